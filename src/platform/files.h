@@ -1,0 +1,106 @@
+// Files and paths, through the system's calls on Windows and POSIX elsewhere.
+// Paths are wide text; on Linux they are converted to UTF-8 at the call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace uledger {
+
+#ifdef _WIN32
+inline constexpr char16_t kPathSeparator = u'\\';
+#else
+inline constexpr char16_t kPathSeparator = u'/';
+#endif
+
+// An open file; closed when it goes out of scope.
+class FileHandle {
+public:
+    using Native = std::intptr_t;
+    static constexpr Native kInvalid = -1;
+
+    FileHandle() = default;
+    explicit FileHandle(Native native) : native_(native) {}
+    FileHandle(FileHandle&& other) noexcept : native_(other.Release()) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { Close(); }
+
+    explicit operator bool() const { return native_ != kInvalid; }
+    Native Get() const { return native_; }
+    Native Release();
+    void Close();
+
+private:
+    Native native_ = kInvalid;
+};
+
+// Opens an existing file for reading, sharing read and write.
+FileHandle OpenForRead(std::u16string_view path);
+// Creates or replaces a file for writing, sharing read.
+FileHandle CreateForWrite(std::u16string_view path);
+
+bool WriteBytes(FileHandle& file, std::span<const std::uint8_t> bytes);
+// The text's characters as UTF-16LE bytes, without a terminator.
+bool WriteText(FileHandle& file, std::u16string_view text);
+// The two bytes FF FE.
+bool WriteByteOrderMark(FileHandle& file);
+
+// Size of an open regular file; false for a folder or on failure.
+bool RegularFileSize(const FileHandle& file, std::uint64_t& size);
+
+// A read-only view of a whole file; unmapped when it goes out of scope.
+class MappedView {
+public:
+    MappedView() = default;
+    MappedView(MappedView&& other) noexcept;
+    MappedView& operator=(MappedView&& other) noexcept;
+    MappedView(const MappedView&) = delete;
+    MappedView& operator=(const MappedView&) = delete;
+    ~MappedView() { Unmap(); }
+
+    explicit operator bool() const { return address_ != nullptr; }
+    std::span<const std::uint8_t> Bytes() const {
+        return {static_cast<const std::uint8_t*>(address_), size_};
+    }
+
+    // Maps size bytes of an open file read-only (size > 0).
+    static MappedView Map(const FileHandle& file, std::uint64_t size);
+
+private:
+    void Unmap();
+
+    const void* address_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Yes when the path's attributes can be read (file or folder).
+bool FileExists(std::u16string_view path);
+
+// Full path of the running program file; empty when it cannot be found.
+std::u16string ProgramPath();
+// The program path cut before its last separator.
+std::u16string ProgramFolder();
+
+// The part after the last '\' or '/'; the whole path when there is none.
+std::u16string_view FileNamePart(std::u16string_view path);
+// Appends the separator unless the path is empty or already ends with one.
+void EnsureBackslash(std::u16string& path);
+// Folder, a separator when the folder is not empty and does not end with one,
+// then name.
+std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
+
+// The Windows folder, asked once and remembered; empty on Linux.
+const std::u16string& WindowsFolder();
+
+// The system's error code of the calling thread's last failed call
+// (GetLastError on Windows, errno elsewhere).
+std::uint32_t LastErrorCode();
+// The system's message for an error code; empty when there is none.
+std::u16string ErrorText(std::uint32_t code);
+
+}  // namespace uledger

@@ -1,0 +1,121 @@
+// The parts of file handling that are the same on every system.
+#include <algorithm>
+#include <utility>
+
+#include "platform/file_search.h"
+#include "platform/files.h"
+#include "util/text.h"
+
+namespace uledger {
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        Close();
+        native_ = other.Release();
+    }
+    return *this;
+}
+
+FileHandle::Native FileHandle::Release() {
+    const Native native = native_;
+    native_ = kInvalid;
+    return native;
+}
+
+MappedView::MappedView(MappedView&& other) noexcept
+    : address_(std::exchange(other.address_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+MappedView& MappedView::operator=(MappedView&& other) noexcept {
+    if (this != &other) {
+        Unmap();
+        address_ = std::exchange(other.address_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+bool WriteText(FileHandle& file, std::u16string_view text) {
+    // UTF-16LE: each code unit low byte first, whatever the machine's order.
+    std::u16string_view rest = text;
+    std::uint8_t block[8192];
+    while (!rest.empty()) {
+        const std::size_t count = std::min(rest.size(), sizeof(block) / 2);
+        for (std::size_t i = 0; i < count; ++i) {
+            block[2 * i] = static_cast<std::uint8_t>(rest[i] & 0xFF);
+            block[2 * i + 1] = static_cast<std::uint8_t>(rest[i] >> 8);
+        }
+        if (!WriteBytes(file, std::span(block, 2 * count))) {
+            return false;
+        }
+        rest.remove_prefix(count);
+    }
+    return true;
+}
+
+bool WriteByteOrderMark(FileHandle& file) {
+    static constexpr std::uint8_t kMark[] = {0xFF, 0xFE};
+    return WriteBytes(file, kMark);
+}
+
+std::u16string ProgramFolder() {
+    std::u16string path = ProgramPath();
+    const std::size_t last = path.find_last_of(kPathSeparator);
+    path.resize(last == std::u16string::npos ? 0 : last);
+    return path;
+}
+
+std::u16string_view FileNamePart(std::u16string_view path) {
+    const std::size_t last = path.find_last_of(u"\\/");
+    return last == std::u16string_view::npos ? path : path.substr(last + 1);
+}
+
+void EnsureBackslash(std::u16string& path) {
+    if (!path.empty() && path.back() != kPathSeparator) {
+        path += kPathSeparator;
+    }
+}
+
+std::u16string JoinPath(std::u16string_view folder, std::u16string_view name) {
+    std::u16string path(folder);
+    EnsureBackslash(path);
+    path += name;
+    return path;
+}
+
+namespace {
+
+char16_t FoldForMatch(char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+}
+
+}  // namespace
+
+bool MatchesPattern(std::u16string_view name, std::u16string_view pattern) {
+    // Iterative wildcard match with one backtracking point: linear in the
+    // lengths for '?', and bounded by their product for '*'.
+    std::size_t n = 0;
+    std::size_t p = 0;
+    std::size_t starPattern = std::u16string_view::npos;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() &&
+            (pattern[p] == u'?' || FoldForMatch(pattern[p]) == FoldForMatch(name[n]))) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starPattern = p++;
+            starName = n;
+        } else if (starPattern != std::u16string_view::npos) {
+            p = starPattern + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+}  // namespace uledger

@@ -1,0 +1,81 @@
+// Folder search on POSIX systems: the folder's entries filtered by pattern,
+// names compared ignoring case.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/file_search.h"
+#include "platform/files.h"
+#include "util/utf.h"
+
+namespace uledger {
+
+struct FileSearch::System {
+    DIR* Directory = nullptr;
+
+    ~System() {
+        if (Directory != nullptr) {
+            ::closedir(Directory);
+        }
+    }
+};
+
+FileSearch::FileSearch() = default;
+FileSearch::~FileSearch() = default;
+
+void FileSearch::StartSearch(std::u16string_view pattern, std::u16string_view folder) {
+    CloseSearch();
+    folder_ = folder.size() <= kMaxPath ? std::u16string(folder) : std::u16string();
+    pattern_ = pattern;
+    searchPath_ = JoinPath(folder_, pattern_);
+    if (folder_.empty() || searchPath_.size() > kMaxPath) {
+        searchPath_.clear();
+    }
+    name_.clear();
+    path_.clear();
+    isDirectory_ = false;
+}
+
+bool FileSearch::NextMatch() {
+    if (searchPath_.empty()) {
+        return false;
+    }
+    if (!system_) {
+        system_ = std::make_unique<System>();
+        system_->Directory = ::opendir(ToUtf8(folder_).c_str());
+    }
+    if (system_->Directory == nullptr) {
+        CloseSearch();
+        searchPath_.clear();
+        return false;
+    }
+    while (const dirent* entry = ::readdir(system_->Directory)) {
+        const std::string_view rawName = entry->d_name;
+        if (rawName == "." || rawName == "..") {
+            continue;
+        }
+        std::u16string name = FromUtf8(rawName);
+        if (!MatchesPattern(name, pattern_)) {
+            continue;
+        }
+        struct stat info {};
+        isDirectory_ = ::fstatat(::dirfd(system_->Directory), entry->d_name, &info, 0) == 0 &&
+                       S_ISDIR(info.st_mode);
+        name_ = std::move(name);
+        path_ = JoinPath(folder_, name_);
+        if (path_.size() > kMaxPath) {
+            path_.clear();
+        }
+        return true;
+    }
+    // The end of the matches closes the search.
+    CloseSearch();
+    searchPath_.clear();
+    return false;
+}
+
+void FileSearch::CloseSearch() {
+    system_.reset();
+}
+
+}  // namespace uledger

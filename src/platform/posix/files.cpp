@@ -1,0 +1,119 @@
+// Files, mapping, program path and error texts on POSIX systems.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/files.h"
+#include "util/utf.h"
+
+namespace uledger {
+
+void FileHandle::Close() {
+    if (native_ != kInvalid) {
+        ::close(static_cast<int>(native_));
+        native_ = kInvalid;
+    }
+}
+
+FileHandle OpenForRead(std::u16string_view path) {
+    const int fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    return FileHandle(fd);
+}
+
+FileHandle CreateForWrite(std::u16string_view path) {
+    const int fd = ::open(ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return FileHandle(fd);
+}
+
+bool WriteBytes(FileHandle& file, std::span<const std::uint8_t> bytes) {
+    if (!file) {
+        errno = EBADF;
+        return false;
+    }
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(static_cast<int>(file.Get()), bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool RegularFileSize(const FileHandle& file, std::uint64_t& size) {
+    struct stat info {};
+    if (!file || ::fstat(static_cast<int>(file.Get()), &info) != 0) {
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
+MappedView MappedView::Map(const FileHandle& file, std::uint64_t size) {
+    MappedView view;
+    if (!file || size == 0 || size > SIZE_MAX) {
+        return view;
+    }
+    void* address = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE,
+                           static_cast<int>(file.Get()), 0);
+    if (address == MAP_FAILED) {
+        return view;
+    }
+    view.address_ = address;
+    view.size_ = static_cast<std::size_t>(size);
+    return view;
+}
+
+void MappedView::Unmap() {
+    if (address_ != nullptr) {
+        ::munmap(const_cast<void*>(address_), size_);
+        address_ = nullptr;
+        size_ = 0;
+    }
+}
+
+bool FileExists(std::u16string_view path) {
+    struct stat info {};
+    return !path.empty() && ::stat(ToUtf8(path).c_str(), &info) == 0;
+}
+
+std::u16string ProgramPath() {
+    std::string buffer(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+        return {};
+    }
+    buffer.resize(static_cast<std::size_t>(length));
+    return FromUtf8(buffer);
+}
+
+const std::u16string& WindowsFolder() {
+    // A Linux system has no Windows folder.
+    static const std::u16string none;
+    return none;
+}
+
+std::uint32_t LastErrorCode() {
+    return static_cast<std::uint32_t>(errno);
+}
+
+std::u16string ErrorText(std::uint32_t code) {
+    char buffer[512] = {};
+    // The GNU strerror_r may return a static text instead of filling buffer.
+    const char* text = strerror_r(static_cast<int>(code), buffer, sizeof(buffer));
+    return FromUtf8(text ? text : "");
+}
+
+}  // namespace uledger

@@ -1,0 +1,80 @@
+// Local time through the C library's time-zone database (TZ honoured) and the
+// date and time formats of the LC_TIME locale.
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/local_time.h"
+#include "util/utf.h"
+
+namespace uledger {
+namespace {
+
+bool IsPlainLocale() {
+    const char* name = std::setlocale(LC_TIME, nullptr);
+    return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+}
+
+// The locale's short date format with a four-digit year.
+std::string DateFormatWithFullYear() {
+    std::string format = nl_langinfo(D_FMT);
+    for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+        if (format[i] == '%') {
+            if (format[i + 1] == 'y') {
+                format[i + 1] = 'Y';
+            }
+            ++i;
+        }
+    }
+    return format;
+}
+
+std::string FormatFields(const char* format, const std::tm& fields) {
+    char buffer[128];
+    const std::size_t length = std::strftime(buffer, sizeof(buffer), format, &fields);
+    return std::string(buffer, length);
+}
+
+}  // namespace
+
+bool UtcToLocal(FileTime utc, FileTime& local) {
+    const std::int64_t seconds = FileTimeToUnixSeconds(utc);
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm fields{};
+    // The zone's rules for this date, not the offset of today.
+    tzset();
+    if (static_cast<std::int64_t>(time) != seconds || localtime_r(&time, &fields) == nullptr) {
+        return false;
+    }
+    local = utc + static_cast<FileTime>(static_cast<std::int64_t>(fields.tm_gmtoff) *
+                                        static_cast<std::int64_t>(kTicksPerSecond));
+    return true;
+}
+
+std::u16string FormatDateTime(FileTime time) {
+    SystemTime fields;
+    if (time == 0 || !FileTimeToSystemTime(time, fields) || fields.Year <= 1985) {
+        return {};
+    }
+    std::tm calendar{};
+    calendar.tm_year = fields.Year - 1900;
+    calendar.tm_mon = fields.Month - 1;
+    calendar.tm_mday = fields.Day;
+    calendar.tm_wday = fields.DayOfWeek;
+    calendar.tm_hour = fields.Hour;
+    calendar.tm_min = fields.Minute;
+    calendar.tm_sec = fields.Second;
+    calendar.tm_isdst = -1;
+
+    if (IsPlainLocale()) {
+        return FromUtf8(FormatFields("%Y-%m-%d %H:%M:%S", calendar));
+    }
+    const std::string date = FormatFields(DateFormatWithFullYear().c_str(), calendar);
+    const std::string clock = FormatFields(nl_langinfo(T_FMT), calendar);
+    return FromUtf8(date + " " + clock);
+}
+
+}  // namespace uledger

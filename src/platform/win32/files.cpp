@@ -1,0 +1,170 @@
+// Files, mapping, program path and error texts through the Win32 API.
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/files.h"
+
+namespace uledger {
+namespace {
+
+const wchar_t* Wide(const std::u16string& text) {
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+HANDLE ToHandle(FileHandle::Native native) {
+    return reinterpret_cast<HANDLE>(native);
+}
+
+FileHandle FromHandle(HANDLE handle) {
+    return FileHandle(reinterpret_cast<FileHandle::Native>(handle));
+}
+
+}  // namespace
+
+void FileHandle::Close() {
+    if (native_ != kInvalid) {
+        ::CloseHandle(ToHandle(native_));
+        native_ = kInvalid;
+    }
+}
+
+FileHandle OpenForRead(std::u16string_view path) {
+    const std::u16string terminated(path);
+    return FromHandle(::CreateFileW(Wide(terminated), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    0, nullptr));
+}
+
+FileHandle CreateForWrite(std::u16string_view path) {
+    const std::u16string terminated(path);
+    return FromHandle(::CreateFileW(Wide(terminated), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool WriteBytes(FileHandle& file, std::span<const std::uint8_t> bytes) {
+    if (!file) {
+        ::SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(ToHandle(file.Get()), bytes.data(), chunk, &written, nullptr) ||
+            written == 0) {
+            return false;
+        }
+        bytes = bytes.subspan(written);
+    }
+    return true;
+}
+
+bool RegularFileSize(const FileHandle& file, std::uint64_t& size) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !::GetFileInformationByHandle(ToHandle(file.Get()), &info)) {
+        return false;
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        ::SetLastError(ERROR_DIRECTORY);
+        return false;
+    }
+    size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return true;
+}
+
+MappedView MappedView::Map(const FileHandle& file, std::uint64_t size) {
+    MappedView view;
+    if (!file || size == 0 || size > SIZE_MAX) {
+        return view;
+    }
+    HANDLE mapping = ::CreateFileMappingW(ToHandle(file.Get()), nullptr, PAGE_READONLY, 0, 0,
+                                          nullptr);
+    if (mapping == nullptr) {
+        return view;
+    }
+    const void* address = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    // The view keeps the mapping alive; its handle is not needed any more.
+    ::CloseHandle(mapping);
+    if (address == nullptr) {
+        return view;
+    }
+    view.address_ = address;
+    view.size_ = static_cast<std::size_t>(size);
+    return view;
+}
+
+void MappedView::Unmap() {
+    if (address_ != nullptr) {
+        ::UnmapViewOfFile(address_);
+        address_ = nullptr;
+        size_ = 0;
+    }
+}
+
+bool FileExists(std::u16string_view path) {
+    const std::u16string terminated(path);
+    return !path.empty() && ::GetFileAttributesW(Wide(terminated)) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::u16string ProgramPath() {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, buffer, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH) {
+        return {};
+    }
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
+}
+
+const std::u16string& WindowsFolder() {
+    static const std::u16string folder = [] {
+        wchar_t buffer[MAX_PATH + 1] = {};
+        const UINT length = ::GetWindowsDirectoryW(buffer, MAX_PATH + 1);
+        if (length == 0 || length > MAX_PATH) {
+            return std::u16string();
+        }
+        return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
+    }();
+    return folder;
+}
+
+std::uint32_t LastErrorCode() {
+    return ::GetLastError();
+}
+
+namespace {
+
+// The network message module, loaded once as data and kept.
+HMODULE NetworkMessages() {
+    static const HMODULE module =
+        ::LoadLibraryExW(L"netmsg.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    return module;
+}
+
+}  // namespace
+
+std::u16string ErrorText(std::uint32_t code) {
+    constexpr std::size_t kLongestMessage = 1024;
+    DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                  FORMAT_MESSAGE_IGNORE_INSERTS;
+    HMODULE module = nullptr;
+    if (code >= 2100 && code <= 2999) {
+        module = NetworkMessages();
+        if (module != nullptr) {
+            flags |= FORMAT_MESSAGE_FROM_HMODULE;
+        }
+    }
+    wchar_t* message = nullptr;
+    const DWORD length = ::FormatMessageW(flags, module, code, LANG_USER_DEFAULT,
+                                          reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    std::u16string text;
+    if (message != nullptr) {
+        if (length > 0 && length < kLongestMessage) {
+            text.assign(reinterpret_cast<const char16_t*>(message), length);
+        }
+        ::LocalFree(message);
+    }
+    return text;
+}
+
+}  // namespace uledger

@@ -1,0 +1,150 @@
+#include "util/containers.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+namespace uledger {
+
+std::size_t GrowLinear(std::size_t capacity, std::size_t index, std::size_t step) {
+    if (index < capacity) {
+        return capacity;
+    }
+    step = std::max<std::size_t>(step, 1);
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+    // Whole steps past index, computed at once rather than in a loop. No
+    // capacity above the largest index can be expressed: that gives the
+    // largest size, which never holds index.
+    if (index == kMax) {
+        return kMax;
+    }
+    const std::size_t missing = index - capacity + 1;
+    const std::size_t steps = missing / step + (missing % step != 0 ? 1 : 0);
+    if (steps > (kMax - capacity) / step) {
+        return kMax;
+    }
+    return capacity + steps * step;
+}
+
+namespace {
+
+// Grows a block to hold index, keeping the old contents.
+template <typename T>
+bool GrowBlock(std::unique_ptr<T[]>& block, std::size_t& capacity, std::size_t index,
+               std::size_t step) {
+    const std::size_t grown = GrowLinear(capacity, index, step);
+    if (grown == capacity) {
+        return true;
+    }
+    // A size no allocation can have (or that does not hold index) fails.
+    constexpr std::size_t kMaxCount =
+        static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(T);
+    if (grown <= index || grown > kMaxCount) {
+        return false;
+    }
+    auto bigger = std::make_unique_for_overwrite<T[]>(grown);
+    if (capacity > 0) {
+        std::copy_n(block.get(), capacity, bigger.get());
+    }
+    block = std::move(bigger);
+    capacity = grown;
+    return true;
+}
+
+}  // namespace
+
+bool TextBuffer::Reserve(std::size_t n) {
+    const bool hadStorage = Data != nullptr;
+    if (!GrowBlock(Data, Capacity, n, Step)) {
+        return false;
+    }
+    if (!hadStorage) {
+        Data[0] = u'\0';
+        Length = 0;
+        LengthKnown = true;
+    }
+    return true;
+}
+
+void TextBuffer::Free() {
+    Data.reset();
+    Capacity = 0;
+    Length = 0;
+    LengthKnown = false;
+}
+
+void TextBuffer::Assign(std::u16string_view text) {
+    Reserve(text.size());
+    std::copy(text.begin(), text.end(), Data.get());
+    Data[text.size()] = u'\0';
+    Length = text.size();
+    LengthKnown = true;
+}
+
+void TextBuffer::Append(std::u16string_view text) {
+    const std::size_t current = GetLength();
+    Reserve(current + text.size());
+    std::copy(text.begin(), text.end(), Data.get() + current);
+    Data[current + text.size()] = u'\0';
+    Length = current + text.size();
+    LengthKnown = true;
+}
+
+std::size_t TextBuffer::GetLength() const {
+    if (!Data) {
+        return 0;
+    }
+    if (LengthKnown) {
+        return Length;
+    }
+    return std::u16string_view(Data.get()).size();
+}
+
+std::size_t StringList::Add(std::u16string_view text) {
+    GrowBlock(Pool, CharCapacity, CharCount + text.size(), CharStep);
+    GrowBlock(Starts, StartCapacity, Count, StartStep);
+    std::copy(text.begin(), text.end(), Pool.get() + CharCount);
+    Pool[CharCount + text.size()] = u'\0';
+    Starts[Count] = CharCount;
+    CharCount += text.size() + 1;
+    return Count++;
+}
+
+const char16_t* StringList::Get(std::size_t index) const {
+    if (index >= Count) {
+        return nullptr;
+    }
+    return Pool.get() + Starts[index];
+}
+
+std::u16string_view StringList::View(std::size_t index) const {
+    const char16_t* text = Get(index);
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
+
+void StringList::Clear() {
+    Pool.reset();
+    Starts.reset();
+    CharCapacity = 0;
+    CharCount = 0;
+    StartCapacity = 0;
+    Count = 0;
+}
+
+bool ByteBuffer::Allocate(std::size_t n) {
+    Free();
+    Data = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    Size = n;
+    return true;
+}
+
+bool ByteBuffer::Ensure(std::size_t n) {
+    return GrowBlock(Data, Size, n, Step);
+}
+
+void ByteBuffer::Free() {
+    Data.reset();
+    Size = 0;
+}
+
+}  // namespace uledger

@@ -1,0 +1,77 @@
+// Small operations on wide (UTF-16) text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace uledger {
+
+// Copies at most capacity - 1 characters of source and terminates; returns
+// destination. Nothing is written when capacity is 0.
+char16_t* CopyBounded(std::size_t capacity, char16_t* destination, std::u16string_view source);
+
+// Fixed-capacity text field of a record: copies as CopyBounded does.
+template <std::size_t N>
+char16_t* CopyBounded(char16_t (&destination)[N], std::u16string_view source) {
+    return CopyBounded(N, destination, source);
+}
+
+// The text held in a fixed-capacity field (up to its terminator, or the whole
+// field when it has none).
+std::u16string_view FieldText(const char16_t* field, std::size_t capacity);
+template <std::size_t N>
+std::u16string_view FieldText(const char16_t (&field)[N]) {
+    return FieldText(field, N);
+}
+
+// Appends addition; when the result would reach 260 characters, only as many
+// characters as make it 260 are appended.
+void AppendBounded(std::u16string& text, std::u16string_view addition);
+
+// The source without leading and trailing U+0020 (tabs stay).
+std::u16string TrimSpacesCopy(std::u16string_view source);
+
+// Position of the first occurrence of part in text, -1 when absent; an empty
+// part is found at 0. The NoCase form matches A-Z and a-z regardless of case.
+std::ptrdiff_t FindText(std::u16string_view text, std::u16string_view part);
+std::ptrdiff_t FindTextNoCase(std::u16string_view text, std::u16string_view part);
+
+// Replaces every occurrence of character by '_'.
+void ReplaceChar(std::u16string& text, char16_t character);
+
+// Reads the next item of a comma-separated list from position, which it
+// advances. quotes holds the quote characters (empty: quotes are ordinary).
+// Returns false when position is at the end of the list.
+bool NextListItem(std::size_t& position, std::u16string& item, std::size_t capacity,
+                  std::u16string_view list, std::u16string_view quotes);
+
+// Exactly 128 bytes as "%2.2X" separated by a space; with group > 0 two more
+// spaces go before every byte whose index is a multiple of group.
+std::u16string HexDump128(std::span<const std::uint8_t, 128> bytes, int group);
+
+// "1A 2B 3C"; at most 2731 bytes are written. False (and empty text) for none.
+bool BytesToHex(std::span<const std::uint8_t> bytes, std::u16string& text);
+
+// Pairs of hexadecimal digits, spaces skipped, into at most count bytes (the
+// capacity on entry); count is set to the number read. False when none.
+bool HexToBytes(std::u16string_view text, std::size_t& count, std::uint8_t* bytes);
+
+// Hexadecimal number: leading blanks, an optional sign and "0x" accepted; stops
+// at the first other character; 0 when there are no digits.
+std::uint32_t ParseHex(std::u16string_view text);
+
+// A colour (0x00BBGGRR) picked from colours by position / range.
+std::uint32_t GradientColour(int position, int range, std::span<const std::uint32_t> colours);
+
+// Comparison ignoring case as _wcsicmp does in the C locale: A-Z fold to a-z,
+// then code units compare as unsigned numbers. <0, 0 or >0.
+int CompareNoCase(std::u16string_view a, std::u16string_view b);
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+
+// ASCII text (such as a literal or a table name) as wide text.
+std::u16string WidenAscii(std::string_view text);
+
+}  // namespace uledger
