@@ -59,7 +59,7 @@ static_assert(std::is_trivially_copyable_v<PowerPeriod>);
 void ComputeDuration(PowerPeriod& period);
 
 class PeriodBuilder {
-public:
+  public:
     static constexpr std::size_t kPeriodStep = 32;
 
     explicit PeriodBuilder(bool sleepEvents) : sleepEvents_(sleepEvents) {}
@@ -78,7 +78,7 @@ public:
     // The periods of the computer being read.
     std::span<PowerPeriod> PeriodsOfComputer();
 
-private:
+  private:
     PowerPeriod* LastPeriod();
     void OpenPeriod(const LogEvent& event);
     void OnSystemStart(const LogEvent& event);

@@ -11,7 +11,7 @@
 namespace uledger {
 
 class FileSearch {
-public:
+  public:
     // Longest folder, search path and match path the search accepts.
     static constexpr std::size_t kMaxPath = 322;
 
@@ -32,7 +32,7 @@ public:
     const std::u16string& CurrentPath() const { return path_; }
     bool CurrentIsDirectory() const { return isDirectory_; }
 
-private:
+  private:
     struct System;
 
     std::u16string folder_;

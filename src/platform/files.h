@@ -18,7 +18,7 @@ inline constexpr char16_t kPathSeparator = u'/';
 
 // An open file; closed when it goes out of scope.
 class FileHandle {
-public:
+  public:
     using Native = std::intptr_t;
     static constexpr Native kInvalid = -1;
 
@@ -35,7 +35,7 @@ public:
     Native Release();
     void Close();
 
-private:
+  private:
     Native native_ = kInvalid;
 };
 
@@ -55,7 +55,7 @@ bool RegularFileSize(const FileHandle& file, std::uint64_t& size);
 
 // A read-only view of a whole file; unmapped when it goes out of scope.
 class MappedView {
-public:
+  public:
     MappedView() = default;
     MappedView(MappedView&& other) noexcept;
     MappedView& operator=(MappedView&& other) noexcept;
@@ -71,7 +71,7 @@ public:
     // Maps size bytes of an open file read-only (size > 0).
     static MappedView Map(const FileHandle& file, std::uint64_t size);
 
-private:
+  private:
     void Unmap();
 
     const void* address_ = nullptr;

@@ -73,21 +73,27 @@ void TextBuffer::Free() {
     LengthKnown = false;
 }
 
-void TextBuffer::Assign(std::u16string_view text) {
-    Reserve(text.size());
+bool TextBuffer::Assign(std::u16string_view text) {
+    if (!Reserve(text.size())) {
+        return false;
+    }
     std::copy(text.begin(), text.end(), Data.get());
     Data[text.size()] = u'\0';
     Length = text.size();
     LengthKnown = true;
+    return true;
 }
 
-void TextBuffer::Append(std::u16string_view text) {
+bool TextBuffer::Append(std::u16string_view text) {
     const std::size_t current = GetLength();
-    Reserve(current + text.size());
+    if (!Reserve(current + text.size())) {
+        return false;
+    }
     std::copy(text.begin(), text.end(), Data.get() + current);
     Data[current + text.size()] = u'\0';
     Length = current + text.size();
     LengthKnown = true;
+    return true;
 }
 
 std::size_t TextBuffer::GetLength() const {
@@ -101,8 +107,10 @@ std::size_t TextBuffer::GetLength() const {
 }
 
 std::size_t StringList::Add(std::u16string_view text) {
-    GrowBlock(Pool, CharCapacity, CharCount + text.size(), CharStep);
-    GrowBlock(Starts, StartCapacity, Count, StartStep);
+    if (!GrowBlock(Pool, CharCapacity, CharCount + text.size(), CharStep) ||
+        !GrowBlock(Starts, StartCapacity, Count, StartStep)) {
+        return kNotAdded;
+    }
     std::copy(text.begin(), text.end(), Pool.get() + CharCount);
     Pool[CharCount + text.size()] = u'\0';
     Starts[Count] = CharCount;
@@ -118,8 +126,12 @@ const char16_t* StringList::Get(std::size_t index) const {
 }
 
 std::u16string_view StringList::View(std::size_t index) const {
-    const char16_t* text = Get(index);
-    return text ? std::u16string_view(text) : std::u16string_view();
+    if (index >= Count) {
+        return {};
+    }
+    // The length from the positions, so a text may hold a NUL character.
+    const std::size_t end = index + 1 < Count ? Starts[index + 1] : CharCount;
+    return {Pool.get() + Starts[index], end - Starts[index] - 1};
 }
 
 void StringList::Clear() {

@@ -22,7 +22,7 @@ template <typename T>
 class GrowableArray {
     static_assert(std::is_trivially_copyable_v<T>, "records are copied byte for byte");
 
-public:
+  public:
     explicit GrowableArray(std::size_t step) : step_(step) {}
 
     void Append(const T& record) {
@@ -38,22 +38,23 @@ public:
     std::span<T> Items() { return items_; }
     std::span<const T> Items() const { return items_; }
 
-private:
+  private:
     std::size_t step_;
     std::vector<T> items_;
 };
 
 // A growable wide text.
 class TextBuffer {
-public:
+  public:
     explicit TextBuffer(std::size_t step = 256) : Step(step) {}
 
     // Room for n characters and the terminator's slot at n.
     bool Reserve(std::size_t n);
     void Free();
     const char16_t* GetText() const { return Data ? Data.get() : u""; }
-    void Assign(std::u16string_view text);
-    void Append(std::u16string_view text);
+    // False (and the text unchanged) when the storage cannot grow.
+    bool Assign(std::u16string_view text);
+    bool Append(std::u16string_view text);
     std::size_t GetLength() const;
 
     std::unique_ptr<char16_t[]> Data;
@@ -65,8 +66,10 @@ public:
 
 // Texts kept in one pool of characters, each with its terminator.
 class StringList {
-public:
-    // Index of the new text (0, 1, 2, ...).
+  public:
+    static constexpr std::size_t kNotAdded = static_cast<std::size_t>(-1);
+
+    // Index of the new text (0, 1, 2, ...); kNotAdded when the pool cannot grow.
     std::size_t Add(std::u16string_view text);
     // The text, or nullptr when index >= Count.
     const char16_t* Get(std::size_t index) const;
@@ -85,7 +88,7 @@ public:
 
 // A growable block of bytes.
 class ByteBuffer {
-public:
+  public:
     explicit ByteBuffer(std::size_t step = 4096) : Step(step) {}
 
     // Frees, then allocates exactly n bytes.

@@ -86,9 +86,8 @@ bool FileTimeToSystemTime(FileTime time, SystemTime& fields) {
 
 bool SystemTimeToFileTime(const SystemTime& fields, FileTime& time) {
     if (fields.Year < 1601 || fields.Year > 30827 || fields.Month < 1 || fields.Month > 12 ||
-        fields.Day < 1 || fields.Day > DaysInMonth(fields.Year, fields.Month) ||
-        fields.Hour > 23 || fields.Minute > 59 || fields.Second > 59 ||
-        fields.Milliseconds > 999) {
+        fields.Day < 1 || fields.Day > DaysInMonth(fields.Year, fields.Month) || fields.Hour > 23 ||
+        fields.Minute > 59 || fields.Second > 59 || fields.Milliseconds > 999) {
         return false;
     }
     const std::int64_t days = DaysFromCivil(fields.Year, fields.Month, fields.Day) + kDaysTo1970;

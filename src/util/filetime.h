@@ -13,7 +13,9 @@ inline constexpr FileTime kTicksPerSecond = 10'000'000;
 inline constexpr std::int64_t kUnixEpochSeconds = 11'644'473'600;
 
 // A time whose upper 32 bits are zero counts as absent everywhere.
-constexpr bool IsTimePresent(FileTime time) { return (time >> 32) != 0; }
+constexpr bool IsTimePresent(FileTime time) {
+    return (time >> 32) != 0;
+}
 
 // (later - earlier) / 10,000,000 in signed 64-bit arithmetic, cut toward zero.
 std::int64_t SecondsBetween(FileTime later, FileTime earlier);

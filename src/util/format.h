@@ -13,12 +13,11 @@
 namespace uledger {
 
 class FormatArg {
-public:
+  public:
     enum class Kind { Signed, Unsigned, Real, Text };
 
     template <typename T>
-        requires std::is_integral_v<T>
-    FormatArg(T value) {  // NOLINT(google-explicit-constructor)
+    requires std::is_integral_v<T> FormatArg(T value) {  // NOLINT(google-explicit-constructor)
         if constexpr (std::is_signed_v<T>) {
             kind_ = Kind::Signed;
             signed_ = value;
@@ -27,11 +26,12 @@ public:
             unsigned_ = value;
         }
     }
-    FormatArg(double value) : kind_(Kind::Real), real_(value) {}  // NOLINT
-    FormatArg(std::u16string_view text) : kind_(Kind::Text), text_(text) {}  // NOLINT
+    FormatArg(double value) : kind_(Kind::Real), real_(value) {}               // NOLINT
+    FormatArg(std::u16string_view text) : kind_(Kind::Text), text_(text) {}    // NOLINT
     FormatArg(const std::u16string& text) : kind_(Kind::Text), text_(text) {}  // NOLINT
-    FormatArg(const char16_t* text)  // NOLINT
-        : kind_(Kind::Text), text_(text ? std::u16string_view(text) : std::u16string_view(u"(null)")) {}
+    FormatArg(const char16_t* text)                                            // NOLINT
+        : kind_(Kind::Text),
+          text_(text ? std::u16string_view(text) : std::u16string_view(u"(null)")) {}
 
     Kind GetKind() const { return kind_; }
     // The value as the conversion reads it (a text reads as 0).
@@ -40,7 +40,7 @@ public:
     double AsReal() const;
     std::u16string_view AsText() const { return text_; }
 
-private:
+  private:
     Kind kind_ = Kind::Signed;
     std::int64_t signed_ = 0;
     std::uint64_t unsigned_ = 0;

@@ -82,7 +82,8 @@ TEST(FileSearch, EmptyMissingOrTooLongFoldersFindNothing) {
 #ifndef _WIN32
     // Windows itself refuses folders this long outside the \\?\ form.
     ASSERT_TRUE(FileExists(deep));
-    folder.WriteFile(relative + kPathSeparator + u"a-long-pattern-name-that-runs-on-and-on.txt", std::string_view("x"));
+    folder.WriteFile(relative + kPathSeparator + u"a-long-pattern-name-that-runs-on-and-on.txt",
+                     std::string_view("x"));
 #endif
     EXPECT_TRUE(Search(u"a-long-pattern-name-that-runs-on-and-on.*", deep).empty());
 }

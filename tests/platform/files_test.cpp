@@ -68,7 +68,9 @@ TEST(Files, WrittenTextIsUtf16LittleEndianWithOptionalMark) {
         ASSERT_TRUE(WriteByteOrderMark(file));
         ASSERT_TRUE(WriteText(file, u"A\u00e9\u20ac"));
     }
-    EXPECT_EQ(testing::ReadWholeFile(path), std::string("\xFF\xFE" "A\0\xE9\0\xAC\x20", 8));
+    EXPECT_EQ(testing::ReadWholeFile(path), std::string("\xFF\xFE"
+                                                        "A\0\xE9\0\xAC\x20",
+                                                        8));
 
     // A second create replaces the file.
     {

@@ -46,7 +46,7 @@ TEST(FormatDateTime, ShowsDateAndTimeWithFourDigitYear) {
 #ifndef _WIN32
 // Sets TZ for one test and puts the old value back.
 class ZoneScope {
-public:
+  public:
     explicit ZoneScope(const char* zone) {
         const char* old = std::getenv("TZ");
         hadOld_ = old != nullptr;
@@ -65,7 +65,7 @@ public:
         tzset();
     }
 
-private:
+  private:
     bool hadOld_ = false;
     std::string old_;
 };
@@ -76,7 +76,7 @@ TEST(UtcToLocal, UsesTheOffsetOfTheDateConverted) {
         FileTime Utc;
         FileTime Local;
     } const cases[] = {
-        {Utc(2024, 7, 1, 12, 0, 0), Utc(2024, 7, 1, 14, 0, 0)},  // summer
+        {Utc(2024, 7, 1, 12, 0, 0), Utc(2024, 7, 1, 14, 0, 0)},    // summer
         {Utc(2024, 1, 15, 12, 0, 0), Utc(2024, 1, 15, 13, 0, 0)},  // winter
         // The last second of summer time, then the first of winter time.
         {Utc(2024, 10, 27, 0, 59, 59), Utc(2024, 10, 27, 2, 59, 59)},

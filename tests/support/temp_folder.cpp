@@ -56,8 +56,8 @@ std::u16string TempFolder::WriteFile(std::u16string_view name,
 }
 
 std::u16string TempFolder::WriteFile(std::u16string_view name, std::string_view bytes) const {
-    return WriteFile(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                     bytes.size()));
+    return WriteFile(name,
+                     std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 std::u16string TempFolder::MakeFolder(std::u16string_view name) const {

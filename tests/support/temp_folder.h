@@ -9,7 +9,7 @@
 namespace uledger::testing {
 
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -25,7 +25,7 @@ public:
     // Makes a sub-folder and returns its path.
     std::u16string MakeFolder(std::u16string_view name) const;
 
-private:
+  private:
     std::u16string path_;
 };
 

@@ -40,8 +40,8 @@ bool FileSearch::NextMatch() {
     bool found = false;
     if (!system_) {
         system_ = std::make_unique<System>();
-        system_->Find = ::FindFirstFileW(reinterpret_cast<const wchar_t*>(searchPath_.c_str()),
-                                         &system_->Data);
+        system_->Find =
+            ::FindFirstFileW(reinterpret_cast<const wchar_t*>(searchPath_.c_str()), &system_->Data);
         found = system_->Find != INVALID_HANDLE_VALUE;
     } else {
         found = ::FindNextFileW(system_->Find, &system_->Data) != FALSE;

@@ -33,8 +33,8 @@ void FileHandle::Close() {
 FileHandle OpenForRead(std::u16string_view path) {
     const std::u16string terminated(path);
     return FromHandle(::CreateFileW(Wide(terminated), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    0, nullptr));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
 }
 
 FileHandle CreateForWrite(std::u16string_view path) {
@@ -78,8 +78,8 @@ MappedView MappedView::Map(const FileHandle& file, std::uint64_t size) {
     if (!file || size == 0 || size > SIZE_MAX) {
         return view;
     }
-    HANDLE mapping = ::CreateFileMappingW(ToHandle(file.Get()), nullptr, PAGE_READONLY, 0, 0,
-                                          nullptr);
+    HANDLE mapping =
+        ::CreateFileMappingW(ToHandle(file.Get()), nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (mapping == nullptr) {
         return view;
     }
@@ -145,8 +145,8 @@ HMODULE NetworkMessages() {
 
 std::u16string ErrorText(std::uint32_t code) {
     constexpr std::size_t kLongestMessage = 1024;
-    DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                  FORMAT_MESSAGE_IGNORE_INSERTS;
+    DWORD flags =
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
     HMODULE module = nullptr;
     if (code >= 2100 && code <= 2999) {
         module = NetworkMessages();

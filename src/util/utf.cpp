@@ -1,0 +1,126 @@
+#include "util/utf.h"
+
+#include <cstdint>
+
+namespace uledger {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void AppendUtf16(std::u16string& out, char32_t c) {
+    if (c < 0x10000) {
+        out += static_cast<char16_t>(c);
+    } else {
+        c -= 0x10000;
+        out += static_cast<char16_t>(0xD800 | (c >> 10));
+        out += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+    }
+}
+
+constexpr bool IsHighSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+}  // namespace
+
+std::string ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            c = kReplacement;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+// Ill-formed input is replaced one maximal subpart at a time (the practice
+// the Unicode Standard recommends): a sequence that starts well and breaks off
+// gives one U+FFFD, and the byte that broke it is read afresh.
+std::u16string FromUtf8(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<std::uint8_t>(text[i]);
+        ++i;
+        if (lead < 0x80) {
+            out += static_cast<char16_t>(lead);
+            continue;
+        }
+        std::size_t needed = 0;
+        char32_t c = 0;
+        // The range the second byte must lie in; later bytes are 80..BF.
+        std::uint8_t low = 0x80;
+        std::uint8_t high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            needed = 1;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            needed = 2;
+            c = lead & 0x0F;
+            if (lead == 0xE0) {
+                low = 0xA0;  // no overlong forms
+            } else if (lead == 0xED) {
+                high = 0x9F;  // no surrogates
+            }
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            needed = 3;
+            c = lead & 0x07;
+            if (lead == 0xF0) {
+                low = 0x90;  // no overlong forms
+            } else if (lead == 0xF4) {
+                high = 0x8F;  // nothing beyond U+10FFFF
+            }
+        } else {
+            out += static_cast<char16_t>(kReplacement);
+            continue;
+        }
+        bool complete = true;
+        for (std::size_t k = 0; k < needed; ++k) {
+            if (i >= text.size()) {
+                complete = false;
+                break;
+            }
+            const auto next = static_cast<std::uint8_t>(text[i]);
+            if (next < low || next > high) {
+                complete = false;
+                break;
+            }
+            c = (c << 6) | (next & 0x3F);
+            ++i;
+            low = 0x80;
+            high = 0xBF;
+        }
+        AppendUtf16(out, complete ? c : kReplacement);
+    }
+    return out;
+}
+
+}  // namespace uledger

@@ -1,0 +1,196 @@
+#include "util/containers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace uledger {
+namespace {
+
+TEST(GrowLinearTest, GrowsInWholeSteps) {
+    struct Case {
+        std::size_t capacity;
+        std::size_t index;
+        std::size_t step;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {0, 0, 4, 4},       {4, 3, 4, 4},       {4, 4, 4, 8},       {4, 11, 4, 12},
+        {4, 12, 4, 16},     {10, 9, 3, 10},     {10, 10, 3, 13},    {0, 5, 0, 6},
+        {0, 299, 256, 512}, {0, 255, 256, 256}, {0, 256, 256, 512},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GrowLinear(c.capacity, c.index, c.step), c.expected)
+            << c.capacity << " " << c.index << " " << c.step;
+    }
+}
+
+TEST(GrowLinearTest, NeverWrapsAround) {
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+    // No capacity above index can be expressed: the result must not be a
+    // small number that a caller would take for room.
+    EXPECT_EQ(GrowLinear(0, kMax, 1), kMax);
+    EXPECT_EQ(GrowLinear(0, kMax - 1, 256), kMax);
+    EXPECT_EQ(GrowLinear(16, kMax - 8, 4096), kMax);
+    EXPECT_EQ(GrowLinear(0, kMax - 1, 1), kMax);
+}
+
+TEST(GrowableArrayTest, GrowsInSteps) {
+    GrowableArray<std::uint32_t> array(4);
+    EXPECT_EQ(array.Count(), 0u);
+    EXPECT_EQ(array.Capacity(), 0u);
+    array.Append(10);
+    EXPECT_EQ(array.Capacity(), 4u);
+    for (std::uint32_t i = 1; i < 4; ++i) {
+        array.Append(10 + i);
+    }
+    EXPECT_EQ(array.Capacity(), 4u);
+    array.Append(14);
+    EXPECT_EQ(array.Capacity(), 8u);
+    ASSERT_EQ(array.Count(), 5u);
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(array[i], 10 + i);
+    }
+    EXPECT_EQ(array.Items().size(), 5u);
+    array[2] = 99;
+    EXPECT_EQ(array.Items()[2], 99u);
+
+    array.Clear();
+    EXPECT_EQ(array.Count(), 0u);
+    EXPECT_EQ(array.Capacity(), 0u);
+    array.Append(1);
+    EXPECT_EQ(array.Capacity(), 4u);
+}
+
+TEST(TextBufferTest, ReservesInSteps) {
+    TextBuffer buffer(256);
+    EXPECT_STREQ(reinterpret_cast<const char*>(buffer.GetText()), "");
+    EXPECT_EQ(buffer.GetLength(), 0u);
+    ASSERT_TRUE(buffer.Reserve(300));
+    EXPECT_EQ(buffer.Capacity, 512u);
+    EXPECT_EQ(buffer.GetLength(), 0u);
+    EXPECT_EQ(buffer.GetText()[0], u'\0');
+    // The terminator needs a slot: 511 fits, 512 does not.
+    ASSERT_TRUE(buffer.Reserve(511));
+    EXPECT_EQ(buffer.Capacity, 512u);
+    ASSERT_TRUE(buffer.Reserve(512));
+    EXPECT_EQ(buffer.Capacity, 768u);
+
+    TextBuffer small(256);
+    ASSERT_TRUE(small.Reserve(255));
+    EXPECT_EQ(small.Capacity, 256u);
+}
+
+TEST(TextBufferTest, AssignAppendAndLength) {
+    TextBuffer buffer(8);
+    buffer.Append(u"abc");
+    EXPECT_EQ(std::u16string_view(buffer.GetText()), u"abc");
+    EXPECT_EQ(buffer.GetLength(), 3u);
+    buffer.Append(u"defghij");  // 10 characters and a terminator: two more steps
+    EXPECT_EQ(std::u16string_view(buffer.GetText()), u"abcdefghij");
+    EXPECT_EQ(buffer.GetLength(), 10u);
+    EXPECT_EQ(buffer.Capacity, 16u);
+    buffer.Append(u"");
+    EXPECT_EQ(buffer.GetLength(), 10u);
+
+    buffer.Assign(u"xy");
+    EXPECT_EQ(std::u16string_view(buffer.GetText()), u"xy");
+    EXPECT_EQ(buffer.GetLength(), 2u);
+    EXPECT_EQ(buffer.Capacity, 16u);  // kept
+
+    // A length not known is counted up to the terminator.
+    buffer.Data[1] = u'\0';
+    buffer.LengthKnown = false;
+    EXPECT_EQ(buffer.GetLength(), 1u);
+    buffer.Append(u"z");
+    EXPECT_EQ(std::u16string_view(buffer.GetText()), u"xz");
+
+    buffer.Free();
+    EXPECT_EQ(buffer.Capacity, 0u);
+    EXPECT_EQ(buffer.GetLength(), 0u);
+    EXPECT_EQ(std::u16string_view(buffer.GetText()), u"");
+    buffer.Assign(u"");
+    EXPECT_EQ(buffer.GetLength(), 0u);
+    EXPECT_EQ(buffer.Capacity, 8u);
+}
+
+TEST(TextBufferTest, AbsurdReserveFails) {
+    TextBuffer buffer(256);
+    EXPECT_FALSE(buffer.Reserve(std::numeric_limits<std::size_t>::max()));
+    EXPECT_EQ(buffer.Capacity, 0u);
+    EXPECT_EQ(std::u16string_view(buffer.GetText()), u"");
+}
+
+TEST(StringListTest, AddGetAndClear) {
+    StringList list;
+    list.CharStep = 8;  // small steps, so that the pool grows several times
+    list.StartStep = 2;
+    EXPECT_EQ(list.Get(0), nullptr);
+    EXPECT_EQ(list.View(0), u"");
+
+    std::u16string expected[20];
+    for (std::size_t i = 0; i < 20; ++i) {
+        expected[i] = std::u16string(i % 7, static_cast<char16_t>(u'a' + i));
+        EXPECT_EQ(list.Add(expected[i]), i);
+    }
+    ASSERT_EQ(list.Count, 20u);
+    for (std::size_t i = 0; i < 20; ++i) {
+        ASSERT_NE(list.Get(i), nullptr);
+        EXPECT_EQ(std::u16string_view(list.Get(i)), expected[i]) << i;
+        EXPECT_EQ(list.View(i), expected[i]) << i;
+    }
+    EXPECT_EQ(list.Get(20), nullptr);
+    EXPECT_EQ(list.Get(std::numeric_limits<std::size_t>::max()), nullptr);
+
+    list.Clear();
+    EXPECT_EQ(list.Count, 0u);
+    EXPECT_EQ(list.Get(0), nullptr);
+    EXPECT_EQ(list.Add(u"again"), 0u);
+    EXPECT_EQ(list.View(0), u"again");
+
+    // A text holding a NUL keeps its whole length in its view.
+    const std::u16string withNul(u"a\0b", 3);
+    EXPECT_EQ(list.Add(withNul), 1u);
+    EXPECT_EQ(list.View(1), withNul);
+    EXPECT_EQ(list.View(0), u"again");
+}
+
+TEST(ByteBufferTest, EnsureGrowsUntilSizeExceedsN) {
+    ByteBuffer buffer(16);
+    ASSERT_TRUE(buffer.Ensure(0));
+    EXPECT_EQ(buffer.Size, 16u);
+    for (std::uint8_t i = 0; i < 16; ++i) {
+        buffer.Data[i] = static_cast<std::uint8_t>(i + 1);
+    }
+    ASSERT_TRUE(buffer.Ensure(15));
+    EXPECT_EQ(buffer.Size, 16u);  // already above n
+    ASSERT_TRUE(buffer.Ensure(16));
+    EXPECT_EQ(buffer.Size, 32u);
+    ASSERT_TRUE(buffer.Ensure(70));
+    EXPECT_EQ(buffer.Size, 80u);
+    for (std::uint8_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(buffer.Data[i], i + 1);
+    }
+
+    ASSERT_TRUE(buffer.Allocate(5));
+    EXPECT_EQ(buffer.Size, 5u);
+    ASSERT_TRUE(buffer.Ensure(5));
+    EXPECT_EQ(buffer.Size, 21u);
+
+    buffer.Free();
+    EXPECT_EQ(buffer.Size, 0u);
+    EXPECT_EQ(buffer.Data, nullptr);
+}
+
+TEST(ByteBufferTest, AbsurdEnsureFails) {
+    ByteBuffer buffer(4096);
+    ASSERT_TRUE(buffer.Ensure(10));
+    EXPECT_FALSE(buffer.Ensure(std::numeric_limits<std::size_t>::max()));
+    EXPECT_FALSE(buffer.Ensure(std::numeric_limits<std::size_t>::max() - 4096));
+    EXPECT_EQ(buffer.Size, 4096u);
+}
+
+}  // namespace
+}  // namespace uledger
