@@ -100,6 +100,9 @@ const std::u16string& WindowsFolder();
 // The system's error code of the calling thread's last failed call
 // (GetLastError on Windows, errno elsewhere).
 std::uint32_t LastErrorCode();
+// Sets the calling thread's last error code (SetLastError on Windows, errno
+// elsewhere). The builtin event-log engines report Windows codes through it.
+void SetLastErrorCode(std::uint32_t code);
 // The system's message for an error code; empty when there is none.
 std::u16string ErrorText(std::uint32_t code);
 

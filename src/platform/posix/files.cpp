@@ -105,6 +105,10 @@ const std::u16string& WindowsFolder() {
     return none;
 }
 
+void SetLastErrorCode(std::uint32_t code) {
+    errno = static_cast<int>(code);
+}
+
 std::uint32_t LastErrorCode() {
     return static_cast<std::uint32_t>(errno);
 }

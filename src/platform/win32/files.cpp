@@ -128,6 +128,10 @@ const std::u16string& WindowsFolder() {
     return folder;
 }
 
+void SetLastErrorCode(std::uint32_t code) {
+    ::SetLastError(code);
+}
+
 std::uint32_t LastErrorCode() {
     return ::GetLastError();
 }

@@ -1,0 +1,58 @@
+// The entry points of the newer event-log service (wevtapi), as a table of
+// functions shaped like the system's. On Windows the table is filled from
+// wevtapi.dll; the builtin engine provides one that reads .evtx files.
+#pragma once
+
+#include <cstdint>
+
+namespace uledger {
+
+// Opaque handle of the service; null means none.
+using EvtHandle = void*;
+
+// Values of the service's interface this program uses.
+inline constexpr std::uint32_t kEvtQueryChannelPath = 0x1;
+inline constexpr std::uint32_t kEvtQueryFilePath = 0x2;
+inline constexpr std::uint32_t kEvtQueryForwardDirection = 0x100;
+inline constexpr std::uint32_t kEvtRenderEventXml = 1;
+inline constexpr std::int32_t kEvtRpcLogin = 1;
+
+// The login record of EvtRpcLogin, laid out as the system's EVT_RPC_LOGIN.
+struct EvtRpcLoginRecord {
+    const char16_t* Server;
+    const char16_t* User;
+    const char16_t* Domain;
+    const char16_t* Password;
+    std::uint32_t Flags;
+};
+
+// Windows error codes the service reports through the thread's last error.
+inline constexpr std::uint32_t kErrorFileNotFound = 2;
+inline constexpr std::uint32_t kErrorInvalidHandle = 6;
+inline constexpr std::uint32_t kErrorHandleEof = 38;
+inline constexpr std::uint32_t kErrorInvalidParameter = 87;
+inline constexpr std::uint32_t kErrorInsufficientBuffer = 122;
+inline constexpr std::uint32_t kErrorNoMoreItems = 259;
+inline constexpr std::uint32_t kErrorBadNetPath = 53;
+inline constexpr std::uint32_t kErrorEvtChannelNotFound = 15007;
+inline constexpr std::uint32_t kErrorEvtInvalidEventData = 15005;
+
+// Integer results are the system's BOOL: nonzero for success.
+struct WevtFunctions {
+    EvtHandle (*OpenSession)(std::int32_t loginClass, void* login, std::uint32_t timeout,
+                             std::uint32_t flags);
+    EvtHandle (*Query)(EvtHandle session, const char16_t* path, const char16_t* query,
+                       std::uint32_t flags);
+    int (*Next)(EvtHandle resultSet, std::uint32_t eventsSize, EvtHandle* events,
+                std::uint32_t timeout, std::uint32_t flags, std::uint32_t* returned);
+    int (*Render)(EvtHandle context, EvtHandle fragment, std::uint32_t flags,
+                  std::uint32_t bufferSize, void* buffer, std::uint32_t* bufferUsed,
+                  std::uint32_t* propertyCount);
+    int (*Close)(EvtHandle object);
+};
+
+// The builtin engine's table: file queries of .evtx files; channels and
+// sessions fail as on a system without that log or computer.
+const WevtFunctions& BuiltinWevtFunctions();
+
+}  // namespace uledger
