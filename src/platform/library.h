@@ -1,0 +1,33 @@
+// System libraries bound at run time by name. Only Windows has them; on
+// other systems nothing loads, and callers use the builtin engines.
+#pragma once
+
+#include <string_view>
+
+namespace uledger {
+
+class SystemLibrary {
+public:
+    SystemLibrary() = default;
+    SystemLibrary(const SystemLibrary&) = delete;
+    SystemLibrary& operator=(const SystemLibrary&) = delete;
+    // Frees the library unless it was kept.
+    ~SystemLibrary();
+
+    // Loads the library; false when it is missing.
+    bool Load(std::u16string_view name);
+    // The address of an entry point, or nullptr when it is missing.
+    void* Find(const char* entryPoint) const;
+    // Keeps the library loaded until the process ends.
+    void Keep() { kept_ = true; }
+    bool IsLoaded() const { return module_ != nullptr; }
+
+private:
+    void* module_ = nullptr;
+    bool kept_ = false;
+};
+
+// True when the program runs under Wine, whose event-log services are stubs.
+bool RunningUnderWine();
+
+}  // namespace uledger
