@@ -12,11 +12,13 @@ set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
 set(CMAKE_AR /usr/bin/${MINGW_TRIPLE}-ar CACHE FILEPATH "" FORCE)
 set(CMAKE_RANLIB /usr/bin/${MINGW_TRIPLE}-ranlib CACHE FILEPATH "" FORCE)
 
+# type_info's comparison comes from libstdc++.a, not inline in every object:
+# lld refuses the two definitions side by side.
 # clang does not find mingw's libstdc++ headers by itself. The posix-threads
 # variant is used: it has std::mutex and std::thread (GoogleTest needs them).
 set(MINGW_CXX_INCLUDE /usr/lib/gcc/${MINGW_TRIPLE}/12-posix/include/c++)
 set(CMAKE_CXX_FLAGS_INIT
-    "-fms-extensions -isystem ${MINGW_CXX_INCLUDE} -isystem ${MINGW_CXX_INCLUDE}/${MINGW_TRIPLE} -isystem ${MINGW_CXX_INCLUDE}/backward")
+    "-fms-extensions -D__GXX_TYPEINFO_EQUALITY_INLINE=0 -isystem ${MINGW_CXX_INCLUDE} -isystem ${MINGW_CXX_INCLUDE}/${MINGW_TRIPLE} -isystem ${MINGW_CXX_INCLUDE}/backward")
 
 # clang drives the link with lld; mingw's libgcc, libstdc++ and winpthread
 # (which the posix-threads libstdc++ needs) come from Debian's mingw-w64.

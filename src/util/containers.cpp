@@ -134,6 +134,11 @@ std::u16string_view StringList::View(std::size_t index) const {
     return {Pool.get() + Starts[index], end - Starts[index] - 1};
 }
 
+void StringList::Empty() {
+    CharCount = 0;
+    Count = 0;
+}
+
 void StringList::Clear() {
     Pool.reset();
     Starts.reset();

@@ -74,6 +74,8 @@ class StringList {
     // The text, or nullptr when index >= Count.
     const char16_t* Get(std::size_t index) const;
     std::u16string_view View(std::size_t index) const;
+    // No texts, keeping the storage for the next ones.
+    void Empty();
     void Clear();
 
     std::size_t CharCapacity = 0;

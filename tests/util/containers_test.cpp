@@ -157,6 +157,37 @@ TEST(StringListTest, AddGetAndClear) {
     EXPECT_EQ(list.View(0), u"again");
 }
 
+TEST(StringListTest, EmptyKeepsTheStorage) {
+    StringList list;
+    list.CharStep = 8;
+    list.StartStep = 2;
+    for (const char16_t* text : {u"first", u"second", u"third"}) {
+        list.Add(text);
+    }
+    const char16_t* pool = list.Pool.get();
+    const std::size_t* starts = list.Starts.get();
+    const std::size_t charCapacity = list.CharCapacity;
+    const std::size_t startCapacity = list.StartCapacity;
+
+    list.Empty();
+    EXPECT_EQ(list.Count, 0u);
+    EXPECT_EQ(list.CharCount, 0u);
+    EXPECT_EQ(list.Get(0), nullptr);
+    EXPECT_EQ(list.View(0), u"");
+
+    // The next texts go into the same blocks, from their start.
+    EXPECT_EQ(list.Add(u"x"), 0u);
+    EXPECT_EQ(list.Add(u"yz"), 1u);
+    EXPECT_EQ(list.View(0), u"x");
+    EXPECT_EQ(list.View(1), u"yz");
+    EXPECT_EQ(list.Get(2), nullptr);
+    EXPECT_EQ(list.Pool.get(), pool);
+    EXPECT_EQ(list.Starts.get(), starts);
+    EXPECT_EQ(list.CharCapacity, charCapacity);
+    EXPECT_EQ(list.StartCapacity, startCapacity);
+    EXPECT_EQ(list.Get(0), pool);
+}
+
 TEST(ByteBufferTest, EnsureGrowsUntilSizeExceedsN) {
     ByteBuffer buffer(16);
     ASSERT_TRUE(buffer.Ensure(0));

@@ -1,0 +1,608 @@
+#include "eventlog/xml_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <system_error>
+
+#include "util/containers.h"
+#include "util/filetime.h"
+#include "util/text.h"
+
+namespace uledger {
+
+namespace {
+
+constexpr bool IsBlank(char16_t ch) {
+    return ch <= 0x20;
+}
+
+constexpr bool IsQuote(char16_t ch) {
+    return ch == u'"' || ch == u'\'';
+}
+
+constexpr char16_t FoldAscii(char16_t ch) {
+    return ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + (u'a' - u'A')) : ch;
+}
+
+constexpr bool IsDecimalDigit(char16_t ch) {
+    return ch >= u'0' && ch <= u'9';
+}
+
+// The value of a hexadecimal digit, or -1.
+constexpr int HexDigitValue(char16_t ch) {
+    if (ch >= u'0' && ch <= u'9') {
+        return ch - u'0';
+    }
+    if (ch >= u'a' && ch <= u'f') {
+        return ch - u'a' + 10;
+    }
+    if (ch >= u'A' && ch <= u'F') {
+        return ch - u'A' + 10;
+    }
+    return -1;
+}
+
+struct Entity {
+    std::u16string_view name;  // after the '&', with its ';'
+    char16_t character;
+};
+
+// In the order they are tried.
+constexpr Entity kEntities[] = {
+    {u"amp;", u'&'},  {u"lt;", u'<'},   {u"gt;", u'>'},
+    {u"quot;", u'"'}, {u"nbsp;", u' '}, {u"apos;", u'\''},
+};
+
+// Whether source, from position at, starts with name (ASCII lower case)
+// ignoring case.
+bool MatchesNoCase(std::u16string_view source, std::size_t at, std::u16string_view name) {
+    if (source.size() - at < name.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        if (FoldAscii(source[at + k]) != name[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A character reference whose digits start at position digits of source: the
+// digits end at a ';' among the next reach characters, and there must be at
+// least one. On success sets character and end (one past the ';').
+bool ReadReference(std::u16string_view source, std::size_t digits, std::size_t reach, int base,
+                   char16_t& character, std::size_t& end) {
+    const std::size_t limit = std::min(source.size(), digits + reach);
+    std::size_t semicolon = digits;
+    while (semicolon < limit && source[semicolon] != u';') {
+        ++semicolon;
+    }
+    if (semicolon >= limit || semicolon == digits) {
+        return false;
+    }
+    // At most five digits: no overflow.
+    std::uint32_t value = 0;
+    for (std::size_t k = digits; k < semicolon; ++k) {
+        const int digit = base == 16 ? HexDigitValue(source[k])
+                                     : (IsDecimalDigit(source[k]) ? source[k] - u'0' : -1);
+        if (digit < 0) {
+            return false;
+        }
+        value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+    }
+    character = static_cast<char16_t>(value & 0xFFFF);
+    end = semicolon + 1;
+    return true;
+}
+
+// Decodes the entity that starts with the '&' at position at; on success sets
+// character and end (one past the entity).
+bool ReadEntity(std::u16string_view source, std::size_t at, char16_t& character, std::size_t& end) {
+    for (const Entity& entity : kEntities) {
+        if (MatchesNoCase(source, at + 1, entity.name)) {
+            character = entity.character;
+            end = at + 1 + entity.name.size();
+            return true;
+        }
+    }
+    const std::size_t rest = source.size() - at;
+    if (rest > 2 && source[at + 1] == u'#' && (source[at + 2] == u'x' || source[at + 2] == u'X')) {
+        return ReadReference(source, at + 3, 4, 16, character, end);
+    }
+    if (rest > 1 && source[at + 1] == u'#') {
+        return ReadReference(source, at + 2, 6, 10, character, end);
+    }
+    return false;
+}
+
+// A number of seconds at the start of text, as the C library reads a
+// floating-point number (blanks, sign, digits with a '.', exponent), with '.'
+// as the decimal point whatever the locale; 0 when there is none, and for a
+// number beyond the range of a double.
+double ReadSeconds(std::u16string_view text) {
+    std::size_t k = 0;
+    while (k < text.size() && (text[k] == u' ' || (text[k] >= u'\t' && text[k] <= u'\r'))) {
+        ++k;
+    }
+    // Room for the whole number: the time text is at most 254 characters.
+    char number[260];
+    std::size_t length = 0;
+    if (k < text.size() && (text[k] == u'+' || text[k] == u'-')) {
+        if (text[k] == u'-') {
+            number[length++] = '-';
+        }
+        ++k;
+    }
+    const std::size_t integerStart = k;
+    while (k < text.size() && IsDecimalDigit(text[k]) && length < 240) {
+        number[length++] = static_cast<char>(text[k++]);
+    }
+    std::size_t digitCount = k - integerStart;
+    if (digitCount == 0) {
+        number[length++] = '0';
+    }
+    if (k < text.size() && text[k] == u'.') {
+        ++k;
+        number[length++] = '.';
+        const std::size_t fractionStart = k;
+        while (k < text.size() && IsDecimalDigit(text[k]) && length < 240) {
+            number[length++] = static_cast<char>(text[k++]);
+        }
+        digitCount += k - fractionStart;
+    }
+    if (digitCount == 0) {
+        return 0;
+    }
+    if (k < text.size() && (text[k] == u'e' || text[k] == u'E')) {
+        std::size_t e = k + 1;
+        const bool negative = e < text.size() && text[e] == u'-';
+        if (e < text.size() && (text[e] == u'+' || text[e] == u'-')) {
+            ++e;
+        }
+        if (e < text.size() && IsDecimalDigit(text[e])) {
+            number[length++] = 'e';
+            if (negative) {
+                number[length++] = '-';
+            }
+            while (e < text.size() && IsDecimalDigit(text[e]) && length < sizeof number) {
+                number[length++] = static_cast<char>(text[e++]);
+            }
+        }
+    }
+    double value = 0;
+    const auto result = std::from_chars(number, number + length, value);
+    if (result.ec != std::errc()) {
+        return 0;
+    }
+    return value;
+}
+
+// The whole part of value once rounded to six decimal places (as printing it
+// with "%.6f" and reading the digits before the point would give), held to
+// the 64-bit range; 0 for a value that is not finite.
+std::int64_t WholePartAtSixDecimals(double value) {
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    double whole = std::trunc(value);
+    // Exact: a double minus its whole part.
+    const double fraction = std::fabs(value - whole);
+    // The double nearest to 0.9999995 lies just above it, so a fraction equal
+    // to that double rounds up too.
+    if (fraction >= 0.9999995) {
+        whole += value < 0 ? -1.0 : 1.0;
+    }
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (whole >= kLimit) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (whole < -kLimit) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(whole);
+}
+
+}  // namespace
+
+std::size_t DecodeText(char16_t* destination, const char16_t* source, std::ptrdiff_t count,
+                       bool collapse, bool trim) {
+    if (destination == nullptr) {
+        return 0;
+    }
+    if (source == nullptr) {
+        destination[0] = u'\0';
+        return 0;
+    }
+    const std::u16string_view input =
+        count < 0 ? std::u16string_view(source)
+                  : std::u16string_view(source, static_cast<std::size_t>(count));
+
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t out = 0;
+    std::size_t lastSpace = kNone;
+    std::size_t i = 0;
+    while (i < input.size()) {
+        const char16_t ch = input[i];
+        if (ch == u'&') {
+            char16_t decoded = 0;
+            std::size_t end = 0;
+            if (ReadEntity(input, i, decoded, end)) {
+                destination[out++] = decoded;
+                i = end;
+                continue;
+            }
+        }
+        ++i;
+        if (collapse && IsBlank(ch)) {
+            bool wrote = false;
+            if (out != lastSpace) {
+                destination[out++] = u' ';
+                wrote = true;
+            }
+            if (trim && wrote && out == 1) {
+                out = 0;
+            }
+            lastSpace = out;
+            continue;
+        }
+        destination[out++] = ch;
+    }
+    if (trim && out > 0 && destination[out - 1] == u' ') {
+        --out;
+    }
+    destination[out] = u'\0';
+    return out;
+}
+
+void ParseEventTime(const char16_t* text, FileTime& time) {
+    // 254 characters at most, and room for a terminator after each field.
+    char16_t copy[255] = {};
+    std::size_t length = 0;
+    if (text != nullptr) {
+        while (length < 254 && text[length] != u'\0') {
+            copy[length] = text[length];
+            ++length;
+        }
+    }
+    if (length > 0 && copy[length - 1] == u'Z') {
+        copy[--length] = u'\0';
+    }
+    for (const std::size_t cut : {4, 7, 10, 13, 16}) {
+        copy[cut] = u'\0';
+    }
+    // A field runs to the next terminator; copy[254] is always one.
+    const auto field = [&copy](std::size_t at) { return std::u16string_view(copy + at); };
+
+    SystemTime fields;
+    fields.Year = static_cast<std::uint16_t>(ParseLenientDecimal(field(0)));
+    fields.Month = static_cast<std::uint16_t>(ParseLenientDecimal(field(5)));
+    fields.Day = static_cast<std::uint16_t>(ParseLenientDecimal(field(8)));
+    fields.Hour = static_cast<std::uint16_t>(ParseLenientDecimal(field(11)));
+    fields.Minute = static_cast<std::uint16_t>(ParseLenientDecimal(field(14)));
+    FileTime converted = 0;
+    if (SystemTimeToFileTime(fields, converted)) {
+        time = converted;
+    }
+
+    const double units = ReadSeconds(field(17)) * static_cast<double>(kTicksPerSecond);
+    time += static_cast<FileTime>(WholePartAtSixDecimals(units));
+}
+
+std::int32_t ParseLenientDecimal(std::u16string_view text) {
+    std::size_t k = 0;
+    while (k < text.size() && IsBlank(text[k])) {
+        ++k;
+    }
+    bool negative = false;
+    if (k < text.size() && (text[k] == u'+' || text[k] == u'-')) {
+        negative = text[k] == u'-';
+        ++k;
+    }
+    std::uint32_t value = 0;
+    while (k < text.size() && IsDecimalDigit(text[k])) {
+        value = value * 10u + static_cast<std::uint32_t>(text[k] - u'0');
+        ++k;
+    }
+    if (negative) {
+        value = 0u - value;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+void XmlReader::Parse(const char16_t* text) {
+    document_ = text;
+    Tokenize();
+    document_ = nullptr;
+}
+
+int XmlReader::OnTag() {
+    return 1;
+}
+
+int XmlReader::OnText() {
+    return 1;
+}
+
+const char16_t* XmlReader::Attribute(std::u16string_view name) const {
+    std::u16string_view value;
+    // Values sit in the list's pool with their terminators.
+    return FindAttribute(name, value) ? value.data() : nullptr;
+}
+
+bool XmlReader::FindAttribute(std::u16string_view name, std::u16string_view& value) const {
+    // Text reported again and again under one tag (between comments) asks for
+    // the same attribute each time: without this, a long list of attributes
+    // would be searched once per text.
+    const std::u16string_view lastName(lookupName_, lookupNameLength_);
+    if (lookupVersion_ != attributesVersion_ || lastName != name) {
+        lookupIndex_ = kNotFound;
+        const std::size_t count = std::min(attributeNames_.Count, attributeValues_.Count);
+        for (std::size_t index = 0; index < count; ++index) {
+            if (EqualsNoCase(attributeNames_.View(index), name)) {
+                lookupIndex_ = index;
+                break;
+            }
+        }
+        if (name.size() <= kLookupNameCapacity) {
+            std::copy(name.begin(), name.end(), lookupName_);
+            lookupNameLength_ = name.size();
+            lookupVersion_ = attributesVersion_;
+        } else {
+            // Not kept: the next lookup searches again.
+            lookupVersion_ = attributesVersion_ - 1;
+        }
+    }
+    if (lookupIndex_ == kNotFound) {
+        return false;
+    }
+    value = attributeValues_.View(lookupIndex_);
+    return true;
+}
+
+std::u16string_view XmlReader::CurrentText() const {
+    if (!text_.Data) {
+        return {};
+    }
+    return {text_.Data.get(), textLength_};
+}
+
+bool XmlReader::AppendToList(StringList& list, std::u16string_view text) {
+    // Steps as large as what is held already: the storage doubles.
+    list.CharStep = std::max<std::size_t>(list.CharStep, list.CharCapacity);
+    list.StartStep = std::max<std::size_t>(list.StartStep, list.StartCapacity);
+    return list.Add(text) != StringList::kNotAdded;
+}
+
+void XmlReader::Tokenize() {
+    state_ = State::Text;
+    inComment_ = false;
+    inTag_ = false;
+    quoteOpen_ = false;
+    quote_ = 0;
+    valueQuoted_ = false;
+    valueQuote_ = 0;
+    stop_ = false;
+    endTag_ = false;
+    nameStart_ = nameStop_ = valueStart_ = valueStop_ = 0;
+    textStart_ = 0;
+    textExamined_ = 0;
+    elementLength_ = 0;
+    elementName_[0] = u'\0';
+    attributeNames_.Empty();
+    attributeValues_.Empty();
+    ++attributesVersion_;
+    textLength_ = 0;
+    if (document_ == nullptr) {
+        return;
+    }
+
+    const char16_t* const doc = document_;
+    for (std::size_t i = 0; doc[i] != u'\0' && !stop_; ++i) {
+        const char16_t ch = doc[i];
+        if (inComment_) {
+            if (i > 1 && ch == u'>' && doc[i - 1] == u'-') {
+                inComment_ = false;
+                textStart_ = i + 1;
+            }
+            continue;
+        }
+        if (inTag_) {
+            if (IsQuote(ch) && !quoteOpen_) {
+                if (state_ == State::AfterAttrName || state_ == State::AfterEquals) {
+                    quoteOpen_ = true;
+                    quote_ = ch;
+                }
+            } else if (quoteOpen_ && ch == quote_) {
+                quoteOpen_ = false;
+            }
+        }
+        if (ch == u'<' && !quoteOpen_) {
+            // The terminator stops the comparison before anything past it.
+            const bool comment = doc[i + 1] == u'!' && doc[i + 2] == u'-' && doc[i + 3] == u'-';
+            if (i > 0) {
+                ReportText(i);
+            }
+            if (comment) {
+                inComment_ = true;
+            } else {
+                state_ = State::TagOpen;
+                endTag_ = false;
+                elementLength_ = 0;
+                elementName_[0] = u'\0';
+                attributeNames_.Empty();
+                attributeValues_.Empty();
+                ++attributesVersion_;
+                inTag_ = true;
+            }
+            continue;
+        }
+        Step(ch, i);
+    }
+}
+
+// The tag state machine for one character at position i, step by step; a
+// character may pass through several steps.
+void XmlReader::Step(char16_t ch, std::size_t i) {
+    // Step 1: after '<'.
+    if (state_ == State::TagOpen) {
+        if (IsBlank(ch)) {
+            return;
+        }
+        state_ = State::TagName;
+        if (ch == u'/') {
+            endTag_ = true;
+            return;
+        }
+        endTag_ = false;
+    }
+    // Step 2: the element name.
+    if (state_ == State::TagName) {
+        if (IsBlank(ch)) {
+            if (!endTag_ || elementLength_ > 0) {
+                state_ = State::AfterName;
+            }
+        } else if (ch != u'/' && ch != u'>') {
+            if (elementLength_ < kMaxElementName) {
+                elementName_[elementLength_++] = ch;
+                elementName_[elementLength_] = u'\0';
+            }
+        }
+    }
+    // Step 3: the first attribute name begins.
+    if (state_ == State::AfterName && !IsBlank(ch) && ch != u'/' && ch != u'>') {
+        state_ = State::AttrName;
+        nameStart_ = i;
+    }
+    // Step 4: an attribute name ends.
+    if (state_ == State::AttrName && (IsBlank(ch) || ch == u'/' || ch == u'=' || ch == u'>')) {
+        state_ = State::AfterAttrName;
+        nameStop_ = i;
+    }
+    // Step 5: after an attribute name.
+    bool equalsTaken = false;
+    if (state_ == State::AfterAttrName) {
+        if (ch == u'=') {
+            state_ = State::AfterEquals;
+            equalsTaken = true;
+        } else if (!IsBlank(ch) && ch != u'/') {
+            StoreAttribute(false);
+            state_ = State::AttrName;
+            nameStart_ = i;
+        }
+    }
+    // Steps 6 and 7: the value.
+    if (!equalsTaken) {
+        bool valueStarted = false;
+        if (state_ == State::AfterEquals && !IsBlank(ch) && ch != u'>' && ch != u'=') {
+            state_ = State::AttrValue;
+            valueStart_ = i;
+            valueQuoted_ = IsQuote(ch);
+            valueQuote_ = valueQuoted_ ? ch : 0;
+            valueStarted = true;
+        }
+        if (!valueStarted && state_ == State::AttrValue) {
+            if (valueQuoted_) {
+                if (ch == valueQuote_) {
+                    valueStop_ = i + 1;
+                    StoreAttribute(true);
+                    state_ = State::AfterValue;
+                }
+            } else if (IsBlank(ch) || ch == u'>') {
+                valueStop_ = i;
+                StoreAttribute(true);
+                state_ = State::AfterValue;
+            }
+        }
+    }
+    // Step 8: the next attribute name begins.
+    if (state_ == State::AfterValue && !IsBlank(ch) && ch != u'/' && ch != u'>' && !IsQuote(ch)) {
+        state_ = State::AttrName;
+        nameStart_ = i;
+    }
+    // Step 9: the end of the tag.
+    if (state_ != State::Text && ch == u'>' && !quoteOpen_) {
+        if (OnTag() == 0) {
+            stop_ = true;
+        }
+        textStart_ = i + 1;
+        state_ = State::Text;
+        inTag_ = false;
+    }
+}
+
+// The text pending before the '<' at position end.
+void XmlReader::ReportText(std::size_t end) {
+    if (end <= textStart_) {
+        return;
+    }
+    const std::size_t span = end - textStart_;
+    // A span is examined once unless a '<' inside a tag repeats it: see
+    // kRepeatedTextBudget. Spans that follow each other always pass.
+    if (textExamined_ + span > end + kRepeatedTextBudget) {
+        return;
+    }
+    textExamined_ += span;
+
+    std::size_t first = textStart_;
+    std::size_t stop = end;
+    while (first < stop && IsBlank(document_[first])) {
+        ++first;
+    }
+    while (stop > first && IsBlank(document_[stop - 1])) {
+        --stop;
+    }
+    if (first == stop) {
+        return;
+    }
+    const std::size_t length = stop - first;
+    if (!text_.Reserve(length)) {
+        return;
+    }
+    // Reported even when the decoded text is empty (a lone "&nbsp;").
+    textLength_ = DecodeText(text_.Data.get(), document_ + first,
+                             static_cast<std::ptrdiff_t>(length), true, true);
+    OnText();
+}
+
+void XmlReader::StoreAttribute(bool withValue) {
+    if (state_ != State::AfterAttrName && state_ != State::AttrValue) {
+        return;
+    }
+    const std::u16string_view name(document_ + nameStart_,
+                                   nameStop_ > nameStart_ ? nameStop_ - nameStart_ : 0);
+    // Drops the '?' before the '>' of a declaration, among others.
+    if (name.size() == 1 && name[0] < u'A') {
+        return;
+    }
+    std::u16string_view value;
+    if (withValue) {
+        std::u16string_view raw(document_ + valueStart_,
+                                valueStop_ > valueStart_ ? valueStop_ - valueStart_ : 0);
+        if (raw.size() >= 2 && IsQuote(raw.front()) && IsQuote(raw.back())) {
+            raw = raw.substr(1, raw.size() - 2);
+        }
+        if (!valueScratch_.Reserve(raw.size())) {
+            return;
+        }
+        const std::size_t length =
+            DecodeText(valueScratch_.Data.get(), raw.data(),
+                       static_cast<std::ptrdiff_t>(raw.size()), false, false);
+        value = std::u16string_view(valueScratch_.Data.get(), length);
+    }
+    ++attributesVersion_;
+    if (!AppendToList(attributeNames_, name)) {
+        return;
+    }
+    if (!AppendToList(attributeValues_, value)) {
+        // Keep the lists in pairs: take the name back.
+        --attributeNames_.Count;
+        attributeNames_.CharCount = attributeNames_.Starts[attributeNames_.Count];
+    }
+}
+
+}  // namespace uledger

@@ -1,0 +1,157 @@
+// A small forward-only reader for the XML that the event log renders for each
+// event: no tree, no validation, no namespaces. It reports every tag and every
+// piece of text between tags to two virtual operations, which a subclass
+// overrides to pick the fields it needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "util/containers.h"
+#include "util/filetime.h"
+
+namespace uledger {
+
+// Decodes at most count characters of source (all of it up to its terminator
+// when count is negative) into destination and terminates the result; returns
+// its length. destination holds at least the source's length plus one
+// characters; the result is never longer than the source.
+//
+// Entities: &amp; &lt; &gt; &quot; &nbsp; (a plain space) &apos;, matched
+// ignoring case; &#xHHH; with one to three hexadecimal digits; &#DDDDD; with
+// one to five decimal digits, kept to 16 bits. Anything else, including a
+// reference whose digits are not all digits of its base, stays as text.
+// collapse: a run of characters of code 0x20 or below becomes one space.
+// trim: a leading run disappears and one trailing space is removed. Characters
+// that entities produce take no part in collapsing.
+std::size_t DecodeText(char16_t* destination, const char16_t* source, std::ptrdiff_t count,
+                       bool collapse, bool trim);
+
+// Converts an event time «YYYY-MM-DDThh:mm:ss.fffffffZ» (UTC) into time. The
+// date, hour and minute are read from their fixed positions; when they do not
+// form a valid time, time keeps its previous value. The seconds (any number
+// of fraction digits, or none) are then added, in 100-nanosecond units cut to
+// a whole number. Fields past the end of a short text read as zero.
+void ParseEventTime(const char16_t* text, FileTime& time);
+
+// Reads an integer leniently: optional leading blanks (code 0x20 or below)
+// and a sign, then decimal digits up to the first other character; 0 when
+// there are none. Digits beyond the 32-bit range wrap around (the value is
+// taken modulo 2^32).
+std::int32_t ParseLenientDecimal(std::u16string_view text);
+
+class XmlReader {
+  public:
+    // Characters in the element name at most; the rest of a longer name is
+    // dropped.
+    static constexpr std::size_t kMaxElementName = 1023;
+    // Text between two tags is normally reported once. A '<' inside a tag
+    // (malformed XML) reports the text pending since the last '>' again, which
+    // grows quadratically with the document; such repeated reports stop once
+    // they have cost this many characters beyond the document's length.
+    static constexpr std::size_t kRepeatedTextBudget = std::size_t{1} << 16;
+
+    XmlReader() = default;
+    XmlReader(const XmlReader&) = delete;
+    XmlReader& operator=(const XmlReader&) = delete;
+
+    // The scan over the document that Parse has set.
+    virtual void Tokenize();
+    // Reads text, a NUL-terminated document that stays valid during the call:
+    // OnTag and OnText are called in document order.
+    virtual void Parse(const char16_t* text);
+    // Called at the end of every tag (start, end or empty-element tag);
+    // nonzero to go on, zero to stop reading the document.
+    virtual int OnTag();
+    // Called for every non-empty piece of text between tags; the result is
+    // ignored.
+    virtual int OnText();
+
+    virtual ~XmlReader() = default;
+
+    // The name of the most recent tag, without a '/'.
+    std::u16string_view ElementName() const { return {elementName_, elementLength_}; }
+    // Whether the most recent tag is an end tag ("</name>").
+    bool IsEndTag() const { return endTag_; }
+    // The value of the first attribute of the most recent tag whose name equals
+    // name ignoring case; nullptr when there is none.
+    const char16_t* Attribute(std::u16string_view name) const;
+    // The same, as a text of known length (it may hold a NUL from "&#0;");
+    // false when there is none. A repeated lookup of the same name on the
+    // same attributes is answered without a search.
+    bool FindAttribute(std::u16string_view name, std::u16string_view& value) const;
+    std::size_t AttributeCount() const { return attributeNames_.Count; }
+    std::u16string_view AttributeName(std::size_t index) const {
+        return attributeNames_.View(index);
+    }
+    std::u16string_view AttributeValue(std::size_t index) const {
+        return attributeValues_.View(index);
+    }
+    // The decoded text being reported (during OnText).
+    std::u16string_view CurrentText() const;
+
+  protected:
+    // Appends text to list, growing its storage geometrically so that long
+    // lists cost linear time. False when the storage cannot grow.
+    static bool AppendToList(StringList& list, std::u16string_view text);
+
+  private:
+    enum class State {
+        Text,
+        TagOpen,
+        TagName,
+        AfterName,
+        AttrName,
+        AfterAttrName,
+        AfterEquals,
+        AttrValue,
+        AfterValue,
+    };
+
+    void Step(char16_t ch, std::size_t i);
+    void ReportText(std::size_t end);
+    void StoreAttribute(bool withValue);
+
+    const char16_t* document_ = nullptr;
+
+    State state_ = State::Text;
+    bool inComment_ = false;
+    bool inTag_ = false;
+    bool quoteOpen_ = false;
+    char16_t quote_ = 0;
+    bool valueQuoted_ = false;
+    char16_t valueQuote_ = 0;
+    bool stop_ = false;
+    bool endTag_ = false;
+
+    // Spans of the document; each stop is one past the span's last character.
+    std::size_t nameStart_ = 0;
+    std::size_t nameStop_ = 0;
+    std::size_t valueStart_ = 0;
+    std::size_t valueStop_ = 0;
+    std::size_t textStart_ = 0;
+    // Characters of text spans examined in this document, for the budget.
+    std::size_t textExamined_ = 0;
+
+    char16_t elementName_[kMaxElementName + 1] = {};
+    std::size_t elementLength_ = 0;
+
+    StringList attributeNames_;
+    StringList attributeValues_;
+    // Changes whenever the attribute lists do.
+    std::uint64_t attributesVersion_ = 0;
+    // The last lookup: its name (when short enough to keep), the version of
+    // the lists it searched, and the index found (kNotFound: none).
+    static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kLookupNameCapacity = 64;
+    mutable char16_t lookupName_[kLookupNameCapacity] = {};
+    mutable std::size_t lookupNameLength_ = 0;
+    mutable std::uint64_t lookupVersion_ = static_cast<std::uint64_t>(-1);
+    mutable std::size_t lookupIndex_ = kNotFound;
+    TextBuffer text_;
+    std::size_t textLength_ = 0;
+    TextBuffer valueScratch_;
+};
+
+}  // namespace uledger

@@ -1,0 +1,555 @@
+#include "eventlog/xml_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/filetime.h"
+
+namespace uledger {
+namespace {
+
+// ASCII as is, anything else as \uXXXX, so that failures print readably.
+std::string Narrow(std::u16string_view text) {
+    std::string narrow;
+    for (const char16_t ch : text) {
+        if (ch >= 0x20 && ch < 0x7F) {
+            narrow += static_cast<char>(ch);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(ch));
+            narrow += escaped;
+        }
+    }
+    return narrow;
+}
+
+std::u16string Widen(std::string_view text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+// Writes down every call: "<name a=v b=w>" for a tag ("</name ...>" for an end
+// tag) and "name: text" for a text, with the tag's attributes at that moment
+// in brackets when it has any.
+class RecordingReader : public XmlReader {
+  public:
+    int OnTag() override {
+        std::string entry = IsEndTag() ? "</" : "<";
+        entry += Narrow(ElementName()) + Attributes() + ">";
+        calls.push_back(entry);
+        return tagsBeforeStop < 0 || static_cast<int>(++tags) < tagsBeforeStop ? 1 : 0;
+    }
+    int OnText() override {
+        std::string entry = Narrow(ElementName());
+        if (AttributeCount() > 0) {
+            entry += " [" + Attributes().substr(1) + "]";
+        }
+        calls.push_back(entry + ": " + Narrow(CurrentText()));
+        return 1;
+    }
+
+    std::vector<std::string> calls;
+    int tagsBeforeStop = -1;  // OnTag returns 0 for this tag (1 = the first)
+    std::size_t tags = 0;
+
+  private:
+    std::string Attributes() const {
+        std::string list;
+        for (std::size_t i = 0; i < AttributeCount(); ++i) {
+            list += " " + Narrow(AttributeName(i)) + "=" + Narrow(AttributeValue(i));
+        }
+        return list;
+    }
+};
+
+std::vector<std::string> CallsFor(std::string_view document) {
+    RecordingReader reader;
+    const std::u16string text = Widen(document);
+    reader.Parse(text.c_str());
+    return reader.calls;
+}
+
+using Calls = std::vector<std::string>;
+
+TEST(XmlReaderTest, ReportsTagsAndTextsInDocumentOrder) {
+    struct Case {
+        const char* document;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"no tags at all", {}},
+        // Attributes quoted, unquoted and without a value.
+        {"<a p='1' q=2 r>", {"<a p=1 q=2 r=>"}},
+        {"<a p=\"1\" q = '2' r/>", {"<a p=1 q=2 r=>"}},
+        // A '>' or '<' inside a quoted value belongs to the value.
+        {"<a href='x>y'>", {"<a href=x>y>"}},
+        {"<a v='<b>'>t", {"<a v=<b>>"}},
+        {"<a v=\"it's\" w='say \"hi\"'>", {"<a v=it's w=say \"hi\">"}},
+        // Values are decoded but keep their blanks.
+        {"<a v='&lt;b&gt;  &amp;\tc'>", {"<a v=<b>  &\\u0009c>"}},
+        // The text arrives with the most recent tag's name and attributes.
+        {"<Data Name='x'>v</Data>", {"<Data Name=x>", "Data [Name=x]: v", "</Data>"}},
+        {"<a>x</a>y<b>", {"<a>", "a: x", "</a>", "a: y", "<b>"}},
+        // Blanks after '<' and after "</" are skipped; the name has no '/'.
+        {"< a>< / b ><c/>", {"<a>", "</b>", "<c>"}},
+        // Text before the first tag has no element name; text after the last
+        // tag is never reported.
+        {"  lead <a>tail", {": lead", "<a>"}},
+        // Blanks trimmed, runs collapsed.
+        {"<a>  a \n\t b  </a>", {"<a>", "a: a b", "</a>"}},
+        {"<a> \r\n </a>", {"<a>", "</a>"}},
+        // A text that decodes to nothing is still reported.
+        {"<a>&nbsp;</a>", {"<a>", "a: ", "</a>"}},
+        // Comments: the first "->" after the start ends one, even the second
+        // dash of its own opening.
+        {"<!-- x -> y -->z<b>", {": y -->z", "<b>"}},
+        {"a<!-->b<c>", {": a", ": b", "<c>"}},
+        {"<a><!-- <b> --></a>", {"<a>", "</a>"}},
+        // Declarations are tags; the '?' before their '>' is no attribute.
+        {"<?xml version='1.0' encoding='utf-8'?><Event>",
+         {"<?xml version=1.0 encoding=utf-8>", "<Event>"}},
+        {"<!DOCTYPE x><b>", {"<!DOCTYPE x=>", "<b>"}},
+        // Unfinished tags, quotes and comments swallow the rest.
+        {"<a x='1'", {}},
+        {"<a>text<b", {"<a>", "a: text"}},
+        {"<a v='x>text<b>", {}},
+        {"<a>t<!-- never closed <b>", {"<a>", "a: t"}},
+        // A '<' inside a tag reports the text pending since the last '>' again.
+        {"x<a<b>", {": x", "a: x<a", "<b>"}},
+        // Quote characters in odd places.
+        {"<a b 'c'>", {"<a b= 'c'=>"}},
+        {"<a =v>", {"<a =v>"}},
+        {"<a x=1'2>", {"<a x=1'2>"}},
+        {"<>t</>", {"<>", ": t", "</>"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CallsFor(c.document), c.expected) << c.document;
+    }
+}
+
+TEST(XmlReaderTest, AttributeFindsTheFirstMatchIgnoringCase) {
+    struct Probe {
+        std::u16string name;
+        const char16_t* value;  // nullptr: absent
+    };
+    class Reader : public XmlReader {
+      public:
+        int OnTag() override {
+            if (ElementName() == u"a") {
+                for (const auto& [name, value] : probes) {
+                    const char16_t* found = Attribute(name);
+                    if (value == nullptr) {
+                        EXPECT_EQ(found, nullptr) << Narrow(name);
+                    } else {
+                        EXPECT_EQ(std::u16string_view(found != nullptr ? found : u"(none)"), value)
+                            << Narrow(name);
+                    }
+                }
+                ++checked;
+            } else {
+                // The next tag starts with no attributes.
+                EXPECT_EQ(AttributeCount(), 0u);
+                EXPECT_EQ(Attribute(u"name"), nullptr);
+            }
+            return 1;
+        }
+        std::vector<Probe> probes;
+        int checked = 0;
+    };
+    Reader reader;
+    reader.probes = {{u"name", u"first"}, {u"NAME", u"first"}, {u"Empty", u""},
+                     {u"nam", nullptr},   {u"names", nullptr}, {u"", nullptr}};
+    reader.Parse(u"<a Name='first' name='second' empty=''><b>");
+    EXPECT_EQ(reader.checked, 1);
+}
+
+TEST(XmlReaderTest, OnTagReturningZeroStopsRightAfterThatTag) {
+    RecordingReader reader;
+    reader.tagsBeforeStop = 2;
+    reader.Parse(u"<a>1<b>2<c>3</c><d>");
+    EXPECT_EQ(reader.calls, (Calls{"<a>", "a: 1", "<b>"}));
+
+    // The next document is read in full again.
+    reader.calls.clear();
+    reader.tagsBeforeStop = -1;
+    reader.Parse(u"<a>1<b>");
+    EXPECT_EQ(reader.calls, (Calls{"<a>", "a: 1", "<b>"}));
+}
+
+TEST(XmlReaderTest, ElementNameIsCutTo1023Characters) {
+    for (const std::size_t length : {1022u, 1023u, 1024u, 2000u}) {
+        class Reader : public XmlReader {
+          public:
+            int OnTag() override {
+                names.emplace_back(ElementName());
+                const char16_t* x = Attribute(u"x");
+                values.emplace_back(x != nullptr ? x : u"(none)");
+                return 1;
+            }
+            std::vector<std::u16string> names;
+            std::vector<std::u16string> values;
+        };
+        Reader reader;
+        const std::u16string name(length, u'n');
+        const std::u16string document = u"<" + name + u" x='1'></" + name + u">";
+        reader.Parse(document.c_str());
+        ASSERT_EQ(reader.names.size(), 2u) << length;
+        const std::size_t kept = std::min<std::size_t>(length, 1023);
+        EXPECT_EQ(reader.names[0], name.substr(0, kept)) << length;
+        EXPECT_EQ(reader.names[1], name.substr(0, kept)) << length;
+        EXPECT_EQ(reader.values[0], u"1") << length;
+    }
+}
+
+TEST(XmlReaderTest, NothingSurvivesFromOneDocumentToTheNext) {
+    RecordingReader reader;
+    reader.Parse(u"<a x='1'>t<b y='2' <c");
+    reader.calls.clear();
+    // The unfinished tag and its attributes are gone; the text starts afresh.
+    reader.Parse(u"u<d>");
+    EXPECT_EQ(reader.calls, (Calls{": u", "<d>"}));
+    EXPECT_EQ(reader.AttributeCount(), 0u);
+
+    reader.calls.clear();
+    reader.Parse(u"");
+    reader.Parse(nullptr);
+    EXPECT_TRUE(reader.calls.empty());
+    EXPECT_EQ(reader.ElementName(), u"");
+}
+
+TEST(XmlReaderTest, ManyAttributesAndLongTextsAreKept) {
+    class Reader : public XmlReader {
+      public:
+        int OnTag() override {
+            if (IsEndTag()) {
+                return 1;
+            }
+            count = AttributeCount();
+            ok = true;
+            for (std::size_t i = 0; i < count && ok; ++i) {
+                ok = AttributeName(i) == u"a" + Widen(std::to_string(i)) &&
+                     AttributeValue(i) == Widen(std::to_string(i * 7));
+            }
+            return 1;
+        }
+        int OnText() override {
+            text = CurrentText();
+            return 1;
+        }
+        std::size_t count = 0;
+        bool ok = false;
+        std::u16string text;
+    };
+    std::string document = "<e";
+    for (int i = 0; i < 5000; ++i) {
+        document += " a" + std::to_string(i) + "='" + std::to_string(i * 7) + "'";
+    }
+    document += ">" + std::string(100000, 'x') + "</e>";
+    Reader reader;
+    const std::u16string wide = Widen(document);
+    reader.Parse(wide.c_str());
+    EXPECT_EQ(reader.count, 5000u);
+    EXPECT_TRUE(reader.ok);
+    EXPECT_EQ(reader.text, std::u16string(100000, u'x'));
+}
+
+TEST(XmlReaderTest, RepeatedTextFromALessThanInsideATagIsBounded) {
+    // Each '<' in the unfinished tag reports the text since "<a>" again; the
+    // reports stop once they have cost about a million characters more than
+    // the document, so this takes moments rather than minutes.
+    class Reader : public XmlReader {
+      public:
+        int OnText() override {
+            ++reports;
+            characters += CurrentText().size();
+            return 1;
+        }
+        std::size_t reports = 0;
+        std::size_t characters = 0;
+    };
+    const std::u16string document = u"<a>x<b" + std::u16string(200000, u'<') + u">y<c>";
+    Reader reader;
+    reader.Parse(document.c_str());
+    EXPECT_GT(reader.reports, 100u);
+    EXPECT_LE(reader.characters, document.size() + XmlReader::kRepeatedTextBudget);
+
+    // Texts that follow each other are all reported, however many there are.
+    std::u16string many;
+    for (int i = 0; i < 100000; ++i) {
+        many += u"<t>0123456789";
+    }
+    reader.reports = 0;
+    reader.characters = 0;
+    reader.Parse(many.c_str());
+    EXPECT_EQ(reader.reports, 99999u);  // the text after the last tag is never reported
+    EXPECT_EQ(reader.characters, 999990u);
+}
+
+std::u16string Decode(std::u16string_view source, bool collapse, bool trim) {
+    // Room for exactly the length plus one, with guards behind it.
+    std::vector<char16_t> destination(source.size() + 1 + 4, u'#');
+    const std::size_t length =
+        DecodeText(destination.data(), source.data(), static_cast<std::ptrdiff_t>(source.size()),
+                   collapse, trim);
+    EXPECT_LE(length, source.size());
+    EXPECT_EQ(destination[length], u'\0');
+    for (std::size_t i = source.size() + 1; i < destination.size(); ++i) {
+        EXPECT_EQ(destination[i], u'#') << "written past the room";
+    }
+    return std::u16string(destination.data(), length);
+}
+
+TEST(DecodeTextTest, Entities) {
+    struct Case {
+        std::u16string_view source;
+        std::u16string_view expected;
+    };
+    const Case cases[] = {
+        {u"&amp;&lt;&gt;&quot;&apos;", u"&<>\"'"},
+        {u"&AMP;&Lt;&gT;&QUOT;&Apos;", u"&<>\"'"},
+        {u"&nbsp;", u" "},  // a plain space, not U+00A0
+        {u"&amp;lt;", u"&lt;"},
+        {u"&&amp;&", u"&&&"},
+        {u"&#65;&#x41;&#X41;&#065;", u"AAAA"},
+        {u"&#xE9;&#xe9;", u"\u00E9\u00E9"},
+        {u"&#x20AC;", u"&#x20AC;"},              // four hexadecimal digits are too many
+        {u"&#65535;&#99999;", u"\uFFFF\u869F"},  // kept to 16 bits
+        {u"&#123456;", u"&#123456;"},            // six decimal digits are too many
+        {u"&foo;&amp &#65 &#; &#x; &", u"&foo;&amp &#65 &#; &#x; &"},
+        // Digits that are not digits of their base.
+        {u"&#x4G;&#6a;&#-5;&#x;&#x 1;", u"&#x4G;&#6a;&#-5;&#x;&#x 1;"},
+        {u"&#x;41;", u"&#x;41;"},
+        {u"a&b;c", u"a&b;c"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Decode(c.source, false, false), c.expected) << Narrow(c.source);
+        EXPECT_EQ(Decode(c.source, true, false), c.expected) << Narrow(c.source);
+    }
+}
+
+TEST(DecodeTextTest, CollapseAndTrim) {
+    struct Case {
+        std::u16string_view source;
+        bool collapse;
+        bool trim;
+        std::u16string_view expected;
+    };
+    const Case cases[] = {
+        {u"  a \n\t b  ", true, true, u"a b"},
+        {u"  a \n\t b  ", true, false, u" a b "},
+        {u"  a \n\t b  ", false, true, u"  a \n\t b "},  // one trailing space only
+        {u"  a \n\t b  ", false, false, u"  a \n\t b  "},
+        {u" ", true, true, u""},
+        {u"\t\r\n", true, true, u""},
+        {u"\t\r\n", true, false, u" "},
+        {u"a\x01\x1F\x20\x21", true, true, u"a !"},
+        // Entity-made spaces take no part in collapsing; only the very last
+        // space goes with trim.
+        {u"a&nbsp; b", true, true, u"a  b"},
+        {u"a &nbsp;b", true, true, u"a  b"},
+        {u"&nbsp;a", true, true, u" a"},
+        {u" &nbsp;a", true, true, u" a"},
+        {u"a&nbsp;", true, true, u"a"},
+        {u"a&nbsp;&nbsp;", true, true, u"a "},
+        {u"a&#32;&#9;", true, true, u"a \t"},
+        {u"a&#9; ", true, true, u"a\t"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Decode(c.source, c.collapse, c.trim), c.expected)
+            << Narrow(c.source) << " collapse " << c.collapse << " trim " << c.trim;
+    }
+}
+
+TEST(DecodeTextTest, ReadsNothingPastItsCount) {
+    // Sources in blocks of exactly their length, without a terminator: an
+    // entity that would need the characters behind them stays text.
+    for (const std::u16string_view source :
+         {u"&", u"&a", u"&am", u"&amp", u"&#", u"&#x", u"&#x4", u"&#12", u"&#1234", u"a&nbsp"}) {
+        const auto block = std::make_unique<char16_t[]>(source.size());
+        std::copy(source.begin(), source.end(), block.get());
+        std::vector<char16_t> destination(source.size() + 1);
+        const std::size_t length =
+            DecodeText(destination.data(), block.get(), static_cast<std::ptrdiff_t>(source.size()),
+                       true, true);
+        EXPECT_EQ(std::u16string_view(destination.data(), length), source) << Narrow(source);
+    }
+    // Only the first count characters are read, whatever follows.
+    char16_t out[8];
+    EXPECT_EQ(DecodeText(out, u"&amp;", 4, false, false), 4u);
+    EXPECT_EQ(std::u16string_view(out), u"&amp");
+    EXPECT_EQ(DecodeText(out, u"&amp;", 0, false, false), 0u);
+    EXPECT_EQ(out[0], u'\0');
+    // A negative count reads up to the terminator.
+    EXPECT_EQ(DecodeText(out, u" &lt;x ", -1, true, true), 2u);
+    EXPECT_EQ(std::u16string_view(out), u"<x");
+}
+
+// 2024-03-01 08:15:00 UTC.
+constexpr FileTime kMarch1At0815 = 133537545000000000;
+
+TEST(ParseEventTimeTest, ConvertsToHundredNanosecondUnits) {
+    struct Case {
+        std::u16string_view text;
+        FileTime expected;
+    };
+    const Case cases[] = {
+        {u"2024-03-01T08:15:42.1234567Z", kMarch1At0815 + 421234567},
+        {u"2024-03-01T08:15:42.5000000Z", kMarch1At0815 + 425000000},
+        {u"2024-03-01T08:15:42.5", kMarch1At0815 + 425000000},  // no 'Z'
+        {u"2024-03-01T08:15:42Z", kMarch1At0815 + 420000000},
+        {u"2024-03-01T08:15:42.Z", kMarch1At0815 + 420000000},
+        {u"2024-03-01T08:15:00.0000001Z", kMarch1At0815 + 1},
+        {u"2024-03-01T08:15:59.9999999Z", kMarch1At0815 + 599999999},
+        // Digits past the seventh are cut off...
+        {u"2024-03-01T08:15:42.12345678999Z", kMarch1At0815 + 421234567},
+        // ...after the product is taken to six decimal places.
+        {u"2024-03-01T08:15:00.00000009999996Z", kMarch1At0815 + 1},
+        {u"2024-03-01T08:15:00.00000009999994Z", kMarch1At0815},
+        // The separators are not checked; the fields stand at fixed places.
+        {u"2024/03/01 08.15.42.5Z", kMarch1At0815 + 425000000},
+        {u"2017-07-12 17:16:28.214161", 131443533882141610},
+        // The seconds are read as the C library reads a number.
+        {u"2024-03-01T08:15: 4.2e1Z", kMarch1At0815 + 420000000},
+        {u"2024-03-01T08:15:+42Z", kMarch1At0815 + 420000000},
+        {u"2024-03-01T08:15:.5Z", kMarch1At0815 + 5000000},
+        {u"2024-03-01T08:15:-1.5Z", kMarch1At0815 - 15000000},
+        {u"2024-03-01T08:15:42,5Z", kMarch1At0815 + 420000000},  // '.' is the point
+        {u"2024-03-01T08:15:xyZ", kMarch1At0815},
+        {u"2024-03-01T08:15:1e999Z", kMarch1At0815},
+        {u"2024-03-01T08:15:7e-999Z", kMarch1At0815},
+        // Short texts: the missing fields read as zero.
+        {u"2024-03-01T08:15", kMarch1At0815},
+        {u"2024-03-01T08:15Z", kMarch1At0815},
+        {u"2024-03-01T08:15:4", kMarch1At0815 + 40000000},
+        {u"2024-03-01", kMarch1At0815 - (8 * 60 + 15) * 60 * kTicksPerSecond},
+        {u"1601-01-01T00:00:00Z", 0},
+    };
+    for (const Case& c : cases) {
+        FileTime time = 0;
+        const std::u16string text(c.text);
+        ParseEventTime(text.c_str(), time);
+        EXPECT_EQ(time, c.expected) << Narrow(c.text);
+    }
+}
+
+TEST(ParseEventTimeTest, InvalidDateKeepsThePreviousValuePlusTheSeconds) {
+    struct Case {
+        std::u16string_view text;
+        FileTime added;
+    };
+    const Case cases[] = {
+        {u"2024-02-30T00:00:00Z", 0},
+        {u"2023-02-29T00:00:07Z", 70000000},
+        {u"2024-13-01T00:00:00Z", 0},
+        {u"2024-00-01T00:00:00Z", 0},
+        {u"2024-03-01T24:00:00Z", 0},
+        {u"2024-03-01T08:60:00Z", 0},
+        {u"1600-12-31T23:59:59Z", 590000000},
+        {u"-024-03-01T08:15:42Z", 420000000},
+        {u"", 0},
+        {u"Z", 0},
+        {u"2024", 0},
+        {u"garbage", 0},
+        // A five-digit year moves every field: the month reads "-1".
+        {u"30827-12-31T23:59:59Z", 0},
+    };
+    for (const Case& c : cases) {
+        const std::u16string text(c.text);
+        FileTime none = 0;
+        ParseEventTime(text.c_str(), none);
+        EXPECT_EQ(none, c.added) << Narrow(c.text);
+        EXPECT_FALSE(IsTimePresent(none)) << Narrow(c.text);
+
+        FileTime previous = 0x123456789ABull;
+        ParseEventTime(text.c_str(), previous);
+        EXPECT_EQ(previous, 0x123456789ABull + c.added) << Narrow(c.text);
+    }
+    FileTime time = 5;
+    ParseEventTime(nullptr, time);
+    EXPECT_EQ(time, 5u);
+}
+
+TEST(ParseEventTimeTest, ReadsAtMost254CharactersAndNothingPastTheText) {
+    // 17 + 236 zeros: the copy ends with "4", before the "2Z".
+    const std::u16string longText = u"2024-03-01T08:15:" + std::u16string(236, u'0') + u"42Z";
+    FileTime time = 0;
+    ParseEventTime(longText.c_str(), time);
+    EXPECT_EQ(time, kMarch1At0815 + 40000000);
+
+    // Every prefix of a full time, in a block of exactly its length plus the
+    // terminator, so that a read past it shows.
+    const std::u16string_view full = u"2024-03-01T08:15:42.1234567Z";
+    for (std::size_t length = 0; length <= full.size(); ++length) {
+        const auto block = std::make_unique<char16_t[]>(length + 1);
+        std::copy_n(full.begin(), length, block.get());
+        block[length] = u'\0';
+        FileTime prefix = 0;
+        ParseEventTime(block.get(), prefix);
+        if (length >= 16) {
+            EXPECT_GE(prefix, kMarch1At0815) << length;
+        }
+    }
+}
+
+TEST(ParseEventTimeTest, SecondsRoundLikePrintingSixDecimals) {
+    // Against the C library: the seconds times 10^7 printed with "%.6f",
+    // whole part read back.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        char seconds[40];
+        // Fractions that sit near a whole unit: ...9999 followed by noise.
+        std::snprintf(seconds, sizeof seconds, "%u.%07u%s%u", next() % 60, next() % 10000000,
+                      i % 2 == 0 ? "99999" : "", next() % 100);
+        const double value = std::strtod(seconds, nullptr);
+        char printed[64];
+        std::snprintf(printed, sizeof printed, "%.6f", value * 1e7);
+        const FileTime expected = kMarch1At0815 + std::strtoull(printed, nullptr, 10);
+
+        const std::u16string text = u"2024-03-01T08:15:" + Widen(seconds) + u"Z";
+        FileTime time = 0;
+        ParseEventTime(text.c_str(), time);
+        ASSERT_EQ(time, expected) << seconds;
+    }
+}
+
+TEST(ParseLenientDecimalTest, ReadsDigitsUpToTheFirstOther) {
+    struct Case {
+        std::u16string_view text;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {u"6005", 6005},
+        {u"  \t 42", 42},
+        {u"-12abc", -12},
+        {u"+7", 7},
+        {u"12 34", 12},
+        {u"", 0},
+        {u"abc", 0},
+        {u"-", 0},
+        {u"- 5", 0},
+        {u"2147483647", 2147483647},
+        {u"-2147483648", INT32_MIN},
+        // Beyond 32 bits the value wraps around.
+        {u"2147483648", INT32_MIN},
+        {u"4294967297", 1},
+        {u"-4294967295", 1},
+        {u"00000000000000000000000000012", 12},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseLenientDecimal(c.text), c.expected) << Narrow(c.text);
+    }
+}
+
+}  // namespace
+}  // namespace uledger
