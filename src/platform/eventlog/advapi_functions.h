@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/eventlog/windows_errors.h"
+
 namespace uledger {
 
 // Opaque handle of the service; null means none.

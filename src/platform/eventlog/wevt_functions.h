@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/eventlog/windows_errors.h"
+
 namespace uledger {
 
 // Opaque handle of the service; null means none.
@@ -25,17 +27,6 @@ struct EvtRpcLoginRecord {
     const char16_t* Password;
     std::uint32_t Flags;
 };
-
-// Windows error codes the service reports through the thread's last error.
-inline constexpr std::uint32_t kErrorFileNotFound = 2;
-inline constexpr std::uint32_t kErrorInvalidHandle = 6;
-inline constexpr std::uint32_t kErrorHandleEof = 38;
-inline constexpr std::uint32_t kErrorInvalidParameter = 87;
-inline constexpr std::uint32_t kErrorInsufficientBuffer = 122;
-inline constexpr std::uint32_t kErrorNoMoreItems = 259;
-inline constexpr std::uint32_t kErrorBadNetPath = 53;
-inline constexpr std::uint32_t kErrorEvtChannelNotFound = 15007;
-inline constexpr std::uint32_t kErrorEvtInvalidEventData = 15005;
 
 // Integer results are the system's BOOL: nonzero for success.
 struct WevtFunctions {
