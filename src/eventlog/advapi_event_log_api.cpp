@@ -1,0 +1,61 @@
+#include "eventlog/advapi_event_log_api.h"
+
+namespace uledger {
+namespace {
+
+template <typename Function>
+bool Bind(const SystemLibrary& library, const char* name, Function& entry) {
+    entry = reinterpret_cast<Function>(library.Find(name));
+    return entry != nullptr;
+}
+
+}  // namespace
+
+const AdvapiFunctions& AdvapiEventLogApi::Functions() {
+    if (filled_) {
+        return functions_;
+    }
+    filled_ = true;
+    if (!RunningUnderWine() && library_.Load(u"advapi32.dll")) {
+        AdvapiFunctions system{};
+        // The handles of one table mean nothing to another: the system's
+        // functions are used only when all of them are there.
+        if (Bind(library_, "OpenEventLogW", system.OpenEventLog) &&
+            Bind(library_, "OpenBackupEventLogW", system.OpenBackupEventLog) &&
+            Bind(library_, "ReadEventLogW", system.ReadEventLog) &&
+            Bind(library_, "CloseEventLog", system.CloseEventLog)) {
+            functions_ = system;
+            return functions_;
+        }
+    }
+    functions_ = BuiltinAdvapiFunctions();
+    return functions_;
+}
+
+EventLogHandle AdvapiEventLogApi::OpenEventLog(const char16_t* server, const char16_t* source) {
+    const auto entry = Functions().OpenEventLog;
+    return entry ? entry(server, source) : nullptr;
+}
+
+EventLogHandle AdvapiEventLogApi::OpenBackupEventLog(const char16_t* server,
+                                                     const char16_t* fileName) {
+    const auto entry = Functions().OpenBackupEventLog;
+    return entry ? entry(server, fileName) : nullptr;
+}
+
+int AdvapiEventLogApi::ReadEventLog(EventLogHandle log, std::uint32_t readFlags,
+                                    std::uint32_t recordOffset, void* buffer,
+                                    std::uint32_t bytesToRead, std::uint32_t* bytesRead,
+                                    std::uint32_t* minBytesNeeded) {
+    const auto entry = Functions().ReadEventLog;
+    return entry
+               ? entry(log, readFlags, recordOffset, buffer, bytesToRead, bytesRead, minBytesNeeded)
+               : 0;
+}
+
+int AdvapiEventLogApi::CloseEventLog(EventLogHandle log) {
+    const auto entry = Functions().CloseEventLog;
+    return entry ? entry(log) : 0;
+}
+
+}  // namespace uledger

@@ -1,0 +1,176 @@
+#include "eventlog/classic_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "util/bytes.h"
+#include "util/containers.h"
+
+namespace uledger {
+namespace {
+
+constexpr std::size_t kViewStep = 4096;
+constexpr std::size_t kHeaderSize = sizeof(EventLogRecordHeader);
+
+// Characters from offset up to and including the next NUL inside record;
+// 0 when there is no NUL before the record's end.
+std::size_t TerminatedLength(std::span<const std::uint8_t> record, std::size_t offset) {
+    for (std::size_t at = offset; at + 1 < record.size(); at += 2) {
+        if (record[at] == 0 && record[at + 1] == 0) {
+            return (at - offset) / 2 + 1;
+        }
+    }
+    return 0;
+}
+
+// Whether count NUL-terminated strings start at offset inside record.
+bool StringsFit(std::span<const std::uint8_t> record, std::size_t offset, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t length = TerminatedLength(record, offset);
+        if (length == 0) {
+            return false;
+        }
+        offset += 2 * length;
+    }
+    return true;
+}
+
+// Calls visit with each whole record of a block, in order; stops at the first
+// length that cannot be a record's, since nothing after it can be found.
+template <typename Visit>
+void ForEachRecord(std::span<const std::uint8_t> block, Visit visit) {
+    std::size_t offset = 0;
+    while (offset < block.size()) {
+        const std::span<const std::uint8_t> rest = block.subspan(offset);
+        const std::uint32_t length = ReadU32(rest, 0);
+        if (length < kHeaderSize || length > rest.size()) {
+            return;
+        }
+        visit(rest);
+        offset += length;
+    }
+}
+
+}  // namespace
+
+FileTime ClassicTimeToFileTime(std::uint32_t seconds) {
+    return static_cast<FileTime>(kUnixEpochSeconds) * kTicksPerSecond +
+           static_cast<FileTime>(seconds) * kTicksPerSecond;
+}
+
+bool BuildClassicRecordView(std::span<const std::uint8_t> bytes, ClassicRecordView& view) {
+    // Records are DWORD-aligned, so the texts inside are aligned for reading.
+    if (bytes.size() < kHeaderSize ||
+        reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(EventLogRecordHeader) != 0) {
+        return false;
+    }
+    const auto* header = reinterpret_cast<const EventLogRecordHeader*>(bytes.data());
+    if (header->Length < kHeaderSize || header->Length > bytes.size() || header->Length % 4 != 0) {
+        return false;
+    }
+    const std::span<const std::uint8_t> record = bytes.first(header->Length);
+    const std::size_t sourceLength = TerminatedLength(record, kHeaderSize);
+    if (sourceLength == 0) {
+        return false;
+    }
+    const std::size_t computerOffset = kHeaderSize + 2 * sourceLength;
+    if (TerminatedLength(record, computerOffset) == 0) {
+        return false;
+    }
+    if (header->StringOffset % 2 != 0 || header->StringOffset > record.size() ||
+        !StringsFit(record, header->StringOffset, header->NumStrings)) {
+        return false;
+    }
+    const bool hasSid = header->UserSidLength > 0;
+    if (hasSid && !RangeFits(record.size(), header->UserSidOffset, header->UserSidLength)) {
+        return false;
+    }
+    if (!RangeFits(record.size(), header->DataOffset, header->DataLength)) {
+        return false;
+    }
+    const auto* base = record.data();
+    view.Record = header;
+    view.SourceName = reinterpret_cast<const char16_t*>(base + kHeaderSize);
+    view.ComputerName = reinterpret_cast<const char16_t*>(base + computerOffset);
+    view.Strings = reinterpret_cast<const char16_t*>(base + header->StringOffset);
+    view.TimeGenerated = ClassicTimeToFileTime(header->TimeGenerated);
+    view.TimeWritten = ClassicTimeToFileTime(header->TimeWritten);
+    view.UserSid = hasSid ? base + header->UserSidOffset : nullptr;
+    view.Data = base + header->DataOffset;
+    return true;
+}
+
+EventLogHandle ClassicEventLogReader::OpenLiveLog(const char16_t* server) {
+    return api_.OpenEventLog(server, u"System");
+}
+
+EventLogHandle ClassicEventLogReader::OpenLogFile(std::u16string_view path) {
+    const std::u16string terminated(path);
+    return api_.OpenBackupEventLog(nullptr, terminated.c_str());
+}
+
+void ClassicEventLogReader::CloseLog(EventLogHandle log) {
+    api_.CloseEventLog(log);
+}
+
+void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink) {
+    // Records are read in large blocks and gathered; a view points into the
+    // gathering buffer, so records are not copied again.
+    const auto readBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBufferSize);
+    std::vector<std::uint8_t> gathered;
+    nextIndex_ = 0;
+    for (;;) {
+        std::uint32_t bytesRead = 0;
+        std::uint32_t bytesNeeded = 0;
+        const int read =
+            api_.ReadEventLog(log, kEventLogSequentialRead | kEventLogForwardsRead, 0,
+                              readBuffer.get(), kReadBufferSize, &bytesRead, &bytesNeeded);
+        if (!read) {
+            break;
+        }
+        if (bytesRead > kReadBufferSize) {
+            break;
+        }
+        gathered.insert(gathered.end(), readBuffer.get(), readBuffer.get() + bytesRead);
+        if (gathered.size() > kDeliveryThreshold) {
+            Deliver(gathered, sink);
+            gathered.clear();
+        }
+    }
+    Deliver(gathered, sink);
+}
+
+void ClassicEventLogReader::Deliver(std::span<const std::uint8_t> block, ClassicRecordSink& sink) {
+    if (block.empty()) {
+        return;
+    }
+    // The records are counted first, so the list of views is allocated once
+    // (in whole steps of 4096 views) rather than grown step by step, which
+    // would copy it over and over for a large block.
+    std::size_t count = 0;
+    ForEachRecord(block, [&](std::span<const std::uint8_t>) { ++count; });
+    std::vector<ClassicRecordView> views;
+    if (count > 0) {
+        views.reserve(GrowLinear(0, count - 1, kViewStep));
+    }
+    ForEachRecord(block, [&](std::span<const std::uint8_t> record) {
+        ClassicRecordView view;
+        if (BuildClassicRecordView(record, view)) {
+            view.Index = nextIndex_;
+            views.push_back(view);
+        }
+        ++nextIndex_;
+    });
+    std::sort(views.begin(), views.end(),
+              [](const ClassicRecordView& a, const ClassicRecordView& b) {
+                  return CompareFileTime(a.TimeGenerated, b.TimeGenerated) < 0;
+              });
+    for (const ClassicRecordView& view : views) {
+        sink.OnRecord(view);
+    }
+}
+
+}  // namespace uledger

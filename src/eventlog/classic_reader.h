@@ -1,0 +1,72 @@
+// Reads a log through the classic event-log functions: every record from the
+// oldest to the newest, in large blocks, delivered sorted by the time each
+// event was generated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "eventlog/advapi_event_log_api.h"
+#include "util/filetime.h"
+
+namespace uledger {
+
+// One record of a delivered block; valid only while OnRecord runs.
+struct ClassicRecordView {
+    const EventLogRecordHeader* Record = nullptr;
+    const char16_t* SourceName = nullptr;
+    const char16_t* ComputerName = nullptr;
+    // The first of NumStrings consecutive NUL-terminated insertion strings.
+    const char16_t* Strings = nullptr;
+    FileTime TimeGenerated = 0;
+    FileTime TimeWritten = 0;
+    // Position of the record in the order read, counted over the whole read.
+    std::int32_t Index = 0;
+    // Null when the record has no user SID.
+    const std::uint8_t* UserSid = nullptr;
+    const std::uint8_t* Data = nullptr;
+};
+
+class ClassicRecordSink {
+  public:
+    virtual ~ClassicRecordSink() = default;
+    // The result is ignored.
+    virtual int OnRecord(const ClassicRecordView& view) = 0;
+};
+
+// Seconds since 1970 (the classic records' times) as a FILETIME.
+FileTime ClassicTimeToFileTime(std::uint32_t seconds);
+
+class ClassicEventLogReader {
+  public:
+    // One byte short of 512 KiB.
+    static constexpr std::uint32_t kReadBufferSize = 0x7FFFF;
+    // A gathered block larger than this (100 MiB) is delivered at once.
+    static constexpr std::size_t kDeliveryThreshold = 0x6400000;
+
+    ClassicEventLogReader() = default;
+    explicit ClassicEventLogReader(const AdvapiFunctions& functions) : api_(functions) {}
+
+    // The System log of a computer (none: the local one); null when it does
+    // not open.
+    EventLogHandle OpenLiveLog(const char16_t* server);
+    // A log file; null when it does not open.
+    EventLogHandle OpenLogFile(std::u16string_view path);
+    // Reads the whole log and hands every record to the sink.
+    void ReadAll(EventLogHandle log, ClassicRecordSink& sink);
+    void CloseLog(EventLogHandle log);
+
+  private:
+    void Deliver(std::span<const std::uint8_t> block, ClassicRecordSink& sink);
+
+    AdvapiEventLogApi api_;
+    std::int32_t nextIndex_ = 0;
+};
+
+// The view of the record at the start of bytes; false when the record is not
+// whole and sound (its length, names, strings and offsets lie within it).
+bool BuildClassicRecordView(std::span<const std::uint8_t> bytes, ClassicRecordView& view);
+
+}  // namespace uledger
