@@ -403,6 +403,10 @@ void XmlReader::Tokenize() {
 
     const char16_t* const doc = document_;
     for (std::size_t i = 0; doc[i] != u'\0' && !stop_; ++i) {
+        i = SkipRun(doc, i);
+        if (doc[i] == u'\0') {
+            break;
+        }
         const char16_t ch = doc[i];
         if (inComment_) {
             if (i > 1 && ch == u'>' && doc[i - 1] == u'-') {
@@ -442,6 +446,66 @@ void XmlReader::Tokenize() {
             continue;
         }
         Step(ch, i);
+    }
+}
+
+namespace {
+
+// The position of the first character at or after i that stop accepts, or
+// of the terminator.
+template <typename Stop>
+std::size_t SkipUntil(const char16_t* doc, std::size_t i, Stop stop) {
+    while (doc[i] != u'\0' && !stop(doc[i])) {
+        ++i;
+    }
+    return i;
+}
+
+}  // namespace
+
+std::size_t XmlReader::SkipRun(const char16_t* doc, std::size_t i) {
+    // Runs whose characters change nothing but a name's length are passed
+    // over at once; the character that ends a run goes through the full
+    // scan. A '<' outside quotes always ends a run, as it begins a tag.
+    if (inComment_) {
+        return SkipUntil(doc, i, [](char16_t c) { return c == u'>'; });
+    }
+    if (!inTag_) {
+        return SkipUntil(doc, i, [](char16_t c) { return c == u'<'; });
+    }
+    if (quoteOpen_) {
+        if (state_ == State::AttrValue && valueQuoted_ && quote_ == valueQuote_) {
+            const char16_t quote = quote_;
+            return SkipUntil(doc, i, [quote](char16_t c) { return c == quote; });
+        }
+        return i;
+    }
+    switch (state_) {
+        case State::TagName: {
+            const std::size_t end = SkipUntil(doc, i, [](char16_t c) {
+                return IsBlank(c) || c == u'/' || c == u'>' || c == u'<';
+            });
+            // Only the first characters of an over-long name are kept.
+            const std::size_t room = kMaxElementName - elementLength_;
+            const std::size_t count = std::min(end - i, room);
+            std::copy_n(doc + i, count, elementName_ + elementLength_);
+            elementLength_ += count;
+            elementName_[elementLength_] = u'\0';
+            return end;
+        }
+        case State::AttrName:
+            return SkipUntil(doc, i, [](char16_t c) {
+                return IsBlank(c) || c == u'/' || c == u'=' || c == u'>' || c == u'<';
+            });
+        case State::AttrValue:
+            if (!valueQuoted_) {
+                return SkipUntil(doc, i, [](char16_t c) {
+                    return IsBlank(c) || c == u'>' || c == u'<' || IsQuote(c);
+                });
+            }
+            return i;
+        default:
+            return i;
     }
 }
 

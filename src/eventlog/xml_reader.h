@@ -109,6 +109,9 @@ class XmlReader {
         AfterValue,
     };
 
+    // The position after the run of characters at i that would change
+    // nothing but the element name (which it takes along).
+    std::size_t SkipRun(const char16_t* doc, std::size_t i);
     void Step(char16_t ch, std::size_t i);
     void ReportText(std::size_t end);
     void StoreAttribute(bool withValue);

@@ -1,0 +1,37 @@
+// Reads a log through the newer event-log functions: the whole channel or
+// file, oldest first, one event at a time, each rendered as XML, read into a
+// RenderedEvent and handed to OnEvent.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "eventlog/event_xml_reader.h"
+#include "eventlog/wevt_api.h"
+
+namespace uledger {
+
+class ModernEventLogReader : public EventXmlReader {
+  public:
+    ModernEventLogReader() : api_(WevtApi::Instance()) {}
+    explicit ModernEventLogReader(WevtApi& api) : api_(api) {}
+
+    // Reads the channel "System" (flags 0x101) or a log file (flags 0x102).
+    // 0 when the query opened, whatever happened afterwards; otherwise the
+    // error code of the failed query.
+    std::uint32_t ReadLog(EvtHandle connection, std::u16string_view path, std::uint32_t flags);
+
+    // Reads one rendered event into Event() and hands it on; nonzero to go on.
+    virtual int HandleRenderedEvent(const char16_t* xml, EvtHandle connection, EvtHandle event,
+                                    const char16_t* logFilePath);
+    // One event with a creation time; nonzero to go on reading this log.
+    virtual int OnEvent(const RenderedEvent& event);
+
+  protected:
+    WevtApi& Api() { return api_; }
+
+  private:
+    WevtApi& api_;
+};
+
+}  // namespace uledger
