@@ -96,6 +96,14 @@ std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
 
 // The Windows folder, asked once and remembered; empty on Linux.
 const std::u16string& WindowsFolder();
+// The system folder (GetSystemDirectoryW), asked once and remembered; empty on
+// Linux. A 32-bit program on a 64-bit system is shown its 32-bit folder here.
+const std::u16string& SystemFolder();
+// The folder holding the 64-bit system's own files as this program can reach
+// them: the Windows folder's "Sysnative" when a 32-bit program runs on a
+// 64-bit system (IsWow64Process, bound by name), otherwise SystemFolder().
+// Computed once; empty on Linux.
+const std::u16string& NativeSystemFolder();
 
 // The system's error code of the calling thread's last failed call
 // (GetLastError on Windows, errno elsewhere).

@@ -7,6 +7,9 @@
 
 namespace uledger {
 
+// The current time (UTC), as GetSystemTimeAsFileTime gives it.
+FileTime CurrentFileTime();
+
 // Converts with the rules of the current time zone for the date converted
 // (a summer date gets the summer offset in winter). False when it fails.
 bool UtcToLocal(FileTime utc, FileTime& local);

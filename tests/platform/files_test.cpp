@@ -106,6 +106,21 @@ TEST(Files, MissingFileFailsWithTheSystemsErrorText) {
     EXPECT_FALSE(FileExists(u""));
 }
 
+TEST(Files, NamesMatchIgnoringCase) {
+    // As on Windows: a folder copied from a Windows disk may spell a name in
+    // any case.
+    TempFolder folder;
+    folder.WriteFile(u"SYSTEM.EVTX", std::string_view("log"));
+    EXPECT_TRUE(FileExists(folder.PathOf(u"System.evtx")));
+    FileHandle file = OpenForRead(folder.PathOf(u"system.evtx"));
+    ASSERT_TRUE(file);
+    std::uint64_t size = 0;
+    ASSERT_TRUE(RegularFileSize(file, size));
+    EXPECT_EQ(size, 3u);
+    EXPECT_FALSE(FileExists(folder.PathOf(u"System.evt")));
+    EXPECT_FALSE(FileExists(folder.PathOf(u"S?STEM.EVTX")));
+}
+
 TEST(Files, ExistsForFilesAndFolders) {
     TempFolder folder;
     const std::u16string file = folder.WriteFile(u"a.bin", std::string_view("abc"));

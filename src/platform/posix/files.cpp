@@ -1,4 +1,5 @@
 // Files, mapping, program path and error texts on POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_search.h"
 #include "platform/files.h"
 #include "util/utf.h"
 
@@ -20,8 +22,44 @@ void FileHandle::Close() {
     }
 }
 
+namespace {
+
+// The path as it stands when it exists; otherwise, with its last part
+// replaced by the first name of its folder that matches it ignoring case, as
+// names match on Windows (a folder copied from a Windows disk may say
+// SYSTEM.EVTX where the program asks for System.evtx).
+std::string ExistingPath(std::u16string_view path) {
+    std::string exact = ToUtf8(path);
+    struct stat info {};
+    if (exact.empty() || ::stat(exact.c_str(), &info) == 0) {
+        return exact;
+    }
+    const std::u16string_view name = FileNamePart(path);
+    if (name.empty() || name.find_first_of(u"*?") != std::u16string_view::npos) {
+        return exact;
+    }
+    const std::u16string_view folder = path.substr(0, path.size() - name.size());
+    std::string folderText = folder.empty() ? std::string(".") : ToUtf8(folder);
+    DIR* directory = ::opendir(folderText.c_str());
+    if (directory == nullptr) {
+        return exact;
+    }
+    std::string found = exact;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::u16string candidate = FromUtf8(entry->d_name);
+        if (candidate.size() == name.size() && MatchesPattern(candidate, name)) {
+            found = ToUtf8(folder) + entry->d_name;
+            break;
+        }
+    }
+    ::closedir(directory);
+    return found;
+}
+
+}  // namespace
+
 FileHandle OpenForRead(std::u16string_view path) {
-    const int fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(ExistingPath(path).c_str(), O_RDONLY | O_CLOEXEC);
     return FileHandle(fd);
 }
 
@@ -86,7 +124,7 @@ void MappedView::Unmap() {
 
 bool FileExists(std::u16string_view path) {
     struct stat info {};
-    return !path.empty() && ::stat(ToUtf8(path).c_str(), &info) == 0;
+    return !path.empty() && ::stat(ExistingPath(path).c_str(), &info) == 0;
 }
 
 std::u16string ProgramPath() {
@@ -101,6 +139,16 @@ std::u16string ProgramPath() {
 
 const std::u16string& WindowsFolder() {
     // A Linux system has no Windows folder.
+    static const std::u16string none;
+    return none;
+}
+
+const std::u16string& SystemFolder() {
+    static const std::u16string none;
+    return none;
+}
+
+const std::u16string& NativeSystemFolder() {
     static const std::u16string none;
     return none;
 }

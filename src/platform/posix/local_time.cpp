@@ -40,6 +40,19 @@ std::string FormatFields(const char* format, const std::tm& fields) {
 
 }  // namespace
 
+FileTime CurrentFileTime() {
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
+        return 0;
+    }
+    const std::int64_t seconds = static_cast<std::int64_t>(now.tv_sec) + kUnixEpochSeconds;
+    if (seconds < 0) {
+        return 0;
+    }
+    return static_cast<FileTime>(seconds) * kTicksPerSecond +
+           static_cast<FileTime>(now.tv_nsec / 100);
+}
+
 bool UtcToLocal(FileTime utc, FileTime& local) {
     const std::int64_t seconds = FileTimeToUnixSeconds(utc);
     const std::time_t time = static_cast<std::time_t>(seconds);

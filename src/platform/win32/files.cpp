@@ -128,6 +128,39 @@ const std::u16string& WindowsFolder() {
     return folder;
 }
 
+const std::u16string& SystemFolder() {
+    static const std::u16string folder = [] {
+        wchar_t buffer[MAX_PATH + 1] = {};
+        const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH + 1);
+        if (length == 0 || length > MAX_PATH) {
+            return std::u16string();
+        }
+        return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
+    }();
+    return folder;
+}
+
+const std::u16string& NativeSystemFolder() {
+    static const std::u16string folder = [] {
+        // Bound by name: older systems lack the entry point.
+        using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
+        const HMODULE kernel = ::GetModuleHandleW(L"kernel32");
+        void* const entry =
+            kernel != nullptr ? reinterpret_cast<void*>(::GetProcAddress(kernel, "IsWow64Process"))
+                              : nullptr;
+        BOOL wow64 = FALSE;
+        if (entry != nullptr &&
+            reinterpret_cast<IsWow64ProcessFunction>(entry)(::GetCurrentProcess(), &wow64) &&
+            wow64 && !WindowsFolder().empty()) {
+            // The system folder as a 64-bit program sees it, past the
+            // redirection of System32 for 32-bit programs.
+            return JoinPath(WindowsFolder(), u"Sysnative");
+        }
+        return SystemFolder();
+    }();
+    return folder;
+}
+
 void SetLastErrorCode(std::uint32_t code) {
     ::SetLastError(code);
 }

@@ -19,6 +19,12 @@ FileTime FromFiletime(const FILETIME& value) {
 
 }  // namespace
 
+FileTime CurrentFileTime() {
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    return FromFiletime(now);
+}
+
 bool UtcToLocal(FileTime utc, FileTime& local) {
     const FILETIME utcValue = ToFiletime(utc);
     SYSTEMTIME utcFields;
