@@ -1,0 +1,261 @@
+#include "analysis/period_loader.h"
+
+#include <algorithm>
+
+#include "analysis/crash_dump.h"
+#include "platform/file_search.h"
+#include "platform/files.h"
+#include "platform/local_time.h"
+#include "util/text.h"
+
+namespace uledger {
+namespace {
+
+// The queries of the newer interface: the live channel, or a log file; both
+// oldest first.
+constexpr std::uint32_t kChannelQuery = kEvtQueryChannelPath | kEvtQueryForwardDirection;
+constexpr std::uint32_t kFileQuery = kEvtQueryFilePath | kEvtQueryForwardDirection;
+
+constexpr std::u16string_view kLiveChannel = u"System";
+constexpr std::u16string_view kLogFile = u"System.evtx";
+constexpr std::u16string_view kClassicLogFile = u"SysEvent.Evt";
+constexpr std::u16string_view kArchivePattern = u"Archive-System-*.evtx";
+
+// A computer name from MultiServers keeps at most 254 characters.
+constexpr std::size_t kComputerNameCapacity = 255;
+
+std::u16string Bounded(std::u16string path) {
+    if (path.size() > kMaxPathCharacters) {
+        path.clear();
+    }
+    return path;
+}
+
+}  // namespace
+
+std::u16string JoinPathBounded(std::u16string_view folder, std::u16string_view name) {
+    return Bounded(JoinPath(folder, name));
+}
+
+// The administrative share's texts are Windows paths whatever system builds
+// them, so they are written with backslashes; elsewhere they name nothing.
+std::u16string RemoteLogFolder(std::u16string_view computer) {
+    std::u16string folder;
+    if (!computer.starts_with(u"\\\\")) {
+        folder = u"\\\\";
+    }
+    folder += computer;
+    if (folder.back() != u'\\') {
+        folder += u'\\';
+    }
+    folder += u"Admin$\\System32\\WinEvt\\Logs";
+    return Bounded(std::move(folder));
+}
+
+std::u16string RemoteDumpFolder(std::u16string_view computer) {
+    std::u16string folder;
+    if (!computer.starts_with(u'\\')) {
+        folder = u"\\\\";
+    }
+    folder += computer;
+    folder += u"\\Admin$\\MiniDump";
+    return Bounded(std::move(folder));
+}
+
+std::u16string LocalLogFolder(std::u16string_view systemFolder) {
+    if (systemFolder.empty()) {
+        return {};
+    }
+    return JoinPathBounded(systemFolder, u"winevt\\Logs");
+}
+
+std::u16string LocalDumpFolder() {
+    const std::u16string& windows = WindowsFolder();
+    if (windows.empty()) {
+        return {};
+    }
+    return JoinPathBounded(windows, u"MiniDump");
+}
+
+std::vector<std::u16string> ListArchiveFiles(std::u16string_view folder) {
+    std::vector<std::u16string> names;
+    if (folder.empty()) {
+        return names;
+    }
+    FileSearch search;
+    search.StartSearch(kArchivePattern, folder);
+    while (search.NextMatch()) {
+        if (!search.CurrentIsDirectory()) {
+            names.push_back(search.CurrentName());
+        }
+    }
+    // Stable, so names equal but for case keep the listing's order.
+    std::stable_sort(names.begin(), names.end(),
+                     [](const auto& a, const auto& b) { return CompareNoCase(a, b) < 0; });
+    return names;
+}
+
+PeriodLoader::PeriodLoader(const SourceSettings& settings, bool useNewEventLogApi)
+    : settings_(settings),
+      useNewEventLogApi_(useNewEventLogApi),
+      builder_(settings.SleepEvents != 0) {}
+
+PeriodLoader::PeriodLoader(const SourceSettings& settings, bool useNewEventLogApi,
+                           WevtApi& newerApi, const AdvapiFunctions& classicFunctions)
+    : ModernEventLogReader(newerApi),
+      settings_(settings),
+      useNewEventLogApi_(useNewEventLogApi),
+      classic_(classicFunctions),
+      builder_(settings.SleepEvents != 0) {}
+
+void PeriodLoader::LoadAll() {
+    builder_.Clear();
+    if (settings_.Source == kSourceMultipleComputers) {
+        const std::u16string_view list = FieldText(settings_.MultiServers);
+        std::size_t position = 0;
+        std::u16string name;
+        while (NextListItem(position, name, kComputerNameCapacity, list, u"\"")) {
+            LoadComputer(name.c_str());
+        }
+        return;
+    }
+    const std::u16string remote(FieldText(settings_.RemoteComputer));
+    if (settings_.Source == kSourceRemoteComputer && !remote.empty()) {
+        LoadComputer(remote.c_str());
+    } else {
+        LoadComputer(nullptr);
+    }
+}
+
+void PeriodLoader::LoadComputer(const char16_t* computer) {
+    builder_.BeginComputer();
+    const std::u16string_view external = FieldText(settings_.ExternalFolder);
+    const bool externalDisk = settings_.Source == kSourceExternalDisk && !external.empty();
+    if (externalDisk) {
+        // A log folder copied from another disk: its archives, then its log.
+        if (settings_.ReadArchiveFiles) {
+            ReadArchiveFilesOf(external, external);
+        }
+        const std::u16string logFile = JoinPathBounded(external, kLogFile);
+        if (useNewEventLogApi_) {
+            if (FileExists(logFile)) {
+                ReadLog(nullptr, logFile, kFileQuery);
+            }
+        } else {
+            // The classic interface prefers the older format's file.
+            std::u16string chosen = JoinPathBounded(external, kClassicLogFile);
+            if (!FileExists(chosen)) {
+                chosen = logFile;
+            }
+            if (FileExists(chosen)) {
+                ReadLogFile(chosen);
+            }
+        }
+    } else {
+        if (settings_.ReadArchiveFiles) {
+            if (computer != nullptr) {
+                const std::u16string folder = RemoteLogFolder(computer);
+                ReadArchiveFilesOf(folder, folder);
+            } else {
+                // Listed where the 64-bit system keeps them, opened through
+                // the folder the event-log service knows.
+                ReadArchiveFilesOf(LocalLogFolder(NativeSystemFolder()),
+                                   LocalLogFolder(SystemFolder()));
+            }
+        }
+        ReadLiveLog(computer);
+    }
+    builder_.FinishComputer(CurrentFileTime());
+    if (!externalDisk) {
+        const std::u16string dumpFolder =
+            computer != nullptr ? RemoteDumpFolder(computer) : LocalDumpFolder();
+        const std::vector<CrashDumpInfo> dumps = ScanCrashDumps(dumpFolder);
+        JoinCrashes(dumps, builder_.PeriodsOfComputer());
+    }
+}
+
+void PeriodLoader::ReadArchiveFilesOf(std::u16string_view listFolder,
+                                      std::u16string_view openFolder) {
+    for (const std::u16string& name : ListArchiveFiles(listFolder)) {
+        const std::u16string path = JoinPathBounded(openFolder, name);
+        if (!path.empty()) {
+            ReadLogFile(path);
+        }
+    }
+}
+
+void PeriodLoader::ReadLogFile(std::u16string_view path) {
+    if (useNewEventLogApi_) {
+        ReadLog(nullptr, path, kFileQuery);
+    } else {
+        ReadClassicLog(classic_.OpenLogFile(path));
+    }
+}
+
+void PeriodLoader::ReadClassicLog(EventLogHandle log) {
+    if (log != nullptr) {
+        classic_.ReadAll(log, *this);
+        classic_.CloseLog(log);
+    }
+}
+
+void PeriodLoader::ReadLiveLog(const char16_t* computer) {
+    if (!useNewEventLogApi_) {
+        ReadClassicLog(classic_.OpenLiveLog(computer));
+        return;
+    }
+    if (computer == nullptr) {
+        ReadLog(nullptr, kLiveChannel, kChannelQuery);
+        return;
+    }
+    // A computer that refuses the connection gives no events.
+    if (const EvtHandle connection = Api().OpenSession(computer)) {
+        ReadLog(connection, kLiveChannel, kChannelQuery);
+        Api().Close(connection);
+    }
+}
+
+int PeriodLoader::OnEvent(const RenderedEvent& rendered) {
+    params_.clear();
+    for (std::size_t i = 0; i < rendered.DataValues.Count; ++i) {
+        params_.push_back(rendered.DataValues.View(i));
+    }
+    LogEvent event;
+    event.ProviderName = FieldText(rendered.ProviderName);
+    event.EventId = static_cast<std::uint32_t>(rendered.EventId);
+    event.Level = rendered.Level;
+    event.TimeCreated = rendered.TimeCreated;
+    event.Computer = FieldText(rendered.Computer);
+    event.StringParams = params_;
+    event.Interface = EventInterface::Newer;
+    builder_.ProcessEvent(event);
+    return 1;
+}
+
+int PeriodLoader::OnRecord(const ClassicRecordView& view) {
+    if (view.Record == nullptr) {
+        return 1;
+    }
+    // The reader delivers only records whose names and NumStrings strings
+    // are terminated inside the record.
+    params_.clear();
+    const char16_t* text = view.Strings;
+    for (std::uint16_t i = 0; i < view.Record->NumStrings && text != nullptr; ++i) {
+        const std::u16string_view param(text);
+        params_.push_back(param);
+        text += param.size() + 1;
+    }
+    LogEvent event;
+    event.ProviderName = view.SourceName != nullptr ? std::u16string_view(view.SourceName) : u"";
+    // The qualifier and severity bits are not part of the identifier.
+    event.EventId = view.Record->EventID & 0xFFFF;
+    event.Level = view.Record->EventType;
+    event.TimeCreated = view.TimeGenerated;
+    event.Computer = view.ComputerName != nullptr ? std::u16string_view(view.ComputerName) : u"";
+    event.StringParams = params_;
+    event.Interface = EventInterface::Classic;
+    builder_.ProcessEvent(event);
+    return 1;
+}
+
+}  // namespace uledger

@@ -1,0 +1,82 @@
+// One load: decides which computers, live logs and log files are read, in
+// which order and through which event-log interface, feeds every event to the
+// period builder and joins each computer's crash dumps to its periods.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/period_builder.h"
+#include "analysis/source_settings.h"
+#include "eventlog/classic_reader.h"
+#include "eventlog/modern_reader.h"
+
+namespace uledger {
+
+// A path holds at most this many characters (260 with its terminator).
+inline constexpr std::size_t kMaxPathCharacters = 259;
+
+// folder joined with name (JoinPath); empty, naming no file, when the result
+// would have 260 characters or more.
+std::u16string JoinPathBounded(std::u16string_view folder, std::u16string_view name);
+
+// "\\n\Admin$\System32\WinEvt\Logs": the log folder of a computer's
+// administrative share; the two leading backslashes are not doubled when the
+// name has them. Empty when too long.
+std::u16string RemoteLogFolder(std::u16string_view computer);
+// "\\n\Admin$\MiniDump": the dump folder of a computer's administrative
+// share; the two leading backslashes are left out when the name begins with a
+// backslash. Empty when too long.
+std::u16string RemoteDumpFolder(std::u16string_view computer);
+// "winevt\Logs" in a system folder; empty when that folder is (Linux).
+std::u16string LocalLogFolder(std::u16string_view systemFolder);
+// "MiniDump" in the Windows folder; empty when there is none (Linux).
+std::u16string LocalDumpFolder();
+
+// The file names matching Archive-System-*.evtx in a folder, directories left
+// out, sorted ignoring case (so oldest first, as the names carry the time the
+// archive was made).
+std::vector<std::u16string> ListArchiveFiles(std::u16string_view folder);
+
+class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
+  public:
+    // Through the process's event-log functions.
+    PeriodLoader(const SourceSettings& settings, bool useNewEventLogApi);
+    // Through the functions given (tests stand in for the services this way).
+    PeriodLoader(const SourceSettings& settings, bool useNewEventLogApi, WevtApi& newerApi,
+                 const AdvapiFunctions& classicFunctions);
+
+    // Empties the periods and reads every computer of the data source.
+    void LoadAll();
+    // Reads one computer: computer names it, nullptr means the local one.
+    void LoadComputer(const char16_t* computer);
+
+    // The finished periods of every computer read, in the order opened.
+    std::span<const PowerPeriod> Periods() const { return builder_.Periods(); }
+
+    // Each event of the newer interface, to the builder.
+    int OnEvent(const RenderedEvent& event) override;
+    // Each record of the classic interface, to the builder.
+    int OnRecord(const ClassicRecordView& view) override;
+    // A log file through the interface in use, its events to the builder.
+    void ReadLogFile(std::u16string_view path);
+
+  private:
+    // Reads the archive files listed in listFolder, each opened through
+    // openFolder joined with its name.
+    void ReadArchiveFilesOf(std::u16string_view listFolder, std::u16string_view openFolder);
+    void ReadClassicLog(EventLogHandle log);
+    void ReadLiveLog(const char16_t* computer);
+
+    SourceSettings settings_;
+    bool useNewEventLogApi_;
+    ClassicEventLogReader classic_;
+    PeriodBuilder builder_;
+    // The parameters of the event being handed on; keeps its storage.
+    std::vector<std::u16string_view> params_;
+};
+
+}  // namespace uledger
