@@ -1,0 +1,611 @@
+#include "platform/eventlog/evtx/evtx_classic_view.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/eventlog/advapi_functions.h"
+#include "platform/eventlog/evtx/evtx_render.h"
+#include "platform/files.h"
+
+namespace uledger {
+namespace evtx {
+namespace {
+
+// Only the first levels of the document matter: Event, System or EventData,
+// and their children.
+constexpr std::size_t kMaxWalkDepth = 256;
+
+enum class Capture { None, EventId, Level, Task, RecordId, Computer, DataString, Binary };
+
+std::uint64_t ParseDecimal(std::u16string_view text) {
+    std::uint64_t value = 0;
+    for (const char16_t c : text) {
+        if (c < u'0' || c > u'9') {
+            break;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - u'0');
+    }
+    return value;
+}
+
+int HexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    return -1;
+}
+
+// Appends text with its entity and character references decoded; a
+// reference this renderer does not write is kept as it stands.
+void AppendDecoded(std::u16string& out, std::u16string_view raw) {
+    struct Entity {
+        std::u16string_view Name;
+        char16_t Character;
+    };
+    static constexpr Entity kEntities[] = {
+        {u"amp;", u'&'}, {u"lt;", u'<'}, {u"gt;", u'>'}, {u"apos;", u'\''}, {u"quot;", u'"'},
+    };
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        const std::size_t amp = raw.find(u'&', i);
+        if (amp == std::u16string_view::npos) {
+            out.append(raw.substr(i));
+            return;
+        }
+        out.append(raw.substr(i, amp - i));
+        i = amp + 1;
+        const std::u16string_view rest = raw.substr(i);
+        bool decoded = false;
+        for (const Entity& entity : kEntities) {
+            if (rest.starts_with(entity.Name)) {
+                out.push_back(entity.Character);
+                i += entity.Name.size();
+                decoded = true;
+                break;
+            }
+        }
+        if (!decoded && rest.size() > 1 && rest[0] == u'#') {
+            const std::size_t semicolon = rest.find(u';');
+            if (semicolon != std::u16string_view::npos && semicolon > 1 && semicolon <= 8) {
+                std::uint32_t code = 0;
+                bool valid = true;
+                if (rest[1] == u'x' || rest[1] == u'X') {
+                    valid = semicolon > 2;
+                    for (std::size_t k = 2; k < semicolon && valid; ++k) {
+                        const int digit = HexDigit(rest[k]);
+                        valid = digit >= 0;
+                        code = code * 16 + static_cast<std::uint32_t>(digit);
+                    }
+                } else {
+                    for (std::size_t k = 1; k < semicolon && valid; ++k) {
+                        valid = rest[k] >= u'0' && rest[k] <= u'9';
+                        code = code * 10 + static_cast<std::uint32_t>(rest[k] - u'0');
+                    }
+                }
+                if (valid && code <= 0xFFFF) {
+                    out.push_back(static_cast<char16_t>(code));
+                    i += semicolon + 1;
+                    decoded = true;
+                }
+            }
+        }
+        if (!decoded) {
+            out.push_back(u'&');
+        }
+    }
+}
+
+// "YYYY-MM-DDThh:mm:ss.fffffffZ", as the renderer writes times.
+bool ParseSystemTime(std::u16string_view text, FileTime& time) {
+    if (text.size() != 28 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' ||
+        text[13] != u':' || text[16] != u':' || text[19] != u'.' || text[27] != u'Z') {
+        return false;
+    }
+    const auto number = [&](std::size_t at, std::size_t width) -> int {
+        int value = 0;
+        for (std::size_t k = at; k < at + width; ++k) {
+            if (text[k] < u'0' || text[k] > u'9') {
+                return -1;
+            }
+            value = value * 10 + (text[k] - u'0');
+        }
+        return value;
+    };
+    const int fraction = number(20, 7);
+    SystemTime fields;
+    const int parts[6] = {number(0, 4),  number(5, 2),  number(8, 2),
+                          number(11, 2), number(14, 2), number(17, 2)};
+    if (fraction < 0 ||
+        std::any_of(std::begin(parts), std::end(parts), [](int p) { return p < 0; })) {
+        return false;
+    }
+    fields.Year = static_cast<std::uint16_t>(parts[0]);
+    fields.Month = static_cast<std::uint16_t>(parts[1]);
+    fields.Day = static_cast<std::uint16_t>(parts[2]);
+    fields.Hour = static_cast<std::uint16_t>(parts[3]);
+    fields.Minute = static_cast<std::uint16_t>(parts[4]);
+    fields.Second = static_cast<std::uint16_t>(parts[5]);
+    if (!SystemTimeToFileTime(fields, time)) {
+        return false;
+    }
+    time += static_cast<FileTime>(fraction);
+    return true;
+}
+
+// "S-1-5-21-…" in binary form: revision, count, the authority (6 bytes, big
+// endian), the sub-authorities (4 bytes each, little endian).
+bool ParseSid(std::u16string_view text, std::vector<std::uint8_t>& sid) {
+    sid.clear();
+    if (!text.starts_with(u"S-")) {
+        return false;
+    }
+    std::vector<std::u16string_view> parts;
+    std::size_t start = 2;
+    while (true) {
+        const std::size_t dash = text.find(u'-', start);
+        parts.push_back(
+            text.substr(start, dash == std::u16string_view::npos ? dash : dash - start));
+        if (dash == std::u16string_view::npos) {
+            break;
+        }
+        start = dash + 1;
+    }
+    if (parts.size() < 2 || parts.size() > 2 + 15) {
+        return false;
+    }
+    const auto decimal = [](std::u16string_view part, std::uint64_t limit, std::uint64_t& value) {
+        if (part.empty() || part.size() > 20) {
+            return false;
+        }
+        value = 0;
+        for (const char16_t c : part) {
+            if (c < u'0' || c > u'9') {
+                return false;
+            }
+            value = value * 10 + static_cast<std::uint64_t>(c - u'0');
+            if (value > limit) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::uint64_t revision = 0;
+    std::uint64_t authority = 0;
+    if (!decimal(parts[0], 0xFF, revision)) {
+        return false;
+    }
+    if (parts[1].starts_with(u"0x") || parts[1].starts_with(u"0X")) {
+        const std::u16string_view digits = parts[1].substr(2);
+        if (digits.empty() || digits.size() > 12) {
+            return false;
+        }
+        for (const char16_t c : digits) {
+            const int digit = HexDigit(c);
+            if (digit < 0) {
+                return false;
+            }
+            authority = authority * 16 + static_cast<std::uint64_t>(digit);
+        }
+    } else if (!decimal(parts[1], 0xFFFFFFFFFFFF, authority)) {
+        return false;
+    }
+    sid.push_back(static_cast<std::uint8_t>(revision));
+    sid.push_back(static_cast<std::uint8_t>(parts.size() - 2));
+    for (int shift = 40; shift >= 0; shift -= 8) {
+        sid.push_back(static_cast<std::uint8_t>(authority >> shift));
+    }
+    for (std::size_t k = 2; k < parts.size(); ++k) {
+        std::uint64_t value = 0;
+        if (!decimal(parts[k], 0xFFFFFFFF, value)) {
+            sid.clear();
+            return false;
+        }
+        for (int shift = 0; shift < 32; shift += 8) {
+            sid.push_back(static_cast<std::uint8_t>(value >> shift));
+        }
+    }
+    return true;
+}
+
+void ParseHexBytes(std::u16string_view text, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        const int high = HexDigit(text[i]);
+        const int low = HexDigit(text[i + 1]);
+        if (high < 0 || low < 0) {
+            break;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+}
+
+std::uint16_t EventTypeOfLevel(std::uint64_t level) {
+    switch (level) {
+        case 1:
+        case 2:
+            return kEventLogErrorType;
+        case 3:
+            return kEventLogWarningType;
+        default:
+            return kEventLogInformationType;
+    }
+}
+
+// Collects the fields while the document is walked.
+class FieldReader {
+  public:
+    explicit FieldReader(ClassicFields& fields) : fields_(fields) {}
+
+    void OnStart(std::size_t depth, std::u16string_view parent, std::u16string_view name) {
+        capture_ = Capture::None;
+        if (depth != 3) {
+            return;
+        }
+        captureDepth_ = depth;
+        text_.clear();
+        if (parent == u"System") {
+            if (name == u"EventID") {
+                capture_ = Capture::EventId;
+            } else if (name == u"Level") {
+                capture_ = Capture::Level;
+            } else if (name == u"Task") {
+                capture_ = Capture::Task;
+            } else if (name == u"EventRecordID") {
+                capture_ = Capture::RecordId;
+            } else if (name == u"Computer") {
+                capture_ = Capture::Computer;
+            }
+        } else if (parent == u"EventData") {
+            if (name == u"Data") {
+                capture_ = Capture::DataString;
+            } else if (name == u"Binary") {
+                capture_ = Capture::Binary;
+            }
+        }
+    }
+
+    void OnAttribute(std::size_t depth, std::u16string_view parent, std::u16string_view element,
+                     std::u16string_view name, std::u16string_view raw) {
+        if (depth != 3 || parent != u"System") {
+            return;
+        }
+        value_.clear();
+        AppendDecoded(value_, raw);
+        if (element == u"Provider") {
+            if (name == u"Name") {
+                providerName_ = value_;
+            } else if (name == u"EventSourceName") {
+                eventSourceName_ = value_;
+                hasEventSourceName_ = true;
+            }
+        } else if (element == u"EventID" && name == u"Qualifiers") {
+            qualifiers_ = static_cast<std::uint16_t>(ParseDecimal(value_));
+        } else if (element == u"TimeCreated" && name == u"SystemTime") {
+            FileTime time = 0;
+            if (ParseSystemTime(value_, time)) {
+                fields_.TimeCreated = time;
+            }
+        } else if (element == u"Security" && name == u"UserID") {
+            ParseSid(value_, fields_.Sid);
+        }
+    }
+
+    void OnText(std::u16string_view raw, bool decode) {
+        if (capture_ == Capture::None) {
+            return;
+        }
+        if (decode) {
+            AppendDecoded(text_, raw);
+        } else {
+            text_.append(raw);
+        }
+    }
+
+    void OnEnd(std::size_t depth) {
+        if (capture_ == Capture::None || depth != captureDepth_) {
+            capture_ = Capture::None;
+            return;
+        }
+        switch (capture_) {
+            case Capture::EventId:
+                eventId_ = static_cast<std::uint16_t>(ParseDecimal(text_));
+                break;
+            case Capture::Level:
+                fields_.EventType = EventTypeOfLevel(ParseDecimal(text_));
+                break;
+            case Capture::Task:
+                fields_.Category = static_cast<std::uint16_t>(ParseDecimal(text_));
+                break;
+            case Capture::RecordId:
+                fields_.RecordNumber = static_cast<std::uint32_t>(ParseDecimal(text_));
+                fields_.HasRecordNumber = true;
+                break;
+            case Capture::Computer:
+                fields_.ComputerName = text_;
+                break;
+            case Capture::DataString:
+                fields_.Strings.push_back(text_);
+                break;
+            case Capture::Binary:
+                ParseHexBytes(text_, fields_.Data);
+                break;
+            case Capture::None:
+                break;
+        }
+        capture_ = Capture::None;
+    }
+
+    void Finish() {
+        fields_.SourceName = hasEventSourceName_ ? eventSourceName_ : providerName_;
+        fields_.EventId = (static_cast<std::uint32_t>(qualifiers_) << 16) | eventId_;
+    }
+
+  private:
+    ClassicFields& fields_;
+    Capture capture_ = Capture::None;
+    std::size_t captureDepth_ = 0;
+    std::u16string text_;
+    std::u16string value_;
+    std::u16string providerName_;
+    std::u16string eventSourceName_;
+    bool hasEventSourceName_ = false;
+    std::uint16_t qualifiers_ = 0;
+    std::uint16_t eventId_ = 0;
+};
+
+bool IsNameEnd(char16_t c) {
+    return c == u' ' || c == u'/' || c == u'>' || c == u'=' || c == u'\t' || c == u'\r' ||
+           c == u'\n';
+}
+
+void Pad4(std::vector<std::uint8_t>& record) {
+    while (record.size() % 4 != 0) {
+        record.push_back(0);
+    }
+}
+
+void PutU32(std::vector<std::uint8_t>& record, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        record[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+void AppendText(std::vector<std::uint8_t>& record, std::u16string_view text) {
+    for (const char16_t c : text) {
+        record.push_back(static_cast<std::uint8_t>(c));
+        record.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    record.push_back(0);
+    record.push_back(0);
+}
+
+std::uint32_t UnixSecondsOf(FileTime time) {
+    const std::int64_t seconds = FileTimeToUnixSeconds(time);
+    if (seconds < 0) {
+        return 0;
+    }
+    return seconds > static_cast<std::int64_t>(UINT32_MAX) ? UINT32_MAX
+                                                           : static_cast<std::uint32_t>(seconds);
+}
+
+class EvtxClassicSource final : public ClassicRecordSource {
+  public:
+    explicit EvtxClassicSource(std::shared_ptr<const EvtxFile> file)
+        : file_(std::move(file)), cursor_(*file_) {}
+
+    std::span<const std::uint8_t> NextRecord() override {
+        RecordRef record;
+        while (cursor_.Next(record)) {
+            // A record that does not render, or whose XML is not an event, is passed over.
+            if (!renderer_.RenderRecord(*file_, record) ||
+                !ReadClassicFields(renderer_.Xml(), fields_)) {
+                continue;
+            }
+            if (!fields_.HasRecordNumber) {
+                fields_.RecordNumber = static_cast<std::uint32_t>(record.Identifier);
+            }
+            BuildClassicRecord(fields_, record.Written, record_);
+            return record_;
+        }
+        return {};
+    }
+
+  private:
+    std::shared_ptr<const EvtxFile> file_;
+    RecordCursor cursor_;
+    Renderer renderer_;
+    ClassicFields fields_;
+    std::vector<std::uint8_t> record_;
+};
+
+}  // namespace
+
+void ClassicFields::Clear() {
+    SourceName.clear();
+    ComputerName.clear();
+    EventId = 0;
+    EventType = 0;
+    Category = 0;
+    RecordNumber = 0;
+    HasRecordNumber = false;
+    TimeCreated = 0;
+    Strings.clear();
+    Sid.clear();
+    Data.clear();
+}
+
+bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {
+    fields.Clear();
+    FieldReader reader(fields);
+    std::u16string_view stack[kMaxWalkDepth];
+    std::size_t depth = 0;
+    bool sawEvent = false;
+    std::size_t i = 0;
+    while (i < xml.size()) {
+        if (xml[i] != u'<') {
+            std::size_t next = xml.find(u'<', i);
+            if (next == std::u16string_view::npos) {
+                next = xml.size();
+            }
+            reader.OnText(xml.substr(i, next - i), true);
+            i = next;
+            continue;
+        }
+        const std::u16string_view rest = xml.substr(i);
+        if (rest.starts_with(u"<![CDATA[")) {
+            const std::size_t end = rest.find(u"]]>");
+            if (end == std::u16string_view::npos) {
+                return false;
+            }
+            reader.OnText(rest.substr(9, end - 9), false);
+            i += end + 3;
+            continue;
+        }
+        if (rest.starts_with(u"<?") || rest.starts_with(u"<!")) {
+            const std::size_t end = rest.find(u'>');
+            if (end == std::u16string_view::npos) {
+                return false;
+            }
+            i += end + 1;
+            continue;
+        }
+        if (rest.starts_with(u"</")) {
+            const std::size_t end = rest.find(u'>');
+            if (end == std::u16string_view::npos || depth == 0) {
+                return false;
+            }
+            reader.OnEnd(depth);
+            --depth;
+            i += end + 1;
+            continue;
+        }
+        // A start tag: its name, attributes in quotes, then '>' or "/>".
+        std::size_t k = 1;
+        while (k < rest.size() && !IsNameEnd(rest[k])) {
+            ++k;
+        }
+        const std::u16string_view name = rest.substr(1, k - 1);
+        if (name.empty() || depth >= kMaxWalkDepth) {
+            return false;
+        }
+        const std::u16string_view parent = depth > 0 ? stack[depth - 1] : std::u16string_view();
+        stack[depth++] = name;
+        if (depth == 1) {
+            if (name != u"Event") {
+                return false;
+            }
+            sawEvent = true;
+        }
+        reader.OnStart(depth, parent, name);
+        bool closed = false;
+        while (!closed) {
+            while (k < rest.size() &&
+                   (rest[k] == u' ' || rest[k] == u'\t' || rest[k] == u'\r' || rest[k] == u'\n')) {
+                ++k;
+            }
+            if (k >= rest.size()) {
+                return false;
+            }
+            if (rest[k] == u'>') {
+                ++k;
+                closed = true;
+            } else if (rest[k] == u'/') {
+                if (k + 1 >= rest.size() || rest[k + 1] != u'>') {
+                    return false;
+                }
+                k += 2;
+                closed = true;
+                reader.OnEnd(depth);
+                --depth;
+            } else {
+                const std::size_t nameStart = k;
+                while (k < rest.size() && !IsNameEnd(rest[k])) {
+                    ++k;
+                }
+                const std::u16string_view attribute = rest.substr(nameStart, k - nameStart);
+                if (attribute.empty() || k + 1 >= rest.size() || rest[k] != u'=' ||
+                    (rest[k + 1] != u'\'' && rest[k + 1] != u'"')) {
+                    return false;
+                }
+                const char16_t quote = rest[k + 1];
+                const std::size_t end = rest.find(quote, k + 2);
+                if (end == std::u16string_view::npos) {
+                    return false;
+                }
+                reader.OnAttribute(depth, parent, name, attribute,
+                                   rest.substr(k + 2, end - (k + 2)));
+                k = end + 1;
+            }
+        }
+        i += k;
+    }
+    if (!sawEvent || depth != 0) {
+        return false;
+    }
+    reader.Finish();
+    return true;
+}
+
+void BuildClassicRecord(const ClassicFields& fields, FileTime written,
+                        std::vector<std::uint8_t>& record) {
+    record.assign(sizeof(EventLogRecordHeader), 0);
+    AppendText(record, fields.SourceName);
+    AppendText(record, fields.ComputerName);
+    Pad4(record);
+
+    EventLogRecordHeader header{};
+    header.Reserved = kEventLogRecordSignature;
+    header.RecordNumber = fields.RecordNumber;
+    header.TimeGenerated = UnixSecondsOf(fields.TimeCreated);
+    header.TimeWritten = UnixSecondsOf(written);
+    header.EventID = fields.EventId;
+    header.EventType = fields.EventType;
+    header.NumStrings =
+        static_cast<std::uint16_t>(std::min<std::size_t>(fields.Strings.size(), 0xFFFF));
+    header.EventCategory = fields.Category;
+
+    header.UserSidOffset = static_cast<std::uint32_t>(record.size());
+    if (!fields.Sid.empty()) {
+        header.UserSidLength = static_cast<std::uint32_t>(fields.Sid.size());
+        record.insert(record.end(), fields.Sid.begin(), fields.Sid.end());
+    }
+    header.StringOffset = static_cast<std::uint32_t>(record.size());
+    for (std::size_t n = 0; n < header.NumStrings; ++n) {
+        AppendText(record, fields.Strings[n]);
+    }
+    header.DataOffset = static_cast<std::uint32_t>(record.size());
+    header.DataLength = static_cast<std::uint32_t>(fields.Data.size());
+    record.insert(record.end(), fields.Data.begin(), fields.Data.end());
+    Pad4(record);
+    record.resize(record.size() + 4);
+    header.Length = static_cast<std::uint32_t>(record.size());
+    PutU32(record, record.size() - 4, header.Length);
+    std::memcpy(record.data(), &header, sizeof header);
+}
+
+std::unique_ptr<ClassicRecordSource> OpenClassicView(std::shared_ptr<const EvtxFile> file) {
+    if (!file) {
+        return nullptr;
+    }
+    return std::make_unique<EvtxClassicSource>(std::move(file));
+}
+
+}  // namespace evtx
+
+std::unique_ptr<ClassicRecordSource> OpenEvtxAsClassic(std::u16string_view path) {
+    std::uint32_t error = 0;
+    std::shared_ptr<const evtx::EvtxFile> file = evtx::EvtxFile::Open(path, error);
+    if (!file) {
+        SetLastErrorCode(error);
+        return nullptr;
+    }
+    return evtx::OpenClassicView(std::move(file));
+}
+
+}  // namespace uledger

@@ -1,0 +1,113 @@
+// The container of an .evtx file: the file header, the 64 KiB chunks that
+// follow it, and the event records inside each chunk, walked in file order.
+// Every offset and size read from the file is checked before use; a damaged
+// chunk is skipped and a damaged record ends its chunk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "platform/files.h"
+#include "util/bytes.h"
+#include "util/filetime.h"
+
+namespace uledger::evtx {
+
+inline constexpr std::size_t kFileHeaderSize = 128;        // the fields of the header
+inline constexpr std::size_t kFileHeaderBlockSize = 4096;  // chunks start here
+inline constexpr std::size_t kChunkSize = 65536;
+inline constexpr std::size_t kChunkHeaderSize = 512;  // header, string and template tables
+inline constexpr std::size_t kRecordHeaderSize = 24;  // signature, size, identifier, time
+// The smallest record: its header and the copy of its size at its end.
+inline constexpr std::size_t kMinRecordSize = kRecordHeaderSize + 4;
+inline constexpr std::uint32_t kRecordSignature = 0x00002A2A;  // "**\0\0"
+
+// Windows' ERROR_FILE_CORRUPT: the file is not an event log this engine reads.
+inline constexpr std::uint32_t kErrorFileCorrupt = 1392;
+
+// Little-endian loads for ranges the caller has already checked.
+inline std::uint16_t LoadU16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t LoadU32(const std::uint8_t* p) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+        value = (value << 8) | p[i];
+    }
+    return value;
+}
+inline std::uint64_t LoadU64(const std::uint8_t* p) {
+    return LoadU32(p) | (static_cast<std::uint64_t>(LoadU32(p + 4)) << 32);
+}
+
+// True when bytes start with the file signature "ElfFile\0" and hold the
+// header's fields.
+bool IsEvtxFileHeader(std::span<const std::uint8_t> bytes);
+
+// The bytes of an .evtx file, mapped from disk or lent by the caller.
+class EvtxFile {
+  public:
+    // Opens and maps a file; nullptr with error set to a Windows code when the
+    // file does not open (kErrorFileNotFound) or is not an .evtx file
+    // (kErrorFileCorrupt).
+    static std::shared_ptr<const EvtxFile> Open(std::u16string_view path, std::uint32_t& error);
+    // Over bytes that the caller keeps unchanged while the result lives;
+    // nullptr when they are not an .evtx file.
+    static std::shared_ptr<const EvtxFile> Borrow(std::span<const std::uint8_t> bytes);
+
+    EvtxFile() = default;
+    EvtxFile(const EvtxFile&) = delete;
+    EvtxFile& operator=(const EvtxFile&) = delete;
+
+    std::span<const std::uint8_t> Bytes() const { return bytes_; }
+    // Places for chunks after the header block, the last one possibly cut short.
+    std::size_t ChunkSlotCount() const;
+    // The bytes of a chunk place: kChunkSize, or fewer for a cut-off last one.
+    std::span<const std::uint8_t> ChunkSlot(std::size_t index) const;
+
+  private:
+    FileHandle file_;
+    MappedView view_;
+    std::span<const std::uint8_t> bytes_;
+};
+
+// One event record, located inside its chunk.
+struct RecordRef {
+    std::uint32_t Chunk = 0;   // index of the chunk place in the file
+    std::uint32_t Offset = 0;  // of the record inside the chunk
+    std::uint32_t Size = 0;    // the whole record, header and size copy included
+    std::uint64_t Identifier = 0;
+    FileTime Written = 0;
+
+    // The record's binary XML: after the header, before the size copy.
+    std::uint32_t XmlBegin() const {
+        return Offset + static_cast<std::uint32_t>(kRecordHeaderSize);
+    }
+    std::uint32_t XmlEnd() const { return Offset + Size - 4; }
+};
+
+// The end of the records a chunk may hold: its free-space offset, bounded by
+// the chunk's bytes. 0 when the chunk's signature or header is not there.
+std::uint32_t ChunkRecordLimit(std::span<const std::uint8_t> chunk);
+
+// Walks the records of a file: chunk places in file order, records in the
+// order they are stored in each chunk. The file must outlive the cursor.
+class RecordCursor {
+  public:
+    explicit RecordCursor(const EvtxFile& file) : file_(&file) {}
+
+    // The next record; false at the end of the file.
+    bool Next(RecordRef& record);
+
+  private:
+    const EvtxFile* file_;
+    std::size_t chunk_ = 0;
+    std::uint32_t offset_ = 0;  // 0: the chunk has not been entered yet
+    std::uint32_t limit_ = 0;
+};
+
+}  // namespace uledger::evtx

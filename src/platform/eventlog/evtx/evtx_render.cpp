@@ -1,0 +1,957 @@
+#include "platform/eventlog/evtx/evtx_render.h"
+
+#include <algorithm>
+
+#include "platform/eventlog/evtx/evtx_values.h"
+#include "util/bytes.h"
+
+namespace uledger::evtx {
+
+// Binary XML tokens; kMoreFlag marks an element with attributes, or an
+// attribute, value or reference that more of its kind follow.
+namespace {
+
+constexpr std::uint8_t kTokenEndOfStream = 0x00;
+constexpr std::uint8_t kTokenOpenStartElement = 0x01;
+constexpr std::uint8_t kTokenCloseStartElement = 0x02;
+constexpr std::uint8_t kTokenCloseEmptyElement = 0x03;
+constexpr std::uint8_t kTokenEndElement = 0x04;
+constexpr std::uint8_t kTokenValue = 0x05;
+constexpr std::uint8_t kTokenAttribute = 0x06;
+constexpr std::uint8_t kTokenCData = 0x07;
+constexpr std::uint8_t kTokenCharRef = 0x08;
+constexpr std::uint8_t kTokenEntityRef = 0x09;
+constexpr std::uint8_t kTokenPITarget = 0x0A;
+constexpr std::uint8_t kTokenPIData = 0x0B;
+constexpr std::uint8_t kTokenTemplateInstance = 0x0C;
+constexpr std::uint8_t kTokenNormalSubstitution = 0x0D;
+constexpr std::uint8_t kTokenOptionalSubstitution = 0x0E;
+constexpr std::uint8_t kTokenFragmentHeader = 0x0F;
+constexpr std::uint8_t kMoreFlag = 0x40;
+
+// A template definition: next definition (4), GUID (16), data size (4), data.
+constexpr std::uint32_t kTemplateHeaderSize = 24;
+
+constexpr std::uint8_t kSubstitutionOptional = 0x01;
+constexpr std::uint8_t kSubstitutionInAttribute = 0x02;
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::uint32_t kNoItem = static_cast<std::uint32_t>(-1);
+
+}  // namespace
+
+enum class OpCode : std::uint8_t {
+    Text,          // a: start in the program's text, b: length
+    ElementOpen,   // an element that holds values begins
+    ContentStart,  // its start tag has been closed by '>'
+    ElementClose,  // a, b: its closing text, "/>" or "</name>"
+    AttrOpen,      // an attribute that holds values begins; b: length of " name='"
+    AttrClose,     // its closing quote
+    Substitution,  // index: the value; flags: optional, in an attribute
+    Template,      // a: the definition, b: the instance's value count and descriptors
+    Nop,
+};
+
+struct Renderer::Op {
+    OpCode Code = OpCode::Nop;
+    std::uint8_t Flags = 0;
+    std::uint16_t Index = 0;
+    std::uint32_t A = 0;
+    std::uint32_t B = 0;
+    // Fixed text joined to the op: written after it (for ContentStart, before
+    // the content starts; for ElementClose, once the element is done).
+    std::uint32_t TailStart = 0;
+    std::uint32_t TailLength = 0;
+};
+
+struct Renderer::Program {
+    std::vector<Op> Ops;
+    TextOut Text;
+    bool Valid = false;
+
+    void Clear() {
+        Ops.clear();
+        Text.Clear();
+        Valid = false;
+    }
+};
+
+// A substitution value: where it lies in the chunk, and its type.
+struct Renderer::Value {
+    std::uint32_t Offset = 0;
+    std::uint32_t Size = 0;
+    std::uint8_t Type = kTypeNull;
+};
+
+// An element that holds values, while it is being written.
+struct Renderer::Frame {
+    std::size_t OutStart = 0;
+    std::size_t ContentStart = kNone;
+    std::size_t AttrStart = 0;
+    std::size_t AttrValueStart = 0;
+    std::uint32_t OpenPc = 0;
+    // The array value that repeats this element, and the item being written.
+    std::uint32_t ItemNumber = 0;
+    std::uint32_t ItemPosition = 0;
+    std::uint32_t NextPosition = kNoItem;
+    std::uint16_t ArrayIndex = 0;
+    bool HasArray = false;
+    bool DroppedContent = false;
+    bool DroppedAttr = false;
+};
+
+namespace {
+
+using Op = Renderer::Op;
+using Program = Renderer::Program;
+
+// A name of the chunk's string table: hash chain (4), hash (2), character
+// count (2), the characters and a terminator.
+struct Name {
+    const std::uint8_t* Chars = nullptr;
+    std::size_t Count = 0;
+
+    std::size_t StoredSize() const { return 8 + Count * 2 + 2; }
+};
+
+// A template instance at pos: the token, a byte, the template identifier (4)
+// and the definition's offset (4); the definition itself when the chunk uses
+// it for the first time; then the values: their count, a descriptor (size 2,
+// type 1, 1 unused) for each, and the values one after another. Gives where
+// the values start and where the instance ends.
+bool ParseTemplateInstance(std::span<const std::uint8_t> chunk, std::uint32_t pos,
+                           std::uint32_t end, std::uint32_t& definition, std::uint32_t& instance,
+                           std::uint32_t& next) {
+    if (end > chunk.size() || !RangeFits(end, pos, 10)) {
+        return false;
+    }
+    definition = LoadU32(chunk.data() + pos + 6);
+    pos += 10;
+    if (definition == pos) {
+        if (!RangeFits(end, pos, kTemplateHeaderSize)) {
+            return false;
+        }
+        const std::uint32_t dataSize = LoadU32(chunk.data() + pos + 20);
+        if (!RangeFits(end, pos + kTemplateHeaderSize, dataSize)) {
+            return false;
+        }
+        pos += kTemplateHeaderSize + dataSize;
+    }
+    if (!RangeFits(end, pos, 4)) {
+        return false;
+    }
+    instance = pos;
+    const std::size_t count = LoadU32(chunk.data() + pos);
+    if (count > (end - pos - 4) / 4) {
+        return false;
+    }
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        total += LoadU16(chunk.data() + pos + 4 + i * 4);
+    }
+    const std::size_t size = 4 + count * 4 + total;
+    if (!RangeFits(end, pos, size)) {
+        return false;
+    }
+    next = static_cast<std::uint32_t>(pos + size);
+    return true;
+}
+
+// Compiles one token stream of a chunk into a program.
+class Compiler {
+  public:
+    Compiler(std::span<const std::uint8_t> chunk, Program& program, Renderer::Budget& budget)
+        : chunk_(chunk), program_(program), budget_(budget) {}
+
+    bool Run(std::uint32_t begin, std::uint32_t end);
+
+  private:
+    enum class State { Outside, StartTag, Content };
+    struct OpenElement {
+        std::size_t OpenOp = 0;
+        std::size_t ContentOp = kNone;
+        std::uint32_t NameOffset = 0;
+        bool Dynamic = false;
+    };
+
+    bool Fits(std::size_t size) const { return RangeFits(end_, pos_, size); }
+    bool ReadName(std::uint32_t offset, Name& name) const;
+    // Reads a name offset stored at pos_ + at; an inline name right after the
+    // field is stepped over. pos_ ends after both.
+    bool TakeName(std::size_t at, Name& name);
+    bool TakeElement(std::uint8_t token);
+    bool TakeAttribute();
+    bool TakeValueToken(Escape escape, bool& dynamic);
+    bool TakeCData();
+    bool TakeProcessingInstruction();
+    bool TakeTemplateInstance();
+    bool CloseElement(bool empty);
+    bool Finish();
+
+    std::size_t AddOp(OpCode code, std::uint8_t flags = 0, std::uint16_t index = 0,
+                      std::uint32_t a = 0, std::uint32_t b = 0) {
+        program_.Ops.push_back(Op{code, flags, index, a, b, 0, 0});
+        return program_.Ops.size() - 1;
+    }
+    // Appends to the program's text and lets the last Text op cover it.
+    void EmitText(std::u16string_view text);
+    void EmitName(const Name& name);
+    // Appends a name to the program's text without an op covering it.
+    void AppendName(const Name& name);
+    void EmitChars(const std::uint8_t* chars, std::size_t count, Escape escape);
+    void ExtendText(std::size_t start);
+
+    std::span<const std::uint8_t> chunk_;
+    Program& program_;
+    Renderer::Budget& budget_;
+    std::uint32_t end_ = 0;
+    std::uint32_t pos_ = 0;
+    State state_ = State::Outside;
+    std::vector<OpenElement> stack_;
+};
+
+bool Compiler::ReadName(std::uint32_t offset, Name& name) const {
+    if (!RangeFits(chunk_.size(), offset, 8)) {
+        return false;
+    }
+    name.Count = LoadU16(chunk_.data() + offset + 6);
+    name.Chars = chunk_.data() + offset + 8;
+    return RangeFits(chunk_.size(), offset + 8, name.Count * 2);
+}
+
+bool Compiler::TakeName(std::size_t at, Name& name) {
+    if (!Fits(at + 4)) {
+        return false;
+    }
+    const std::uint32_t offset = LoadU32(chunk_.data() + pos_ + at);
+    pos_ += static_cast<std::uint32_t>(at + 4);
+    if (!ReadName(offset, name)) {
+        return false;
+    }
+    if (offset == pos_) {
+        if (!Fits(name.StoredSize())) {
+            return false;
+        }
+        pos_ += static_cast<std::uint32_t>(name.StoredSize());
+    }
+    return true;
+}
+
+void Compiler::ExtendText(std::size_t start) {
+    const std::size_t length = program_.Text.Size() - start;
+    if (length == 0) {
+        return;
+    }
+    if (!program_.Ops.empty()) {
+        Op& last = program_.Ops.back();
+        if (last.Code == OpCode::Text && last.A + last.B == start) {
+            last.B += static_cast<std::uint32_t>(length);
+            return;
+        }
+    }
+    AddOp(OpCode::Text, 0, 0, static_cast<std::uint32_t>(start),
+          static_cast<std::uint32_t>(length));
+}
+
+void Compiler::EmitText(std::u16string_view text) {
+    const std::size_t start = program_.Text.Size();
+    program_.Text.Append(text);
+    ExtendText(start);
+}
+
+void Compiler::EmitChars(const std::uint8_t* chars, std::size_t count, Escape escape) {
+    const std::size_t start = program_.Text.Size();
+    AppendEscapedUtf16(program_.Text, std::span(chars, count * 2), escape);
+    ExtendText(start);
+}
+
+void Compiler::AppendName(const Name& name) {
+    const std::size_t start = program_.Text.Size();
+    char16_t* target = program_.Text.Extend(name.Count);
+    std::size_t i = 0;
+    for (; i < name.Count; ++i) {
+        const char16_t c = LoadU16(name.Chars + i * 2);
+        if (c == 0) {
+            break;
+        }
+        target[i] = c;
+    }
+    program_.Text.Truncate(start + i);
+}
+
+void Compiler::EmitName(const Name& name) {
+    const std::size_t start = program_.Text.Size();
+    AppendName(name);
+    ExtendText(start);
+}
+
+bool Compiler::TakeElement(std::uint8_t token) {
+    if (stack_.size() >= kMaxElementDepth) {
+        return false;
+    }
+    // The token is followed by a dependency identifier (2), the data size (4)
+    // and the name offset (4). Some writers leave the identifier out; the
+    // name offset tells: it names an earlier string (past the chunk header)
+    // or the one right after it.
+    const std::uint32_t start = pos_;
+    Name name;
+    std::uint32_t nameOffset = 0;
+    bool found = false;
+    for (const std::size_t nameField : {std::size_t{7}, std::size_t{5}}) {
+        pos_ = start;
+        if (!Fits(nameField + 4)) {
+            continue;
+        }
+        nameOffset = LoadU32(chunk_.data() + start + nameField);
+        const std::size_t after = start + nameField + 4;
+        const bool earlier = nameOffset >= kChunkHeaderSize && nameOffset < start;
+        if ((nameOffset == after || earlier) && TakeName(nameField, name)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        return false;
+    }
+    if (token & kMoreFlag) {
+        // The size of the attribute list.
+        if (!Fits(4)) {
+            return false;
+        }
+        pos_ += 4;
+    }
+    OpenElement element;
+    element.OpenOp = AddOp(OpCode::ElementOpen);
+    element.NameOffset = nameOffset;
+    EmitText(u"<");
+    EmitName(name);
+    stack_.push_back(element);
+    state_ = State::StartTag;
+    return true;
+}
+
+bool Compiler::TakeValueToken(Escape escape, bool& dynamic) {
+    const std::uint8_t token = chunk_[pos_];
+    switch (token & static_cast<std::uint8_t>(~kMoreFlag)) {
+        case kTokenValue: {
+            // Value type (a string) and character count.
+            if (!Fits(4) || chunk_[pos_ + 1] != kTypeString) {
+                return false;
+            }
+            const std::size_t count = LoadU16(chunk_.data() + pos_ + 2);
+            if (!Fits(4 + count * 2)) {
+                return false;
+            }
+            EmitChars(chunk_.data() + pos_ + 4, count, escape);
+            pos_ += static_cast<std::uint32_t>(4 + count * 2);
+            return true;
+        }
+        case kTokenNormalSubstitution:
+        case kTokenOptionalSubstitution: {
+            if (token & kMoreFlag || !Fits(4)) {
+                return false;
+            }
+            std::uint8_t flags = token == kTokenOptionalSubstitution ? kSubstitutionOptional : 0;
+            if (escape == Escape::Attribute) {
+                flags |= kSubstitutionInAttribute;
+            }
+            AddOp(OpCode::Substitution, flags, LoadU16(chunk_.data() + pos_ + 1));
+            pos_ += 4;
+            dynamic = true;
+            return true;
+        }
+        case kTokenCharRef: {
+            if (!Fits(3)) {
+                return false;
+            }
+            EmitText(u"&#");
+            const std::size_t start = program_.Text.Size();
+            AppendValueText(program_.Text, kTypeUInt16, chunk_.subspan(pos_ + 1, 2),
+                            Escape::Content);
+            ExtendText(start);
+            EmitText(u";");
+            pos_ += 3;
+            return true;
+        }
+        case kTokenEntityRef: {
+            Name name;
+            if (!TakeName(1, name)) {
+                return false;
+            }
+            EmitText(u"&");
+            EmitName(name);
+            EmitText(u";");
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool Compiler::TakeAttribute() {
+    Name name;
+    if (!TakeName(1, name)) {
+        return false;
+    }
+    const std::size_t openOp = AddOp(OpCode::AttrOpen);
+    const std::size_t textStart = program_.Text.Size();
+    EmitText(u" ");
+    EmitName(name);
+    EmitText(u"='");
+    program_.Ops[openOp].B = static_cast<std::uint32_t>(program_.Text.Size() - textStart);
+    bool dynamic = false;
+    while (pos_ < end_) {
+        const std::uint8_t base = chunk_[pos_] & static_cast<std::uint8_t>(~kMoreFlag);
+        if (base != kTokenValue && base != kTokenNormalSubstitution &&
+            base != kTokenOptionalSubstitution && base != kTokenCharRef &&
+            base != kTokenEntityRef) {
+            break;
+        }
+        ++budget_.Work;
+        if (!TakeValueToken(Escape::Attribute, dynamic)) {
+            return false;
+        }
+    }
+    if (dynamic) {
+        AddOp(OpCode::AttrClose);
+        stack_.back().Dynamic = true;
+    } else {
+        program_.Ops[openOp].Code = OpCode::Nop;
+        EmitText(u"'");
+    }
+    return true;
+}
+
+bool Compiler::TakeCData() {
+    if (!Fits(3)) {
+        return false;
+    }
+    const std::size_t count = LoadU16(chunk_.data() + pos_ + 1);
+    if (!Fits(3 + count * 2)) {
+        return false;
+    }
+    EmitText(u"<![CDATA[");
+    const std::size_t start = program_.Text.Size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const char16_t c = LoadU16(chunk_.data() + pos_ + 3 + i * 2);
+        if (c == 0) {
+            break;
+        }
+        program_.Text.Push(c);
+    }
+    ExtendText(start);
+    EmitText(u"]]>");
+    pos_ += static_cast<std::uint32_t>(3 + count * 2);
+    return true;
+}
+
+bool Compiler::TakeProcessingInstruction() {
+    Name target;
+    if (!TakeName(1, target)) {
+        return false;
+    }
+    EmitText(u"<?");
+    EmitName(target);
+    if (pos_ < end_ && chunk_[pos_] == kTokenPIData) {
+        if (!Fits(3)) {
+            return false;
+        }
+        const std::size_t count = LoadU16(chunk_.data() + pos_ + 1);
+        if (!Fits(3 + count * 2)) {
+            return false;
+        }
+        if (count != 0) {
+            EmitText(u" ");
+            Name data{chunk_.data() + pos_ + 3, count};
+            EmitName(data);
+        }
+        pos_ += static_cast<std::uint32_t>(3 + count * 2);
+    }
+    EmitText(u"?>");
+    return true;
+}
+
+bool Compiler::TakeTemplateInstance() {
+    std::uint32_t definition = 0;
+    std::uint32_t instance = 0;
+    std::uint32_t next = 0;
+    if (!ParseTemplateInstance(chunk_, pos_, end_, definition, instance, next)) {
+        return false;
+    }
+    budget_.Work += (next - instance) / 4;
+    pos_ = next;
+    AddOp(OpCode::Template, 0, 0, definition, instance);
+    return true;
+}
+
+bool Compiler::CloseElement(bool empty) {
+    OpenElement element = stack_.back();
+    stack_.pop_back();
+    Name name;
+    if (!ReadName(element.NameOffset, name)) {
+        return false;
+    }
+    const std::size_t start = program_.Text.Size();
+    if (empty) {
+        program_.Text.Append(u"/>");
+    } else {
+        program_.Text.Append(u"</");
+        AppendName(name);
+        program_.Text.Append(u">");
+    }
+    if (element.Dynamic) {
+        // A close op of its own, which decides whether the element stays.
+        AddOp(OpCode::ElementClose, 0, 0, static_cast<std::uint32_t>(start),
+              static_cast<std::uint32_t>(program_.Text.Size() - start));
+    } else {
+        ExtendText(start);
+        program_.Ops[element.OpenOp].Code = OpCode::Nop;
+        if (element.ContentOp != kNone) {
+            program_.Ops[element.ContentOp].Code = OpCode::Nop;
+        }
+    }
+    state_ = stack_.empty() ? State::Outside : State::Content;
+    return true;
+}
+
+bool Compiler::Run(std::uint32_t begin, std::uint32_t end) {
+    program_.Clear();
+    if (begin > end || end > chunk_.size()) {
+        return false;
+    }
+    // About one op for every few bytes of tokens.
+    program_.Ops.reserve((end - begin) / 8);
+    pos_ = begin;
+    end_ = end;
+    while (pos_ < end_) {
+        if (++budget_.Work > kMaxRecordWork || program_.Text.Size() > kMaxProgramChars) {
+            return false;
+        }
+        const std::uint8_t token = chunk_[pos_];
+        const std::uint8_t base = token & static_cast<std::uint8_t>(~kMoreFlag);
+        bool ok = false;
+        bool dynamic = false;
+        if (state_ == State::StartTag) {
+            if (base == kTokenAttribute) {
+                ok = TakeAttribute();
+            } else if (token == kTokenCloseStartElement) {
+                EmitText(u">");
+                stack_.back().ContentOp = AddOp(OpCode::ContentStart);
+                state_ = State::Content;
+                ++pos_;
+                ok = true;
+            } else if (token == kTokenCloseEmptyElement) {
+                ++pos_;
+                ok = CloseElement(true);
+            }
+        } else {
+            switch (base) {
+                case kTokenEndOfStream:
+                    if (state_ == State::Outside && token == kTokenEndOfStream) {
+                        return Finish();
+                    }
+                    break;
+                case kTokenFragmentHeader:
+                    // Major and minor version and flags follow.
+                    if (token == kTokenFragmentHeader && Fits(4)) {
+                        pos_ += 4;
+                        ok = true;
+                    }
+                    break;
+                case kTokenOpenStartElement:
+                    ok = TakeElement(token);
+                    break;
+                case kTokenEndElement:
+                    if (state_ == State::Content && token == kTokenEndElement) {
+                        ++pos_;
+                        ok = CloseElement(false);
+                    }
+                    break;
+                case kTokenValue:
+                case kTokenCharRef:
+                case kTokenEntityRef:
+                case kTokenNormalSubstitution:
+                case kTokenOptionalSubstitution:
+                    ok = TakeValueToken(Escape::Content, dynamic);
+                    if (dynamic && !stack_.empty()) {
+                        stack_.back().Dynamic = true;
+                    }
+                    break;
+                case kTokenCData:
+                    ok = token == kTokenCData && TakeCData();
+                    break;
+                case kTokenPITarget:
+                    ok = token == kTokenPITarget && TakeProcessingInstruction();
+                    break;
+                case kTokenTemplateInstance:
+                    ok = token == kTokenTemplateInstance && TakeTemplateInstance();
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    // The stream ended without its end token: usable when nothing is left open.
+    if (state_ != State::Outside) {
+        return false;
+    }
+    return Finish();
+}
+
+bool Compiler::Finish() {
+    budget_.CompiledChars += program_.Text.Size();
+    if (program_.Text.Size() > kMaxProgramChars || budget_.CompiledChars > kMaxCompiledChars) {
+        return false;
+    }
+    // Drop the ops that turned out to be plain text, and join the text runs
+    // they separated.
+    std::vector<Op>& ops = program_.Ops;
+    std::size_t kept = 0;
+    for (const Op& op : ops) {
+        if (op.Code == OpCode::Nop) {
+            continue;
+        }
+        if (op.Code == OpCode::Text && kept > 0 && ops[kept - 1].Code == OpCode::Text &&
+            ops[kept - 1].A + ops[kept - 1].B == op.A) {
+            ops[kept - 1].B += op.B;
+            continue;
+        }
+        ops[kept++] = op;
+    }
+    ops.resize(kept);
+    // Join each text run to the op next to it, so that fewer ops run.
+    kept = 0;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const Op& op = ops[i];
+        if (op.Code == OpCode::Text) {
+            if (i + 1 < ops.size() && ops[i + 1].Code == OpCode::ContentStart) {
+                ops[i + 1].TailStart = op.A;
+                ops[i + 1].TailLength = op.B;
+                continue;
+            }
+            if (kept > 0 && ops[kept - 1].Code != OpCode::Text &&
+                ops[kept - 1].Code != OpCode::ContentStart && ops[kept - 1].TailLength == 0) {
+                ops[kept - 1].TailStart = op.A;
+                ops[kept - 1].TailLength = op.B;
+                continue;
+            }
+        }
+        ops[kept++] = op;
+    }
+    ops.resize(kept);
+    program_.Valid = true;
+    return true;
+}
+
+}  // namespace
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() = default;
+
+void Renderer::UseChunk(std::span<const std::uint8_t> chunk, const void* owner,
+                        std::uint32_t index) {
+    if (owner != chunkOwner_ || index != chunkIndex_ || chunk.data() != chunk_.data() ||
+        chunk.size() != chunk_.size()) {
+        templates_.clear();
+        cachedChars_ = 0;
+        chunk_ = chunk;
+        chunkOwner_ = owner;
+        chunkIndex_ = index;
+    }
+}
+
+Renderer::Program& Renderer::ProgramAt(std::vector<std::unique_ptr<Program>>& programs,
+                                       std::size_t depth) {
+    while (programs.size() <= depth) {
+        programs.push_back(std::make_unique<Program>());
+    }
+    return *programs[depth];
+}
+
+std::vector<Renderer::Value>& Renderer::ScratchValues(std::size_t depth) {
+    while (scratchValues_.size() <= depth) {
+        scratchValues_.push_back(std::make_unique<std::vector<Value>>());
+    }
+    return *scratchValues_[depth];
+}
+
+bool Renderer::RenderRecord(const EvtxFile& file, const RecordRef& record) {
+    UseChunk(file.ChunkSlot(record.Chunk), &file, record.Chunk);
+    if (record.Size < kMinRecordSize || !RangeFits(chunk_.size(), record.Offset, record.Size)) {
+        out_.Clear();
+        return false;
+    }
+    return RenderFragment(chunk_, record.XmlBegin(), record.XmlEnd());
+}
+
+bool Renderer::RenderFragment(std::span<const std::uint8_t> chunk, std::uint32_t begin,
+                              std::uint32_t end) {
+    UseChunk(chunk, chunkOwner_, chunkIndex_);
+    out_.Clear();
+    frames_.clear();
+    budget_ = Budget{};
+    bool rendered = false;
+    std::uint32_t definition = 0;
+    std::uint32_t instance = 0;
+    std::uint32_t next = 0;
+    if (end <= chunk_.size() && RangeFits(end, begin, 5) && chunk_[begin] == kTokenFragmentHeader &&
+        chunk_[begin + 4] == kTokenTemplateInstance &&
+        ParseTemplateInstance(chunk_, begin + 4, end, definition, instance, next) &&
+        (next == end || chunk_[next] == kTokenEndOfStream)) {
+        // The usual record: a fragment header, one template instance, the end.
+        rendered = ExecuteTemplate(Op{OpCode::Template, 0, 0, definition, instance}, 0);
+    } else {
+        Program& program = ProgramAt(scratchPrograms_, 0);
+        Compiler compiler(chunk_, program, budget_);
+        rendered = compiler.Run(begin, end) && Execute(program, {}, 0);
+    }
+    // A record holds an event: binary XML that gives no text at all is not one.
+    if (!rendered || out_.Size() == 0) {
+        out_.Clear();
+        return false;
+    }
+    return true;
+}
+
+const Renderer::Program* Renderer::TemplateAt(std::uint32_t definition, std::size_t depth) {
+    const auto found = templates_.find(definition);
+    if (found != templates_.end()) {
+        return found->second.get();
+    }
+    auto program = std::make_unique<Program>();
+    if (RangeFits(chunk_.size(), definition, kTemplateHeaderSize)) {
+        const std::uint32_t dataSize = LoadU32(chunk_.data() + definition + 20);
+        const std::size_t begin = definition + kTemplateHeaderSize;
+        if (RangeFits(chunk_.size(), begin, dataSize)) {
+            Compiler compiler(chunk_, *program, budget_);
+            compiler.Run(static_cast<std::uint32_t>(begin),
+                         static_cast<std::uint32_t>(begin + dataSize));
+        }
+    }
+    if (!program->Valid && budget_.Work > kMaxRecordWork) {
+        // Out of work for this record, not a bad definition: do not remember it.
+        return nullptr;
+    }
+    if (cachedChars_ + program->Text.Size() > kMaxCachedChars) {
+        // The cache is full: this definition is compiled again when used again.
+        Program& uncached = ProgramAt(uncachedTemplates_, depth);
+        std::swap(uncached, *program);
+        return &uncached;
+    }
+    cachedChars_ += program->Text.Size();
+    // A definition that does not compile is kept too, so it is tried only once.
+    return templates_.emplace(definition, std::move(program)).first->second.get();
+}
+
+bool Renderer::ExecuteTemplate(const Op& op, std::size_t depth) {
+    if (depth + 1 > kMaxNestingDepth || ++budget_.Work > kMaxRecordWork) {
+        return false;
+    }
+    // Read the values again from the chunk, checking them as the compiler did.
+    const std::size_t instance = op.B;
+    if (!RangeFits(chunk_.size(), instance, 4)) {
+        return false;
+    }
+    const std::size_t count = LoadU32(chunk_.data() + instance);
+    const std::size_t descriptors = instance + 4;
+    if (count > (chunk_.size() - descriptors) / 4) {
+        return false;
+    }
+    std::vector<Value>& values = ScratchValues(depth + 1);
+    values.resize(count);
+    std::size_t offset = descriptors + count * 4;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* descriptor = chunk_.data() + descriptors + i * 4;
+        Value& value = values[i];
+        value.Size = LoadU16(descriptor);
+        value.Type = descriptor[2];
+        value.Offset = static_cast<std::uint32_t>(offset);
+        offset += value.Size;
+    }
+    if (offset > chunk_.size()) {
+        return false;
+    }
+    const Program* program = TemplateAt(op.A, depth + 1);
+    return program != nullptr && Execute(*program, values, depth + 1);
+}
+
+bool Renderer::ExecuteEmbedded(const Value& value, std::size_t depth) {
+    if (depth + 1 > kMaxNestingDepth) {
+        return false;
+    }
+    Program& program = ProgramAt(scratchPrograms_, depth + 1);
+    Compiler compiler(chunk_, program, budget_);
+    return compiler.Run(value.Offset, value.Offset + value.Size) && Execute(program, {}, depth + 1);
+}
+
+bool Renderer::ExecuteSubstitution(const Op& op, std::span<const Value> values, std::size_t depth,
+                                   std::size_t frameBase) {
+    if (++budget_.Work > kMaxRecordWork || out_.Size() > kMaxRecordTextChars) {
+        return false;
+    }
+    Frame* frame = frames_.size() > frameBase ? &frames_.back() : nullptr;
+    const bool inAttribute = (op.Flags & kSubstitutionInAttribute) != 0;
+    const Escape escape = inAttribute ? Escape::Attribute : Escape::Content;
+    const Value value = op.Index < values.size() ? values[op.Index] : Value{};
+    if (!RangeFits(chunk_.size(), value.Offset, value.Size)) {
+        return false;
+    }
+    const std::span<const std::uint8_t> bytes = chunk_.subspan(value.Offset, value.Size);
+
+    std::span<const std::uint8_t> item = bytes;
+    std::uint8_t type = value.Type;
+    bool empty = type == kTypeNull || bytes.empty();
+    const bool isArray = (type & kArrayFlag) != 0 && type != (kArrayFlag | kTypeBinXml);
+    if (isArray && !empty) {
+        // An array repeats its element once per item; this pass writes one.
+        type &= static_cast<std::uint8_t>(~kArrayFlag);
+        if (frame == nullptr) {
+            // Outside any element: the items one after another.
+            std::size_t position = 0;
+            while (NextArrayItem(value.Type, bytes, position, item, position)) {
+                if (++budget_.Work > kMaxRecordWork) {
+                    return false;
+                }
+                AppendValueText(out_, type, item, escape);
+            }
+            return true;
+        }
+        if (!frame->HasArray) {
+            frame->HasArray = true;
+            frame->ArrayIndex = op.Index;
+            frame->ItemNumber = 0;
+            frame->ItemPosition = 0;
+        }
+        if (frame->ArrayIndex == op.Index) {
+            std::size_t next = 0;
+            empty = !NextArrayItem(value.Type, bytes, frame->ItemPosition, item, next);
+            // Another pass only when another item follows.
+            std::span<const std::uint8_t> following;
+            std::size_t after = 0;
+            frame->NextPosition = !empty && NextArrayItem(value.Type, bytes, next, following, after)
+                                      ? static_cast<std::uint32_t>(next)
+                                      : kNoItem;
+        } else {
+            // A second array in the same element: its item of the same number.
+            std::size_t position = 0;
+            empty = true;
+            for (std::size_t n = 0; n <= frame->ItemNumber; ++n) {
+                if (++budget_.Work > kMaxRecordWork) {
+                    return false;
+                }
+                empty = !NextArrayItem(value.Type, bytes, position, item, position);
+                if (empty) {
+                    break;
+                }
+            }
+        }
+    }
+    if (empty) {
+        if ((op.Flags & kSubstitutionOptional) && frame != nullptr) {
+            (inAttribute ? frame->DroppedAttr : frame->DroppedContent) = true;
+        }
+        return true;
+    }
+    if (type == kTypeBinXml) {
+        return ExecuteEmbedded(value, depth);
+    }
+    AppendValueText(out_, type, item, escape);
+    return true;
+}
+
+bool Renderer::Execute(const Program& program, std::span<const Value> values, std::size_t depth) {
+    if (!program.Valid || depth > kMaxNestingDepth) {
+        return false;
+    }
+    const std::size_t frameBase = frames_.size();
+    const Op* ops = program.Ops.data();
+    const std::size_t count = program.Ops.size();
+    const char16_t* text = program.Text.Data();
+    for (std::size_t pc = 0; pc < count; ++pc) {
+        const Op& op = ops[pc];
+        switch (op.Code) {
+            case OpCode::Text:
+                out_.Append(text + op.A, op.B);
+                continue;
+            case OpCode::ElementOpen: {
+                Frame& frame = frames_.emplace_back();
+                frame.OpenPc = static_cast<std::uint32_t>(pc);
+                frame.OutStart = out_.Size();
+                break;
+            }
+            case OpCode::ContentStart:
+                out_.Append(text + op.TailStart, op.TailLength);
+                if (frames_.size() > frameBase) {
+                    frames_.back().ContentStart = out_.Size();
+                }
+                continue;
+            case OpCode::AttrOpen:
+                if (frames_.size() > frameBase) {
+                    Frame& frame = frames_.back();
+                    frame.AttrStart = out_.Size();
+                    frame.AttrValueStart = out_.Size() + op.B;
+                    frame.DroppedAttr = false;
+                }
+                break;
+            case OpCode::AttrClose:
+                if (frames_.size() > frameBase) {
+                    Frame& frame = frames_.back();
+                    if (frame.DroppedAttr && out_.Size() == frame.AttrValueStart) {
+                        out_.Truncate(frame.AttrStart);
+                    } else {
+                        out_.Push(u'\'');
+                    }
+                }
+                break;
+            case OpCode::Substitution:
+                if (!ExecuteSubstitution(op, values, depth, frameBase)) {
+                    return false;
+                }
+                break;
+            case OpCode::Template:
+                if (!ExecuteTemplate(op, depth)) {
+                    return false;
+                }
+                break;
+            case OpCode::ElementClose: {
+                if (frames_.size() <= frameBase) {
+                    return false;
+                }
+                Frame& frame = frames_.back();
+                if (frame.DroppedContent && frame.ContentStart == out_.Size()) {
+                    // Nothing but left-out values: the element is left out.
+                    out_.Truncate(frame.OutStart);
+                } else {
+                    out_.Append(text + op.A, op.B);
+                }
+                if (frame.HasArray && frame.NextPosition != kNoItem) {
+                    // The element again, for the array's next item.
+                    if (++budget_.Work > kMaxRecordWork || out_.Size() > kMaxRecordTextChars) {
+                        return false;
+                    }
+                    frame.ItemPosition = frame.NextPosition;
+                    frame.NextPosition = kNoItem;
+                    ++frame.ItemNumber;
+                    frame.OutStart = out_.Size();
+                    frame.ContentStart = kNone;
+                    frame.DroppedContent = false;
+                    frame.DroppedAttr = false;
+                    pc = frame.OpenPc;
+                    out_.Append(text + ops[pc].TailStart, ops[pc].TailLength);
+                    continue;
+                }
+                frames_.pop_back();
+                break;
+            }
+            case OpCode::Nop:
+                break;
+        }
+        out_.Append(text + op.TailStart, op.TailLength);
+    }
+    return frames_.size() == frameBase;
+}
+
+}  // namespace uledger::evtx

@@ -1,0 +1,94 @@
+// Binary XML of .evtx chunks rendered as event XML text, the way
+// EvtRender(EvtRenderEventXml) gives it: no whitespace between tags,
+// attribute values in single quotes, substitutions filled in, optional
+// substitutions without a value leaving out their attribute or element, and
+// array values repeating their element once per item.
+//
+// A token stream is first compiled into a small program: runs of fixed text
+// (tags, names, literal values, already escaped) and the places where values
+// go. A chunk's template definitions are compiled once and kept while the
+// records of that chunk are rendered; a record then costs little more than
+// copying text and writing its values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/eventlog/evtx/evtx_file.h"
+#include "platform/eventlog/evtx/evtx_values.h"
+
+namespace uledger::evtx {
+
+// Bounds on hostile input: elements open inside one token stream, binary XML
+// nested in templates and values, and the work and text of one record.
+inline constexpr std::size_t kMaxElementDepth = 64;
+inline constexpr std::size_t kMaxNestingDepth = 64;
+inline constexpr std::size_t kMaxRecordWork = 4'000'000;
+inline constexpr std::size_t kMaxRecordTextChars = 4'000'000;
+// Text compiled into programs: for one token stream, for one record, and
+// kept for the templates of one chunk.
+inline constexpr std::size_t kMaxProgramChars = 1'000'000;
+inline constexpr std::size_t kMaxCompiledChars = 4'000'000;
+inline constexpr std::size_t kMaxCachedChars = 4'000'000;
+
+class Renderer {
+  public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Renders the record's event XML; false when its binary XML is unusable.
+    // The text (without a terminator) stays in Xml() until the next call.
+    bool RenderRecord(const EvtxFile& file, const RecordRef& record);
+
+    // Renders the binary XML in [begin, end) of a chunk; for tests and for
+    // callers that locate the XML themselves.
+    bool RenderFragment(std::span<const std::uint8_t> chunk, std::uint32_t begin,
+                        std::uint32_t end);
+
+    std::u16string_view Xml() const { return out_.View(); }
+
+    struct Op;
+    struct Program;
+    struct Value;
+    struct Frame;
+    // What one record has used so far of the bounds above.
+    struct Budget {
+        std::size_t Work = 0;
+        std::size_t CompiledChars = 0;
+    };
+
+  private:
+    bool Compile(std::uint32_t begin, std::uint32_t end, Program& program);
+    bool Execute(const Program& program, std::span<const Value> values, std::size_t depth);
+    bool ExecuteTemplate(const Op& op, std::size_t depth);
+    bool ExecuteSubstitution(const Op& op, std::span<const Value> values, std::size_t depth,
+                             std::size_t frameBase);
+    bool ExecuteEmbedded(const Value& value, std::size_t depth);
+    const Program* TemplateAt(std::uint32_t definition, std::size_t depth);
+    static Program& ProgramAt(std::vector<std::unique_ptr<Program>>& programs, std::size_t depth);
+    std::vector<Value>& ScratchValues(std::size_t depth);
+    void UseChunk(std::span<const std::uint8_t> chunk, const void* owner, std::uint32_t index);
+
+    std::span<const std::uint8_t> chunk_;
+    const void* chunkOwner_ = nullptr;
+    std::uint32_t chunkIndex_ = 0;
+    std::unordered_map<std::uint32_t, std::unique_ptr<Program>> templates_;
+    std::size_t cachedChars_ = 0;
+    // Programs by nesting depth: of embedded binary XML, and of templates
+    // that no longer fit in the cache.
+    std::vector<std::unique_ptr<Program>> scratchPrograms_;
+    std::vector<std::unique_ptr<Program>> uncachedTemplates_;
+    std::vector<std::unique_ptr<std::vector<Value>>> scratchValues_;
+    std::vector<Frame> frames_;
+    TextOut out_;
+    Budget budget_;
+};
+
+}  // namespace uledger::evtx
