@@ -23,6 +23,7 @@
 
 #include "evtx_writer.h"
 #include "platform/eventlog/wevt_functions.h"
+#include "reader_xml.h"
 #include "temp_folder.h"
 #include "util/filetime.h"
 #include "util/utf.h"
@@ -31,124 +32,14 @@ namespace uledger {
 namespace {
 
 using testing::EvtxEvent;
+using testing::HaveTool;
 using testing::TempFolder;
 
-// ---------------------------------------------------------------------------
-// Event XML, parsed just enough: elements, attributes in either quotes, text.
+using Element = testing::XmlElement;
 
-struct Element {
-    std::string Name;
-    std::map<std::string, std::string> Attributes;
-    std::string Text;
-    std::vector<Element> Children;
-
-    const Element* Child(std::string_view name) const {
-        for (const Element& child : Children) {
-            if (child.Name == name) {
-                return &child;
-            }
-        }
-        return nullptr;
-    }
-    std::string Attribute(const std::string& name) const {
-        const auto found = Attributes.find(name);
-        return found == Attributes.end() ? std::string() : found->second;
-    }
-};
-
-std::string Unescape(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t semicolon = text[i] == '&' ? text.find(';', i) : std::string_view::npos;
-        if (semicolon == std::string_view::npos || semicolon - i > 8) {
-            out += text[i++];
-            continue;
-        }
-        const std::string_view name = text.substr(i + 1, semicolon - i - 1);
-        static const std::map<std::string_view, std::string_view> kNamed = {
-            {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}};
-        if (const auto found = kNamed.find(name); found != kNamed.end()) {
-            out += found->second;
-        } else if (name.size() > 1 && name[0] == '#') {
-            const bool hex = name[1] == 'x';
-            const auto code =
-                std::stoul(std::string(name.substr(hex ? 2 : 1)), nullptr, hex ? 16 : 10);
-            out += ToUtf8(std::u16string(1, static_cast<char16_t>(code)));
-        } else {
-            out += text[i++];
-            continue;
-        }
-        i = semicolon + 1;
-    }
-    return out;
-}
-
-// The <Event> elements of a reader's output (at the top or inside <Events>).
+// The <Event> elements of a reader's output.
 std::vector<Element> ParseEvents(std::string_view xml) {
-    std::vector<Element> open;
-    std::vector<Element> events;
-    const auto attach = [&](Element element) {
-        if (element.Name == "Event" && (open.empty() || open.back().Name == "Events")) {
-            events.push_back(std::move(element));
-        } else if (!open.empty()) {
-            open.back().Children.push_back(std::move(element));
-        }
-    };
-    std::size_t i = 0;
-    while (i < xml.size()) {
-        if (xml[i] != '<') {
-            const std::size_t next = std::min(xml.find('<', i), xml.size());
-            if (!open.empty()) {
-                open.back().Text += Unescape(xml.substr(i, next - i));
-            }
-            i = next;
-        } else if (xml.substr(i, 2) == "<?" || xml.substr(i, 2) == "<!") {
-            i = std::min(xml.find('>', i), xml.size() - 1) + 1;
-        } else if (xml.substr(i, 2) == "</") {
-            i = std::min(xml.find('>', i), xml.size() - 1) + 1;
-            if (!open.empty()) {
-                Element done = std::move(open.back());
-                open.pop_back();
-                attach(std::move(done));
-            }
-        } else {
-            Element element;
-            ++i;
-            while (i < xml.size() &&
-                   std::string_view(" \n/>").find(xml[i]) == std::string_view::npos) {
-                element.Name += xml[i++];
-            }
-            bool empty = false;
-            while (i < xml.size()) {
-                if (xml[i] == ' ' || xml[i] == '\n') {
-                    ++i;
-                } else if (xml[i] == '/') {
-                    empty = true;
-                    ++i;
-                } else if (xml[i] == '>') {
-                    ++i;
-                    break;
-                } else {
-                    const std::size_t equals = xml.find('=', i);
-                    if (equals == std::string_view::npos || equals + 1 >= xml.size()) {
-                        i = xml.size();
-                        break;
-                    }
-                    const char quote = xml[equals + 1];
-                    const std::size_t end = std::min(xml.find(quote, equals + 2), xml.size());
-                    element.Attributes[std::string(xml.substr(i, equals - i))] =
-                        Unescape(xml.substr(equals + 2, end - equals - 2));
-                    i = end + 1;
-                }
-            }
-            if (empty) {
-                attach(std::move(element));
-            } else {
-                open.push_back(std::move(element));
-            }
-        }
-    }
-    return events;
+    return testing::ParseReaderXml(xml).Events;
 }
 
 // ---------------------------------------------------------------------------
@@ -290,15 +181,6 @@ std::vector<Fields> EngineFields(const std::u16string& path, std::vector<std::st
 #else
 #define SKIP_ON_WINDOWS() (void)0
 #endif
-
-bool HaveTool(const char* name) {
-#ifdef _WIN32
-    (void)name;
-    return false;
-#else
-    return std::system(("command -v " + std::string(name) + " > /dev/null 2>&1").c_str()) == 0;
-#endif
-}
 
 std::string RunTool(const TempFolder& folder, const std::string& command,
                     const std::u16string& path) {
