@@ -121,14 +121,14 @@ int TakeCount(ArgumentList& args) {
 }
 
 // Writes body into out, padded with spaces to the conversion's width.
-void AppendPadded(std::u16string& out, std::u16string_view body, const Conversion& spec) {
-    const std::size_t width = static_cast<std::size_t>(spec.width);
+void AppendPadded(std::u16string& out, std::u16string_view body, const Conversion& conv) {
+    const std::size_t width = static_cast<std::size_t>(conv.width);
     const std::size_t padding = body.size() < width ? width - body.size() : 0;
-    if (!spec.left) {
+    if (!conv.left) {
         out.append(padding, u' ');
     }
     out.append(body);
-    if (spec.left) {
+    if (conv.left) {
         out.append(padding, u' ');
     }
 }
@@ -136,27 +136,27 @@ void AppendPadded(std::u16string& out, std::u16string_view body, const Conversio
 // prefix (sign or 0x) and digits, with zeros between them up to the width when
 // the conversion asks for them.
 void AppendNumber(std::u16string& out, std::u16string_view prefix, std::u16string_view digits,
-                  const Conversion& spec, bool zeroAllowed) {
+                  const Conversion& conv, bool zeroAllowed) {
     std::u16string body(prefix);
-    if (spec.zero && !spec.left && zeroAllowed) {
+    if (conv.zero && !conv.left && zeroAllowed) {
         const std::size_t used = prefix.size() + digits.size();
-        const std::size_t width = static_cast<std::size_t>(spec.width);
+        const std::size_t width = static_cast<std::size_t>(conv.width);
         if (used < width) {
             body.append(width - used, u'0');
         }
     }
     body.append(digits);
-    AppendPadded(out, body, spec);
+    AppendPadded(out, body, conv);
 }
 
-void FormatInteger(std::u16string& out, const Conversion& spec, const FormatArg& arg) {
-    const bool isSigned = spec.type == u'd' || spec.type == u'i';
+void FormatInteger(std::u16string& out, const Conversion& conv, const FormatArg& arg) {
+    const bool isSigned = conv.type == u'd' || conv.type == u'i';
     const std::uint64_t raw = arg.AsUnsigned();
     bool negative = false;
     std::uint64_t magnitude = 0;
     // The value as the C library reads an argument of the size given.
     std::int64_t signedValue = 0;
-    switch (spec.size) {
+    switch (conv.size) {
         case Size::Wide:
             signedValue = static_cast<std::int64_t>(raw);
             magnitude = raw;
@@ -182,23 +182,23 @@ void FormatInteger(std::u16string& out, const Conversion& spec, const FormatArg&
 
     unsigned base = 10;
     const char* digitSet = "0123456789abcdef";
-    if (spec.type == u'x') {
+    if (conv.type == u'x') {
         base = 16;
-    } else if (spec.type == u'X') {
+    } else if (conv.type == u'X') {
         base = 16;
         digitSet = "0123456789ABCDEF";
-    } else if (spec.type == u'o') {
+    } else if (conv.type == u'o') {
         base = 8;
     }
     std::u16string digits;
     for (std::uint64_t rest = magnitude; rest != 0; rest /= base) {
         digits += static_cast<char16_t>(digitSet[rest % base]);
     }
-    const std::size_t minimum = spec.precision < 0 ? 1 : static_cast<std::size_t>(spec.precision);
+    const std::size_t minimum = conv.precision < 0 ? 1 : static_cast<std::size_t>(conv.precision);
     if (digits.size() < minimum) {
         digits.append(minimum - digits.size(), u'0');
     }
-    if (spec.alternate && spec.type == u'o' && (digits.empty() || digits.back() != u'0')) {
+    if (conv.alternate && conv.type == u'o' && (digits.empty() || digits.back() != u'0')) {
         digits += u'0';
     }
     std::reverse(digits.begin(), digits.end());
@@ -207,15 +207,15 @@ void FormatInteger(std::u16string& out, const Conversion& spec, const FormatArg&
     if (isSigned) {
         if (negative) {
             prefix = u"-";
-        } else if (spec.plus) {
+        } else if (conv.plus) {
             prefix = u"+";
-        } else if (spec.space) {
+        } else if (conv.space) {
             prefix = u" ";
         }
-    } else if (spec.alternate && magnitude != 0 && base == 16) {
-        prefix = spec.type == u'X' ? u"0X" : u"0x";
+    } else if (conv.alternate && magnitude != 0 && base == 16) {
+        prefix = conv.type == u'X' ? u"0X" : u"0x";
     }
-    AppendNumber(out, prefix, digits, spec, spec.precision < 0);
+    AppendNumber(out, prefix, digits, conv, conv.precision < 0);
 }
 
 // Cuts an exponent to two digits where the C library writes three ("1e+005").
@@ -230,33 +230,33 @@ void ShortenExponent(std::string& text) {
     }
 }
 
-void FormatReal(std::u16string& out, const Conversion& spec, double value) {
-    const bool upper = spec.type == u'E' || spec.type == u'G';
+void FormatReal(std::u16string& out, const Conversion& conv, double value) {
+    const bool upper = conv.type == u'E' || conv.type == u'G';
     std::u16string sign;
     if (std::signbit(value)) {
         sign = u"-";
-    } else if (spec.plus) {
+    } else if (conv.plus) {
         sign = u"+";
-    } else if (spec.space) {
+    } else if (conv.space) {
         sign = u" ";
     }
     if (!std::isfinite(value)) {
         // Spelt here: the C libraries of the two systems disagree on these.
         const char16_t* name =
             std::isnan(value) ? (upper ? u"NAN" : u"nan") : (upper ? u"INF" : u"inf");
-        AppendNumber(out, sign, name, spec, false);
+        AppendNumber(out, sign, name, conv, false);
         return;
     }
     // The sign and width are ours; the digits are the C library's.
     std::string format = "%";
-    if (spec.alternate) {
+    if (conv.alternate) {
         format += '#';
     }
-    if (spec.precision >= 0) {
+    if (conv.precision >= 0) {
         format += '.';
-        format += std::to_string(spec.precision);
+        format += std::to_string(conv.precision);
     }
-    format += static_cast<char>(spec.type);
+    format += static_cast<char>(conv.type);
     const double magnitude = std::fabs(value);
     std::string digits(64, '\0');
     int length = std::snprintf(digits.data(), digits.size(), format.c_str(), magnitude);
@@ -271,11 +271,11 @@ void FormatReal(std::u16string& out, const Conversion& spec, double value) {
         }
     }
     digits.resize(static_cast<std::size_t>(length));
-    if (spec.type != u'f') {
+    if (conv.type != u'f') {
         ShortenExponent(digits);
     }
     std::u16string wide(digits.begin(), digits.end());
-    AppendNumber(out, sign, wide, spec, true);
+    AppendNumber(out, sign, wide, conv, true);
 }
 
 // Reads the length modifier at i; returns the size it gives.
@@ -335,23 +335,23 @@ std::u16string FormatText(std::u16string_view format, std::initializer_list<Form
         out.append(format.substr(i, percent - i));
         i = percent + 1;
 
-        Conversion spec;
+        Conversion conv;
         for (bool flag = true; flag && i < format.size();) {
             switch (format[i]) {
                 case u'-':
-                    spec.left = true;
+                    conv.left = true;
                     break;
                 case u'+':
-                    spec.plus = true;
+                    conv.plus = true;
                     break;
                 case u' ':
-                    spec.space = true;
+                    conv.space = true;
                     break;
                 case u'#':
-                    spec.alternate = true;
+                    conv.alternate = true;
                     break;
                 case u'0':
-                    spec.zero = true;
+                    conv.zero = true;
                     break;
                 default:
                     flag = false;
@@ -363,31 +363,31 @@ std::u16string FormatText(std::u16string_view format, std::initializer_list<Form
             ++i;
             const int width = TakeCount(arguments);
             if (width < 0) {
-                spec.left = true;
+                conv.left = true;
             }
-            spec.width = static_cast<int>(
+            conv.width = static_cast<int>(
                 std::min<std::int64_t>(std::abs(static_cast<std::int64_t>(width)), kMaxField));
         } else {
-            spec.width = ReadCount(format, i);
+            conv.width = ReadCount(format, i);
         }
         if (i < format.size() && format[i] == u'.') {
             ++i;
             if (i < format.size() && format[i] == u'*') {
                 ++i;
                 const int precision = TakeCount(arguments);
-                spec.precision = precision < 0 ? -1 : std::min(precision, kMaxField);
+                conv.precision = precision < 0 ? -1 : std::min(precision, kMaxField);
             } else {
-                spec.precision = ReadCount(format, i);
+                conv.precision = ReadCount(format, i);
             }
         }
-        spec.size = ReadSize(format, i);
+        conv.size = ReadSize(format, i);
         if (i >= format.size()) {
             out.append(format.substr(percent));  // an unfinished conversion stays as it is
             break;
         }
-        spec.type = format[i++];
+        conv.type = format[i++];
 
-        switch (spec.type) {
+        switch (conv.type) {
             case u'%':
                 out += u'%';
                 break;
@@ -398,23 +398,23 @@ std::u16string FormatText(std::u16string_view format, std::initializer_list<Form
             case u'X':
             case u'o':
                 if (const FormatArg* arg = arguments.Take()) {
-                    FormatInteger(out, spec, *arg);
+                    FormatInteger(out, conv, *arg);
                 }
                 break;
             case u'c':
                 if (const FormatArg* arg = arguments.Take()) {
                     const char16_t character = static_cast<char16_t>(arg->AsUnsigned());
-                    AppendPadded(out, std::u16string_view(&character, 1), spec);
+                    AppendPadded(out, std::u16string_view(&character, 1), conv);
                 }
                 break;
             case u's':
                 if (const FormatArg* arg = arguments.Take();
                     arg != nullptr && arg->GetKind() == FormatArg::Kind::Text) {
                     std::u16string_view text = arg->AsText();
-                    if (spec.precision >= 0) {
-                        text = text.substr(0, static_cast<std::size_t>(spec.precision));
+                    if (conv.precision >= 0) {
+                        text = text.substr(0, static_cast<std::size_t>(conv.precision));
                     }
-                    AppendPadded(out, text, spec);
+                    AppendPadded(out, text, conv);
                 }
                 break;
             case u'e':
@@ -423,7 +423,7 @@ std::u16string FormatText(std::u16string_view format, std::initializer_list<Form
             case u'g':
             case u'G':
                 if (const FormatArg* arg = arguments.Take()) {
-                    FormatReal(out, spec, arg->AsReal());
+                    FormatReal(out, conv, arg->AsReal());
                 }
                 break;
             default:
