@@ -97,8 +97,7 @@ int EventXmlReader::OnText() {
         }
         if (!AppendToList(values, text)) {
             // Keep the lists in pairs: take the name back.
-            --names.Count;
-            names.CharCount = names.Starts[names.Count];
+            names.RemoveLast();
         }
     }
     return 1;

@@ -664,8 +664,7 @@ void XmlReader::StoreAttribute(bool withValue) {
     }
     if (!AppendToList(attributeValues_, value)) {
         // Keep the lists in pairs: take the name back.
-        --attributeNames_.Count;
-        attributeNames_.CharCount = attributeNames_.Starts[attributeNames_.Count];
+        attributeNames_.RemoveLast();
     }
 }
 

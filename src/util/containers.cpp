@@ -139,6 +139,13 @@ void StringList::Empty() {
     Count = 0;
 }
 
+void StringList::RemoveLast() {
+    if (Count > 0) {
+        --Count;
+        CharCount = Starts[Count];
+    }
+}
+
 void StringList::Clear() {
     Pool.reset();
     Starts.reset();

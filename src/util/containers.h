@@ -77,6 +77,8 @@ class StringList {
     // No texts, keeping the storage for the next ones.
     void Empty();
     void Clear();
+    // Takes back the last text added, keeping the storage.
+    void RemoveLast();
 
     std::size_t CharCapacity = 0;
     std::size_t CharCount = 0;

@@ -150,6 +150,12 @@ TEST(StringListTest, AddGetAndClear) {
     EXPECT_EQ(list.Add(u"again"), 0u);
     EXPECT_EQ(list.View(0), u"again");
 
+    // The last text taken back makes room for the next one.
+    EXPECT_EQ(list.Add(u"dropped"), 1u);
+    list.RemoveLast();
+    EXPECT_EQ(list.Count, 1u);
+    EXPECT_EQ(list.Get(1), nullptr);
+
     // A text holding a NUL keeps its whole length in its view.
     const std::u16string withNul(u"a\0b", 3);
     EXPECT_EQ(list.Add(withNul), 1u);
