@@ -9,6 +9,7 @@
 
 #include "evt_writer.h"
 #include "platform/files.h"
+#include "temp_folder.h"
 
 namespace uledger {
 namespace {
@@ -299,6 +300,28 @@ TEST(ClassicReader, MissingServiceReadsNothing) {
     CollectingSink sink;
     reader.ReadAll(nullptr, sink);
     EXPECT_TRUE(sink.Items.empty());
+}
+
+}  // namespace
+}  // namespace uledger
+
+namespace uledger {
+namespace {
+
+// The process's own table: the builtin engine on Linux and under Wine (whose
+// event-log functions are stubs), the system's on Windows.
+TEST(ClassicReaderProcessTable, ReadsAClassicLogFile) {
+    const std::vector<EvtRecord> records = {Record(1, 1000), Record(2, 2000), Record(3, 1500)};
+    const testing::TempFolder folder;
+    const std::u16string path = folder.WriteFile(u"SysEvent.Evt", testing::MakeEvt(records).Bytes);
+
+    ClassicEventLogReader reader;
+    const EventLogHandle log = reader.OpenLogFile(path);
+    ASSERT_NE(log, nullptr);
+    CollectingSink sink;
+    reader.ReadAll(log, sink);
+    reader.CloseLog(log);
+    EXPECT_EQ(Numbers(sink.Items), (std::vector<std::uint32_t>{1, 3, 2}));
 }
 
 }  // namespace

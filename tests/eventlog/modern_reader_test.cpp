@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "evtx_writer.h"
 #include "platform/files.h"
+#include "temp_folder.h"
 #include "util/text.h"
 #include "util/utf.h"
 
@@ -189,6 +191,34 @@ TEST(ModernReader, MissingServiceYieldsNothing) {
     reader.ReadLog(nullptr, u"System", 0x101);
     EXPECT_TRUE(reader.Ids.empty());
     EXPECT_EQ(none.OpenSession(u"server"), nullptr);
+}
+
+}  // namespace
+}  // namespace uledger
+
+namespace uledger {
+namespace {
+
+// The process's own table: the builtin engine on Linux and under Wine (whose
+// event-log functions are stubs), the system's on Windows.
+TEST(ModernReaderProcessTable, ReadsAnEventLogFile) {
+    testing::EvtxEvent start;
+    start.Provider = u"EventLog";
+    start.EventId = 6005;
+    start.Qualifiers = 32768;
+    start.TimeCreated = UnixSecondsToFileTime(1'700'000'000);
+    start.Computer = u"PC01";
+    testing::EvtxEvent stop = start;
+    stop.EventId = 6006;
+    stop.TimeCreated += 3600 * kTicksPerSecond;
+    const std::vector<testing::EvtxEvent> events = {start, stop};
+    const testing::TempFolder folder;
+    const std::u16string path = folder.WriteFile(u"System.evtx", testing::MakeEvtx(events, {}));
+
+    RecordingReader reader;
+    EXPECT_EQ(reader.ReadLog(nullptr, path, kEvtQueryFilePath | kEvtQueryForwardDirection), 0u);
+    EXPECT_EQ(reader.Ids, (std::vector<std::int32_t>{6005, 6006}));
+    EXPECT_EQ(reader.Paths.front(), path);
 }
 
 }  // namespace
