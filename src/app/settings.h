@@ -1,0 +1,99 @@
+// The program's settings, and the stores through which groups of them are
+// loaded and saved key by key (the configuration file, the command line).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "analysis/source_settings.h"
+
+namespace uledger {
+
+// Size of the list font record (LOGFONTW).
+inline constexpr std::size_t kMainFontSize = 92;
+
+// The settings of the program, created once with the defaults.
+struct AppSettings {
+    std::int32_t MarkOddEvenRows = 0;
+    std::int32_t ShowGridLines = 0;
+    // The file type last chosen in the save dialog.
+    std::int32_t SaveFilterIndex = 0;
+    std::int32_t ShowInfoTip = 1;
+    std::int32_t ShowTimeInGMT = 0;
+    std::int32_t UseNewEventLogAPI = 0;
+    SourceSettings Sources;
+    // The list font as a LOGFONTW record; an empty face name is the default font.
+    std::uint8_t MainFont[kMainFontSize] = {};
+};
+
+// One group of settings is described by a routine calling these operations
+// for each key; the store loads or saves according to its direction.
+class SettingsStore {
+  public:
+    explicit SettingsStore(bool saving) : saving_(saving) {}
+    virtual ~SettingsStore() = default;
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    bool Saving() const { return saving_; }
+
+    // Forward to Number.
+    virtual bool Value(std::u16string_view key, std::int32_t& value, std::int32_t fallback) {
+        return Number(key, value, fallback);
+    }
+    virtual bool Flag(std::u16string_view key, std::int32_t& value, std::int32_t fallback) {
+        return Number(key, value, fallback);
+    }
+    virtual bool Number(std::u16string_view key, std::int32_t& value, std::int32_t fallback) = 0;
+    // Bytes of a record; on loading, false (bytes unchanged) when the key is
+    // missing or empty.
+    virtual bool Binary(std::u16string_view key, std::uint8_t* bytes, std::size_t size) = 0;
+    // A terminated text in a buffer of size characters (terminator included).
+    virtual bool Text(std::u16string_view key, char16_t* buffer, std::u16string_view fallback,
+                      std::size_t size) = 0;
+    virtual bool Short(std::u16string_view key, std::int16_t& value, std::int16_t fallback) = 0;
+    // A 16-bit number through the first number operation.
+    virtual bool ShortAsNumber(std::u16string_view key, std::int16_t& value,
+                               std::int16_t fallback) {
+        std::int32_t wide = value;
+        bool result = Value(key, wide, fallback);
+        if (!saving_)
+            value = static_cast<std::int16_t>(wide);
+        return result;
+    }
+    virtual bool Delete(std::u16string_view key) = 0;
+    // Stored as text with the given number of decimals.
+    virtual bool Double(std::u16string_view key, double& value, int decimals) = 0;
+
+  private:
+    bool saving_;
+};
+
+// The store on the configuration file's section "General".
+class FileSettings final : public SettingsStore {
+  public:
+    FileSettings(bool saving, std::u16string path);
+
+    bool Number(std::u16string_view key, std::int32_t& value, std::int32_t fallback) override;
+    bool Binary(std::u16string_view key, std::uint8_t* bytes, std::size_t size) override;
+    bool Text(std::u16string_view key, char16_t* buffer, std::u16string_view fallback,
+              std::size_t size) override;
+    bool Short(std::u16string_view key, std::int16_t& value, std::int16_t fallback) override;
+    bool Delete(std::u16string_view key) override;
+    bool Double(std::u16string_view key, double& value, int decimals) override;
+
+  private:
+    std::u16string path_;
+    std::u16string section_ = u"General";
+};
+
+// The program path cut at its last dot (wherever it is), with ".cfg" appended.
+std::u16string ConfigurationPathFor(std::u16string_view program_path);
+std::u16string ConfigurationPath();
+
+// The general keys of the settings, in their order in the file.
+void SaveOrLoadGeneralSettings(SettingsStore& store, AppSettings& settings);
+
+}  // namespace uledger

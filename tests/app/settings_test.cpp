@@ -1,0 +1,244 @@
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "platform/profile.h"
+#include "temp_folder.h"
+#include "util/text.h"
+#include "util/utf.h"
+
+namespace uledger {
+namespace {
+
+using testing::TempFolder;
+
+void Save(const std::u16string& path, AppSettings& settings) {
+    FileSettings store(true, path);
+    SaveOrLoadGeneralSettings(store, settings);
+}
+
+AppSettings Load(const std::u16string& path) {
+    AppSettings settings;
+    FileSettings store(false, path);
+    SaveOrLoadGeneralSettings(store, settings);
+    return settings;
+}
+
+AppSettings Changed() {
+    AppSettings settings;
+    settings.MarkOddEvenRows = 1;
+    settings.ShowGridLines = 1;
+    settings.SaveFilterIndex = 3;
+    settings.ShowInfoTip = 0;
+    settings.ShowTimeInGMT = 1;
+    settings.UseNewEventLogAPI = 1;
+    settings.Sources.SleepEvents = 0;
+    settings.Sources.Source = kSourceMultipleComputers;
+    CopyBounded(settings.Sources.RemoteComputer, u"server01");
+    CopyBounded(settings.Sources.ExternalFolder, u"D:\\Windows\\System32\\winevt\\Logs");
+    settings.Sources.ReadArchiveFiles = 0;
+    CopyBounded(settings.Sources.MultiServers, u"\"a,b\",c , 'd'");
+    for (std::size_t i = 0; i < kMainFontSize; ++i)
+        settings.MainFont[i] = static_cast<std::uint8_t>(i * 37);
+    return settings;
+}
+
+void ExpectSame(const AppSettings& a, const AppSettings& b) {
+    EXPECT_EQ(a.MarkOddEvenRows, b.MarkOddEvenRows);
+    EXPECT_EQ(a.ShowGridLines, b.ShowGridLines);
+    EXPECT_EQ(a.SaveFilterIndex, b.SaveFilterIndex);
+    EXPECT_EQ(a.ShowInfoTip, b.ShowInfoTip);
+    EXPECT_EQ(a.ShowTimeInGMT, b.ShowTimeInGMT);
+    EXPECT_EQ(a.UseNewEventLogAPI, b.UseNewEventLogAPI);
+    EXPECT_EQ(a.Sources.SleepEvents, b.Sources.SleepEvents);
+    EXPECT_EQ(a.Sources.Source, b.Sources.Source);
+    EXPECT_EQ(ToUtf8(FieldText(a.Sources.RemoteComputer)),
+              ToUtf8(FieldText(b.Sources.RemoteComputer)));
+    EXPECT_EQ(ToUtf8(FieldText(a.Sources.ExternalFolder)),
+              ToUtf8(FieldText(b.Sources.ExternalFolder)));
+    EXPECT_EQ(a.Sources.ReadArchiveFiles, b.Sources.ReadArchiveFiles);
+    EXPECT_EQ(ToUtf8(FieldText(a.Sources.MultiServers)), ToUtf8(FieldText(b.Sources.MultiServers)));
+    EXPECT_EQ(0, std::memcmp(a.MainFont, b.MainFont, kMainFontSize));
+}
+
+TEST(FileSettings, MissingFileGivesTheDefaultsAndSaveWritesEveryKeyInOrder) {
+    TempFolder folder;
+    std::u16string path = folder.PathOf(u"UptimeLedger.cfg");
+    AppSettings defaults;
+    AppSettings loaded = Load(path);
+    ExpectSame(loaded, defaults);
+
+    Save(path, loaded);
+    std::string text = testing::ReadWholeFile(path);
+    const char* keys[] = {
+        "MarkOddEvenRows=0", "ShowGridLines=0",     "SaveFilterIndex=0",  "ShowInfoTip=1",
+        "ShowTimeInGMT=0",   "UseNewEventLogAPI=0", "SleepEvents=1",      "Source=1",
+        "RemoteComputer=",   "ExternalFolder=",     "ReadArchiveFiles=1", "MultiServers=",
+        "MainFont=00 00"};
+    std::size_t position = text.find("[General]");
+    ASSERT_NE(position, std::string::npos) << text;
+    for (const char* key : keys) {
+        std::size_t next = text.find(std::string("\n") + key, position);
+        EXPECT_NE(next, std::string::npos) << key << " in order in\n" << text;
+        if (next != std::string::npos)
+            position = next;
+    }
+    ExpectSame(Load(path), defaults);
+}
+
+TEST(FileSettings, ChangedSettingsRoundTripThroughTheFile) {
+    TempFolder folder;
+    std::u16string path = folder.PathOf(u"UptimeLedger.cfg");
+    AppSettings saved = Changed();
+    Save(path, saved);
+    ExpectSame(Load(path), saved);
+    // Saving again replaces the values where they stand.
+    AppSettings defaults;
+    Save(path, defaults);
+    ExpectSame(Load(path), defaults);
+}
+
+TEST(FileSettings, TextWithADoubleQuoteIsWrappedInQuotesAndComesBackAsSaved) {
+    TempFolder folder;
+    std::u16string path = folder.PathOf(u"q.cfg");
+    const std::u16string_view texts[] = {u"\"a,b\",c", u"\"x\"", u"a\"b"};
+    for (std::u16string_view text : texts) {
+        AppSettings saved;
+        CopyBounded(saved.Sources.MultiServers, text);
+        Save(path, saved);
+        EXPECT_EQ(ToUtf8(FieldText(Load(path).Sources.MultiServers)), ToUtf8(text));
+    }
+    // Only a double quote makes the text wrapped: single quotes around a whole
+    // text are lost, as the profile functions drop them.
+    AppSettings single;
+    CopyBounded(single.Sources.MultiServers, u"'single'");
+    Save(path, single);
+    EXPECT_EQ(ToUtf8(FieldText(Load(path).Sources.MultiServers)), "single");
+    AppSettings quoted;
+    CopyBounded(quoted.Sources.MultiServers, u"\"a,b\",c");
+    Save(path, quoted);
+    EXPECT_NE(testing::ReadWholeFile(path).find("MultiServers=\"\"a,b\",c\"\r\n"),
+              std::string::npos)
+        << testing::ReadWholeFile(path);
+}
+
+TEST(FileSettings, MainFontIsWrittenAs92HexGroups) {
+    TempFolder folder;
+    std::u16string path = folder.PathOf(u"f.cfg");
+    AppSettings saved = Changed();
+    Save(path, saved);
+    std::u16string text = ProfileGetString(u"General", u"MainFont", u"", 9000, path);
+    EXPECT_EQ(text.size(), 275u);
+    EXPECT_EQ(ToUtf8(text.substr(0, 12)), "00 25 4A 6F ");
+}
+
+TEST(FileSettings, HandEditedValuesAreReadAsTheProfileFunctionsGiveThem) {
+    TempFolder folder;
+    std::string long_name(300, 'r');
+    std::string long_folder(400, 'f');
+    std::string long_list(5000, 'm');
+    std::u16string path = folder.WriteFile(
+        u"h.cfg",
+        "[General]\r\nSource=7\r\nShowInfoTip=yes\r\nShowGridLines=2x\r\nRemoteComputer=" +
+            long_name + "\r\nExternalFolder=" + long_folder + "\r\nMultiServers=" + long_list +
+            "\r\nMainFont=41 42  43\r\n");
+    AppSettings loaded = Load(path);
+    // An unknown source stays as written; the loader reads the local computer for it.
+    EXPECT_EQ(loaded.Sources.Source, 7);
+    EXPECT_EQ(loaded.ShowInfoTip, 0);
+    EXPECT_EQ(loaded.ShowGridLines, 2);
+    EXPECT_EQ(FieldText(loaded.Sources.RemoteComputer).size(), 126u);
+    EXPECT_EQ(FieldText(loaded.Sources.ExternalFolder).size(), 259u);
+    EXPECT_EQ(FieldText(loaded.Sources.MultiServers).size(), 4094u);
+    // Pairs of digits, blanks skipped; the rest stays zero.
+    EXPECT_EQ(loaded.MainFont[0], 0x41);
+    EXPECT_EQ(loaded.MainFont[1], 0x42);
+    EXPECT_EQ(loaded.MainFont[2], 0x43);
+    EXPECT_EQ(loaded.MainFont[3], 0);
+}
+
+TEST(FileSettings, BinaryValueMissingEmptyOrOddLength) {
+    TempFolder folder;
+    std::u16string path = folder.WriteFile(u"b.cfg", "[General]\r\nEmpty=\r\nOdd=0A 1\r\n");
+    FileSettings store(false, path);
+    std::uint8_t bytes[3] = {7, 7, 7};
+    EXPECT_FALSE(store.Binary(u"Missing", bytes, 3));
+    EXPECT_FALSE(store.Binary(u"Empty", bytes, 3));
+    EXPECT_EQ(bytes[0], 7);
+    // A lone digit at the end reads as one byte; bytes past the text stay.
+    EXPECT_TRUE(store.Binary(u"Odd", bytes, 3));
+    EXPECT_EQ(bytes[0], 0x0A);
+    EXPECT_EQ(bytes[1], 0x01);
+    EXPECT_EQ(bytes[2], 7);
+}
+
+TEST(FileSettings, OtherOperations) {
+    TempFolder folder;
+    std::u16string path = folder.PathOf(u"o.cfg");
+    {
+        FileSettings save(true, path);
+        std::int16_t small = -1234;
+        std::int32_t negative = -2147483647 - 1;
+        double ratio = 2.71828;
+        EXPECT_TRUE(save.Short(u"Small", small, 0));
+        EXPECT_TRUE(save.ShortAsNumber(u"Wide", small, 0));
+        EXPECT_TRUE(save.Number(u"Negative", negative, 0));
+        EXPECT_TRUE(save.Double(u"Ratio", ratio, 2));
+        EXPECT_TRUE(save.Delete(u"Negative"));
+    }
+    FileSettings load(false, path);
+    std::int16_t small = 0, wide = 0;
+    std::int32_t negative = 5;
+    double ratio = 0;
+    load.Short(u"Small", small, 0);
+    load.ShortAsNumber(u"Wide", wide, 0);
+    load.Number(u"Negative", negative, 9);
+    EXPECT_TRUE(load.Double(u"Ratio", ratio, 2));
+    EXPECT_EQ(small, -1234);
+    EXPECT_EQ(wide, -1234);
+    EXPECT_EQ(negative, 9);
+    EXPECT_DOUBLE_EQ(ratio, 2.72);
+}
+
+TEST(FileSettings, AReadOnlyFileKeepsItsContent) {
+#ifdef _WIN32
+    GTEST_SKIP() << "read-only files are checked on Linux";
+#else
+    TempFolder folder;
+    std::u16string path = folder.WriteFile(u"r.cfg", "[General]\r\nSource=3\r\n");
+    ASSERT_EQ(chmod(ToUtf8(path).c_str(), 0444), 0);
+    AppSettings changed = Changed();
+    Save(path, changed);
+    EXPECT_EQ(testing::ReadWholeFile(path), "[General]\r\nSource=3\r\n");
+    EXPECT_FALSE(ProfileWriteString(u"General", u"Source", u"1", path));
+    chmod(ToUtf8(path).c_str(), 0644);
+#endif
+}
+
+TEST(ConfigurationPath, CutsAtTheLastDotOfTheWholePath) {
+    struct Case {
+        std::u16string_view Program, Expected;
+    } const cases[] = {
+        {u"C:\\Tools\\UptimeLedger.exe", u"C:\\Tools\\UptimeLedger.cfg"},
+        {u"C:\\Tools\\v1.2\\UptimeLedger", u"C:\\Tools\\v1.cfg"},
+        {u"/opt/uptime.d/uptimeledger", u"/opt/uptime.cfg"},
+        {u"/usr/bin/uptimeledger", u"/usr/bin/uptimeledger.cfg"},
+        {u"C:\\a.b\\c.exe", u"C:\\a.b\\c.cfg"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToUtf8(ConfigurationPathFor(c.Program)), ToUtf8(c.Expected));
+    }
+    std::u16string path = ConfigurationPath();
+    ASSERT_GE(path.size(), 4u);
+    EXPECT_EQ(path.substr(path.size() - 4), u".cfg");
+}
+
+}  // namespace
+}  // namespace uledger
