@@ -1,15 +1,6 @@
 #include "eventlog/advapi_event_log_api.h"
 
 namespace uledger {
-namespace {
-
-template <typename Function>
-bool Bind(const SystemLibrary& library, const char* name, Function& entry) {
-    entry = reinterpret_cast<Function>(library.Find(name));
-    return entry != nullptr;
-}
-
-}  // namespace
 
 const AdvapiFunctions& AdvapiEventLogApi::Functions() {
     if (filled_) {
@@ -20,10 +11,10 @@ const AdvapiFunctions& AdvapiEventLogApi::Functions() {
         AdvapiFunctions system{};
         // The handles of one table mean nothing to another: the system's
         // functions are used only when all of them are there.
-        if (Bind(library_, "OpenEventLogW", system.OpenEventLog) &&
-            Bind(library_, "OpenBackupEventLogW", system.OpenBackupEventLog) &&
-            Bind(library_, "ReadEventLogW", system.ReadEventLog) &&
-            Bind(library_, "CloseEventLog", system.CloseEventLog)) {
+        if (library_.Bind("OpenEventLogW", system.OpenEventLog) &&
+            library_.Bind("OpenBackupEventLogW", system.OpenBackupEventLog) &&
+            library_.Bind("ReadEventLogW", system.ReadEventLog) &&
+            library_.Bind("CloseEventLog", system.CloseEventLog)) {
             functions_ = system;
             return functions_;
         }

@@ -5,12 +5,6 @@ namespace {
 
 constexpr std::uint32_t kNextTimeoutMilliseconds = 5000;
 
-template <typename Function>
-bool Bind(const SystemLibrary& library, const char* name, Function& entry) {
-    entry = reinterpret_cast<Function>(library.Find(name));
-    return entry != nullptr;
-}
-
 }  // namespace
 
 WevtApi& WevtApi::Instance() {
@@ -28,10 +22,9 @@ const WevtFunctions& WevtApi::Functions() {
         WevtFunctions system{};
         // The handles of one table mean nothing to another: the system's
         // functions are used only when all of them are there.
-        if (Bind(library_, "EvtOpenSession", system.OpenSession) &&
-            Bind(library_, "EvtQuery", system.Query) && Bind(library_, "EvtNext", system.Next) &&
-            Bind(library_, "EvtRender", system.Render) &&
-            Bind(library_, "EvtClose", system.Close)) {
+        if (library_.Bind("EvtOpenSession", system.OpenSession) &&
+            library_.Bind("EvtQuery", system.Query) && library_.Bind("EvtNext", system.Next) &&
+            library_.Bind("EvtRender", system.Render) && library_.Bind("EvtClose", system.Close)) {
             functions_ = system;
             return functions_;
         }

@@ -7,7 +7,7 @@
 namespace uledger {
 
 class SystemLibrary {
-public:
+  public:
     SystemLibrary() = default;
     SystemLibrary(const SystemLibrary&) = delete;
     SystemLibrary& operator=(const SystemLibrary&) = delete;
@@ -18,11 +18,17 @@ public:
     bool Load(std::u16string_view name);
     // The address of an entry point, or nullptr when it is missing.
     void* Find(const char* entryPoint) const;
+    // Sets entry to the entry point of that name; false when it is missing.
+    template <typename Function>
+    bool Bind(const char* entryPoint, Function& entry) const {
+        entry = reinterpret_cast<Function>(Find(entryPoint));
+        return entry != nullptr;
+    }
     // Keeps the library loaded until the process ends.
     void Keep() { kept_ = true; }
     bool IsLoaded() const { return module_ != nullptr; }
 
-private:
+  private:
     void* module_ = nullptr;
     bool kept_ = false;
 };
