@@ -33,20 +33,6 @@ constexpr bool IsDecimalDigit(char16_t ch) {
     return ch >= u'0' && ch <= u'9';
 }
 
-// The value of a hexadecimal digit, or -1.
-constexpr int HexDigitValue(char16_t ch) {
-    if (ch >= u'0' && ch <= u'9') {
-        return ch - u'0';
-    }
-    if (ch >= u'a' && ch <= u'f') {
-        return ch - u'a' + 10;
-    }
-    if (ch >= u'A' && ch <= u'F') {
-        return ch - u'A' + 10;
-    }
-    return -1;
-}
-
 struct Entity {
     std::u16string_view name;  // after the '&', with its ';'
     char16_t character;

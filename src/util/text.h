@@ -71,6 +71,9 @@ std::uint32_t GradientColour(int position, int range, std::span<const std::uint3
 int CompareNoCase(std::u16string_view a, std::u16string_view b);
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 
+// The value of a hexadecimal digit, or -1.
+int HexDigitValue(char16_t c);
+
 // ASCII text (such as a literal or a table name) as wide text.
 std::u16string WidenAscii(std::string_view text);
 

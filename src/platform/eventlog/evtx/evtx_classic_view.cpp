@@ -7,6 +7,8 @@
 #include "platform/eventlog/evtx/evtx_render.h"
 #include "platform/files.h"
 
+#include "util/text.h"
+
 namespace uledger {
 namespace evtx {
 namespace {
@@ -26,19 +28,6 @@ std::uint64_t ParseDecimal(std::u16string_view text) {
         value = value * 10 + static_cast<std::uint64_t>(c - u'0');
     }
     return value;
-}
-
-int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    return -1;
 }
 
 // Appends text with its entity and character references decoded; a
@@ -78,7 +67,7 @@ void AppendDecoded(std::u16string& out, std::u16string_view raw) {
                 if (rest[1] == u'x' || rest[1] == u'X') {
                     valid = semicolon > 2;
                     for (std::size_t k = 2; k < semicolon && valid; ++k) {
-                        const int digit = HexDigit(rest[k]);
+                        const int digit = HexDigitValue(rest[k]);
                         valid = digit >= 0;
                         code = code * 16 + static_cast<std::uint32_t>(digit);
                     }
@@ -186,7 +175,7 @@ bool ParseSid(std::u16string_view text, std::vector<std::uint8_t>& sid) {
             return false;
         }
         for (const char16_t c : digits) {
-            const int digit = HexDigit(c);
+            const int digit = HexDigitValue(c);
             if (digit < 0) {
                 return false;
             }
@@ -216,8 +205,8 @@ bool ParseSid(std::u16string_view text, std::vector<std::uint8_t>& sid) {
 void ParseHexBytes(std::u16string_view text, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        const int high = HexDigit(text[i]);
-        const int low = HexDigit(text[i + 1]);
+        const int high = HexDigitValue(text[i]);
+        const int low = HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0) {
             break;
         }
