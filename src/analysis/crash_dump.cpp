@@ -4,7 +4,7 @@
 #include <string>
 
 #include "analysis/bugcheck_names.h"
-#include "lang/load_text.h"
+#include "lang/language.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "util/bytes.h"

@@ -101,9 +101,7 @@ bool FileSettings::Double(std::u16string_view key, double& value, int decimals) 
 }
 
 std::u16string ConfigurationPathFor(std::u16string_view program_path) {
-    std::size_t dot = program_path.rfind(u'.');
-    std::u16string path(program_path.substr(0, dot));
-    return path + u".cfg";
+    return ProgramCompanionPath(program_path, u".cfg");
 }
 
 std::u16string ConfigurationPath() {

@@ -89,7 +89,7 @@ class FileSettings final : public SettingsStore {
     std::u16string section_ = u"General";
 };
 
-// The program path cut at its last dot (wherever it is), with ".cfg" appended.
+// The configuration file beside the program file (its extension replaced by ".cfg").
 std::u16string ConfigurationPathFor(std::u16string_view program_path);
 std::u16string ConfigurationPath();
 

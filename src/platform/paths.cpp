@@ -69,6 +69,15 @@ std::u16string_view FileNamePart(std::u16string_view path) {
     return last == std::u16string_view::npos ? path : path.substr(last + 1);
 }
 
+std::u16string ProgramCompanionPath(std::u16string_view program_path, std::u16string_view suffix) {
+    const std::size_t name_start = program_path.size() - FileNamePart(program_path).size();
+    const std::size_t dot = program_path.rfind(u'.');
+    std::u16string path(program_path);
+    if (dot != std::u16string_view::npos && dot >= name_start)
+        path.resize(dot);
+    return path + std::u16string(suffix);
+}
+
 void EnsureBackslash(std::u16string& path) {
     if (!path.empty() && path.back() != kPathSeparator) {
         path += kPathSeparator;

@@ -222,13 +222,15 @@ TEST(FileSettings, AReadOnlyFileKeepsItsContent) {
 #endif
 }
 
-TEST(ConfigurationPath, CutsAtTheLastDotOfTheWholePath) {
+TEST(ConfigurationPath, ReplacesTheFileNamesExtension) {
     struct Case {
         std::u16string_view Program, Expected;
     } const cases[] = {
         {u"C:\\Tools\\UptimeLedger.exe", u"C:\\Tools\\UptimeLedger.cfg"},
-        {u"C:\\Tools\\v1.2\\UptimeLedger", u"C:\\Tools\\v1.cfg"},
-        {u"/opt/uptime.d/uptimeledger", u"/opt/uptime.cfg"},
+        // A dot in a folder name is not the file's extension.
+        {u"C:\\Tools\\v1.2\\UptimeLedger", u"C:\\Tools\\v1.2\\UptimeLedger.cfg"},
+        {u"/opt/uptime.d/uptimeledger", u"/opt/uptime.d/uptimeledger.cfg"},
+        {u"C:\\Tools\\Uptime.Ledger.exe", u"C:\\Tools\\Uptime.Ledger.cfg"},
         {u"/usr/bin/uptimeledger", u"/usr/bin/uptimeledger.cfg"},
         {u"C:\\a.b\\c.exe", u"C:\\a.b\\c.cfg"},
     };

@@ -5,13 +5,10 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/win32/wide_text.h"
 
 namespace uledger {
 namespace {
-
-const wchar_t* Wide(const std::u16string& text) {
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
 
 HANDLE ToHandle(FileHandle::Native native) {
     return reinterpret_cast<HANDLE>(native);
