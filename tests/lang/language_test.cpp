@@ -147,8 +147,10 @@ TEST(LanguageFile, IsActiveOnlyWhenThePathExists) {
 
 TEST(LanguageFile, IsNamedAfterTheProgramFile) {
     EXPECT_EQ(Utf8(LanguageFilePathFor(u"C:\\x\\y.exe")), "C:\\x\\y_lng.ini");
-    EXPECT_EQ(Utf8(LanguageFilePathFor(u"/opt/v1.2/uptimeledger")),
-              "/opt/v1.2/uptimeledger_lng.ini");
+    EXPECT_EQ(Utf8(LanguageFilePathFor(u"/usr/bin/uptimeledger")), "/usr/bin/uptimeledger_lng.ini");
+    // A dot in a folder name is not the file's extension.
+    EXPECT_EQ(Utf8(LanguageFilePathFor(u"/tmp/tmp.x1/uptimeledger")),
+              "/tmp/tmp.x1/uptimeledger_lng.ini");
 }
 
 // The lines of one section of an INI text, in order.

@@ -1,7 +1,10 @@
-// Entry of the Linux program. The command line comes with the command-line
-// export; until then the program only proves that it links the core.
-#include "util/text.h"
+// Entry of the Linux program: the same start-up as the Windows program's,
+// without a window.
+#include "app/argument_list.h"
+#include "app/entry.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const uledger::ArgumentList arguments = uledger::ProgramArguments(argc, argv);
+    uledger::StartWithoutWindow(arguments);
     return 0;
 }

@@ -1,9 +1,17 @@
-// Entry of the Windows program. The command line and the window come later;
-// until then the program only proves that it links the core.
+// Entry of the Windows program.
 #include <windows.h>
 
-#include "util/text.h"
+#include "app/argument_list.h"
+#include "app/entry.h"
+#include "report/win32/common_controls.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    if (!uledger::InitCommonControlClasses())
+        return 1;
+    // Inaccessible drives and files produce no system dialogs.
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    const uledger::ArgumentList arguments = uledger::ProgramArguments(0, nullptr);
+    uledger::StartWithoutWindow(arguments);
+    // The windowed start comes with the main window.
     return 0;
 }

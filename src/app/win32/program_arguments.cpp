@@ -1,0 +1,19 @@
+// The program's arguments on Windows: the process's own command line, split
+// by the program's rules rather than the C run time's.
+#include <windows.h>
+
+#include <string_view>
+
+#include "app/argument_list.h"
+
+namespace uledger {
+
+ArgumentList ProgramArguments(int, char**) {
+    const wchar_t* command_line = ::GetCommandLineW();
+    if (command_line == nullptr)
+        return ArgumentList();
+    const std::u16string_view whole(reinterpret_cast<const char16_t*>(command_line));
+    return SplitCommandLine(TextAfterProgramName(whole));
+}
+
+}  // namespace uledger

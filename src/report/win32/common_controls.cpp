@@ -1,0 +1,35 @@
+#include "report/win32/common_controls.h"
+
+#include <commctrl.h>
+#include <windows.h>
+
+#include "platform/library.h"
+
+namespace uledger {
+namespace {
+
+// Every class of the first common-control generation.
+constexpr DWORD kFirstGenerationClasses = 0xFF;
+
+bool RegisterClasses() {
+    SystemLibrary library;
+    BOOL(WINAPI * init_ex)(const INITCOMMONCONTROLSEX*) = nullptr;
+    if (library.Load(u"comctl32.dll") && library.Bind("InitCommonControlsEx", init_ex)) {
+        INITCOMMONCONTROLSEX classes{sizeof classes, kFirstGenerationClasses};
+        return init_ex(&classes) != FALSE;
+    }
+    ::InitCommonControls();
+    return true;
+}
+
+}  // namespace
+
+bool InitCommonControlClasses() {
+    if (RegisterClasses())
+        return true;
+    ::MessageBoxW(nullptr, L"Error: Cannot load the common control classes.", L"Error",
+                  MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+}  // namespace uledger
