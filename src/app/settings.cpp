@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "util/bytes.h"
 #include "util/text.h"
 
 namespace uledger {
@@ -125,6 +126,26 @@ void SaveOrLoadGeneralSettings(SettingsStore& store, AppSettings& settings) {
     store.Number(u"ReadArchiveFiles", sources.ReadArchiveFiles, 1);
     store.Text(u"MultiServers", sources.MultiServers, u"", std::size(sources.MultiServers));
     store.Binary(u"MainFont", settings.MainFont, kMainFontSize);
+}
+
+std::uint32_t WindowPlacementRecord::ShowState() const {
+    // length, flags, then the show state
+    return ReadU32(std::span<const std::uint8_t>(Bytes), 8);
+}
+
+void SaveOrLoadWindowPlacement(SettingsStore& store, WindowPlacementRecord& placement) {
+    if (!store.Saving())
+        placement = WindowPlacementRecord{};
+    store.Binary(u"WinPos", placement.Bytes, kWindowPlacementSize);
+}
+
+void SaveOrLoadSettingGroups(SettingsStore& store, AppSettings& settings,
+                             WindowPlacementRecord& placement,
+                             const std::function<void(SettingsStore&)>& list_group) {
+    SaveOrLoadGeneralSettings(store, settings);
+    SaveOrLoadWindowPlacement(store, placement);
+    if (list_group)
+        list_group(store);
 }
 
 }  // namespace uledger

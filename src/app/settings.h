@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,16 @@ namespace uledger {
 
 // Size of the list font record (LOGFONTW).
 inline constexpr std::size_t kMainFontSize = 92;
+
+// The main window's placement as the system's WINDOWPLACEMENT record.
+inline constexpr std::size_t kWindowPlacementSize = 44;
+
+struct WindowPlacementRecord {
+    std::uint8_t Bytes[kWindowPlacementSize] = {};
+
+    // The show state stored in the record (3: maximised).
+    std::uint32_t ShowState() const;
+};
 
 // The settings of the program, created once with the defaults.
 struct AppSettings {
@@ -95,5 +106,15 @@ std::u16string ConfigurationPath();
 
 // The general keys of the settings, in their order in the file.
 void SaveOrLoadGeneralSettings(SettingsStore& store, AppSettings& settings);
+
+// "WinPos"; loading clears the record first, so a missing value leaves it
+// empty (and never applied).
+void SaveOrLoadWindowPlacement(SettingsStore& store, WindowPlacementRecord& placement);
+
+// The groups of the configuration file in their order: the general keys, the
+// window placement, then the report list's own group (its columns and sort).
+void SaveOrLoadSettingGroups(SettingsStore& store, AppSettings& settings,
+                             WindowPlacementRecord& placement,
+                             const std::function<void(SettingsStore&)>& list_group);
 
 }  // namespace uledger

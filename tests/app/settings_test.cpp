@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -240,6 +241,76 @@ TEST(ConfigurationPath, ReplacesTheFileNamesExtension) {
     std::u16string path = ConfigurationPath();
     ASSERT_GE(path.size(), 4u);
     EXPECT_EQ(path.substr(path.size() - 4), u".cfg");
+}
+
+// Records the keys a group asks for, in order.
+class KeyRecorder final : public SettingsStore {
+  public:
+    explicit KeyRecorder(bool saving) : SettingsStore(saving) {}
+    std::vector<std::string> Keys;
+
+    bool Number(std::u16string_view key, std::int32_t&, std::int32_t) override { return Note(key); }
+    bool Binary(std::u16string_view key, std::uint8_t*, std::size_t) override { return Note(key); }
+    bool Text(std::u16string_view key, char16_t*, std::u16string_view, std::size_t) override {
+        return Note(key);
+    }
+    bool Short(std::u16string_view key, std::int16_t&, std::int16_t) override { return Note(key); }
+    bool Delete(std::u16string_view key) override { return Note(key); }
+    bool Double(std::u16string_view key, double&, int) override { return Note(key); }
+
+  private:
+    bool Note(std::u16string_view key) {
+        Keys.push_back(ToUtf8(key));
+        return true;
+    }
+};
+
+TEST(SettingGroups, RunInTheirOrder) {
+    KeyRecorder store(true);
+    AppSettings settings;
+    WindowPlacementRecord placement;
+    SaveOrLoadSettingGroups(store, settings, placement, [](SettingsStore& list_store) {
+        std::int32_t sort = 0;
+        list_store.Binary(u"Columns", nullptr, 0);
+        list_store.Number(u"Sort", sort, 0);
+    });
+    EXPECT_EQ(store.Keys, (std::vector<std::string>{
+                              "MarkOddEvenRows", "ShowGridLines", "SaveFilterIndex", "ShowInfoTip",
+                              "ShowTimeInGMT", "UseNewEventLogAPI", "SleepEvents", "Source",
+                              "RemoteComputer", "ExternalFolder", "ReadArchiveFiles",
+                              "MultiServers", "MainFont", "WinPos", "Columns", "Sort"}));
+}
+
+TEST(SettingGroups, WindowPlacementRoundTripsAndIsClearedBeforeLoading) {
+    TempFolder folder;
+    const std::u16string path = folder.PathOf(u"UptimeLedger.cfg");
+    WindowPlacementRecord saved;
+    for (std::size_t i = 0; i < kWindowPlacementSize; ++i)
+        saved.Bytes[i] = static_cast<std::uint8_t>(i * 7);
+    saved.Bytes[8] = 3;
+    saved.Bytes[9] = saved.Bytes[10] = saved.Bytes[11] = 0;
+    {
+        FileSettings store(true, path);
+        SaveOrLoadWindowPlacement(store, saved);
+    }
+    EXPECT_EQ(ProfileGetString(u"General", u"WinPos", u"", 200, path).size(), 44u * 3 - 1);
+    WindowPlacementRecord loaded;
+    std::memset(loaded.Bytes, 0xEE, sizeof loaded.Bytes);
+    {
+        FileSettings store(false, path);
+        SaveOrLoadWindowPlacement(store, loaded);
+    }
+    EXPECT_EQ(std::memcmp(loaded.Bytes, saved.Bytes, kWindowPlacementSize), 0);
+    EXPECT_EQ(loaded.ShowState(), 3u);
+
+    // A missing or short value leaves a cleared record, not the old bytes.
+    ASSERT_TRUE(ProfileWriteString(u"General", u"WinPos", u"2C 00", path));
+    std::memset(loaded.Bytes, 0xEE, sizeof loaded.Bytes);
+    FileSettings store(false, path);
+    SaveOrLoadWindowPlacement(store, loaded);
+    EXPECT_EQ(loaded.Bytes[0], 0x2C);
+    EXPECT_EQ(loaded.Bytes[2], 0);
+    EXPECT_EQ(loaded.ShowState(), 0u);
 }
 
 }  // namespace
