@@ -1,7 +1,8 @@
 #include "report/win32/common_controls.h"
 
-#include <commctrl.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
 
 #include "platform/library.h"
 
