@@ -18,6 +18,15 @@ fs::path ToFsPath(std::u16string_view path) {
     return fs::path(std::u16string(path));
 }
 
+// A folder of this machine as the test program sees it: the Windows build
+// runs under Wine, which shows the Linux root as Z:.
+fs::path HostFolder(std::string folder) {
+#ifdef _WIN32
+    folder = "Z:" + folder;
+#endif
+    return fs::path(folder);
+}
+
 }  // namespace
 
 TempFolder::TempFolder() {
@@ -68,14 +77,18 @@ std::u16string TempFolder::MakeFolder(std::u16string_view name) const {
 }
 
 std::u16string SharedTestDataPath(std::u16string_view name) {
-    std::string folder = ULEDGER_SHARED_TESTDATA_FOLDER;
-#ifdef _WIN32
-    // The Windows build runs under Wine, which shows the Linux root as Z:.
-    folder = "Z:" + folder;
-#endif
-    const fs::path path = fs::path(folder) / ToFsPath(name);
+    const fs::path path = HostFolder(ULEDGER_SHARED_TESTDATA_FOLDER) / ToFsPath(name);
     std::error_code error;
     if (!fs::is_regular_file(path, error)) {
+        return {};
+    }
+    return path.u16string();
+}
+
+std::u16string ExamplesPath(std::u16string_view name) {
+    const fs::path path = HostFolder(ULEDGER_EXAMPLES_FOLDER) / ToFsPath(name);
+    std::error_code error;
+    if (!fs::exists(path, error)) {
         return {};
     }
     return path.u16string();

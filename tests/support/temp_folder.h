@@ -33,6 +33,10 @@ class TempFolder {
 // when that folder is not there (tests then skip).
 std::u16string SharedTestDataPath(std::u16string_view name);
 
+// The path of a file or folder of the repository's examples/ folder, or empty
+// when it is not there.
+std::u16string ExamplesPath(std::u16string_view name);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(std::u16string_view path);
 
