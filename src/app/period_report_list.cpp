@@ -1,0 +1,108 @@
+#include "app/period_report_list.h"
+
+#include <array>
+
+#include "analysis/period_loader.h"
+#include "lang/language.h"
+
+namespace uledger {
+namespace {
+
+constexpr int kPeriodGrowthStep = 64;
+constexpr std::uint32_t kReportTitle = 8;
+constexpr std::uint32_t kLoadingProgress = 14;
+constexpr std::uint32_t kCreditText = 6;
+
+constexpr ColumnSpec ToColumnSpec(const PeriodColumnDef& column) {
+    ColumnSpec spec;
+    spec.InsertMask = column.InsertMask;
+    spec.Format = column.Format;
+    spec.DefaultWidth = column.DefaultWidth;
+    spec.TitleId = column.TitleId;
+    spec.NoWrap = column.NoWrap;
+    spec.TabularWidth = column.TabularWidth;
+    return spec;
+}
+
+constexpr std::array<ColumnSpec, kPeriodColumnCount> MakeColumnSpecs() {
+    std::array<ColumnSpec, kPeriodColumnCount> specs{};
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        specs[i] = ToColumnSpec(kPeriodColumns[i]);
+    return specs;
+}
+
+constexpr std::array<ColumnSpec, kPeriodColumnCount> kColumnSpecs = MakeColumnSpecs();
+
+}  // namespace
+
+PeriodReportList::PeriodReportList(const AppSettings& settings)
+    : ReportListOf<PeriodItem>(kColumnSpecs), settings_(settings) {}
+
+void PeriodReportList::AttachList(ListViewPort* list_view, int descending_image) {
+    Attach(list_view, descending_image);
+    GrowthStep = kPeriodGrowthStep;
+    ReportTitleId = kReportTitle;
+}
+
+int PeriodReportList::GetItemImage(const ReportItem& item) const {
+    return PeriodImage(AsItem(item).Period);
+}
+
+std::u16string_view PeriodReportList::GetProgressFormat() const {
+    return LoadText(kLoadingProgress);
+}
+
+bool PeriodReportList::ItemMatchesKey(const ReportItem&, const ReportItem&) const {
+    return false;
+}
+
+void PeriodReportList::LoadItems() {
+    // The loader, with everything it holds, lives for this load only.
+    PeriodLoader loader(settings_.Sources, settings_.UseNewEventLogAPI != 0);
+    loader.LoadAll();
+    AddPeriods(loader.Periods());
+}
+
+void PeriodReportList::AddPeriods(std::span<const PowerPeriod> periods) {
+    for (const PowerPeriod& period : periods) {
+        PeriodItem item{};
+        item.Period = period;
+        if (Add(item) == nullptr)
+            break;
+    }
+}
+
+bool PeriodReportList::IsColumnSearchable(int) const {
+    return true;
+}
+
+std::u16string_view PeriodReportList::GetProgramName() const {
+    return kProgramName;
+}
+
+std::u16string_view PeriodReportList::GetCreditText() const {
+    return LoadText(kCreditText);
+}
+
+std::u16string_view PeriodReportList::GetCellText(const ReportItem& item, int column,
+                                                  TextBuffer& buffer) {
+    const std::u16string_view text =
+        PeriodCellText(AsItem(item).Period, column, settings_.ShowTimeInGMT != 0, scratch_);
+    if (text.data() != scratch_.data())
+        return text;
+    // A computed text goes to the caller's buffer: two cells may be held at once.
+    if (!buffer.Assign(text))
+        return {};
+    return {buffer.GetText(), buffer.GetLength()};
+}
+
+int PeriodReportList::CompareItems(int column, const ReportItem& a, const ReportItem& b) {
+    const int order = ComparePeriodColumn(column, AsItem(a).Period, AsItem(b).Period);
+    return order == kCompareAsText ? kCompareCellTexts : order;
+}
+
+std::optional<RowColors> PeriodReportList::RowColorsAt(std::size_t row_index) const {
+    return MarkedRowColors(settings_.MarkOddEvenRows != 0, row_index);
+}
+
+}  // namespace uledger
