@@ -190,6 +190,24 @@ void PeriodLoader::ReadLogFile(std::u16string_view path) {
     } else {
         ReadClassicLog(classic_.OpenLogFile(path));
     }
+    LogDone();
+}
+
+void PeriodLoader::CountEvent() {
+    // Often enough for a progress line, rarely enough to cost nothing.
+    constexpr std::uint64_t kEventsPerReport = 4096;
+    if (++progress_.Events % kEventsPerReport == 0 && observer_) {
+        progress_.Periods = builder_.Periods().size();
+        observer_(progress_);
+    }
+}
+
+void PeriodLoader::LogDone() {
+    ++progress_.LogsRead;
+    if (observer_) {
+        progress_.Periods = builder_.Periods().size();
+        observer_(progress_);
+    }
 }
 
 void PeriodLoader::ReadClassicLog(EventLogHandle log) {
@@ -202,17 +220,14 @@ void PeriodLoader::ReadClassicLog(EventLogHandle log) {
 void PeriodLoader::ReadLiveLog(const char16_t* computer) {
     if (!useNewEventLogApi_) {
         ReadClassicLog(classic_.OpenLiveLog(computer));
-        return;
-    }
-    if (computer == nullptr) {
+    } else if (computer == nullptr) {
         ReadLog(nullptr, kLiveChannel, kChannelQuery);
-        return;
-    }
-    // A computer that refuses the connection gives no events.
-    if (const EvtHandle connection = Api().OpenSession(computer)) {
+    } else if (const EvtHandle connection = Api().OpenSession(computer)) {
+        // A computer that refuses the connection gives no events.
         ReadLog(connection, kLiveChannel, kChannelQuery);
         Api().Close(connection);
     }
+    LogDone();
 }
 
 int PeriodLoader::OnEvent(const RenderedEvent& rendered) {
@@ -229,6 +244,7 @@ int PeriodLoader::OnEvent(const RenderedEvent& rendered) {
     event.StringParams = params_;
     event.Interface = EventInterface::Newer;
     builder_.ProcessEvent(event);
+    CountEvent();
     return 1;
 }
 
@@ -255,6 +271,7 @@ int PeriodLoader::OnRecord(const ClassicRecordView& view) {
     event.StringParams = params_;
     event.Interface = EventInterface::Classic;
     builder_.ProcessEvent(event);
+    CountEvent();
     return 1;
 }
 

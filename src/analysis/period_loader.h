@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,15 @@ std::u16string LocalDumpFolder();
 // archive was made).
 std::vector<std::u16string> ListArchiveFiles(std::u16string_view folder);
 
+// How far a load has come.
+struct LoadProgress {
+    std::size_t LogsRead = 0;
+    std::uint64_t Events = 0;
+    std::size_t Periods = 0;
+};
+// Told after each log and every few thousand events.
+using LoadObserver = std::function<void(const LoadProgress&)>;
+
 class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
   public:
     // Through the process's event-log functions.
@@ -64,6 +74,8 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
     // A log file through the interface in use, its events to the builder.
     void ReadLogFile(std::u16string_view path);
 
+    void SetObserver(LoadObserver observer) { observer_ = std::move(observer); }
+
   private:
     // Reads the archive files listed in listFolder, each opened through
     // openFolder joined with its name.
@@ -75,8 +87,13 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
     bool useNewEventLogApi_;
     ClassicEventLogReader classic_;
     PeriodBuilder builder_;
+    void CountEvent();
+    void LogDone();
+
     // The parameters of the event being handed on; keeps its storage.
     std::vector<std::u16string_view> params_;
+    LoadObserver observer_;
+    LoadProgress progress_;
 };
 
 }  // namespace uledger

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "export/export_format.h"
+
 namespace uledger {
 
 // The arguments after the program name, in order.
@@ -44,18 +46,6 @@ ArgumentList ArgumentsFromUtf8(int argc, const char* const* argv);
 // The program's own arguments: argv on Linux; on Windows argv is ignored and
 // the process's command line is split with SplitCommandLine.
 ArgumentList ProgramArguments(int argc, char** argv);
-
-// The file formats of the command-line export, by the number the program
-// stores for them.
-enum class ExportFormat : int {
-    PlainText = 1,
-    TabDelimited = 2,
-    Tabular = 3,
-    CommaDelimited = 4,
-    HtmlHorizontal = 5,
-    HtmlVertical = 6,
-    Xml = 7,
-};
 
 // The format number of an export switch (ignoring case): /stab, /stabular,
 // /scomma, /shtml, /sverhtml or /sxml; 0 for anything else. /stext is not

@@ -1,18 +1,20 @@
 // The program's start-up for what needs no window: the language template,
-// the language file and the switches that end the program early.
+// the language file, the switches that end the program early and the
+// command-line export.
 #pragma once
 
 #include "app/argument_list.h"
+#include "app/settings.h"
 
 namespace uledger {
 
-enum class StartOutcome {
-    // The program has done its work; end with the exit code.
-    Finished,
+struct StartResult {
     // Nothing on the command line replaced the windowed start.
-    OpenWindow,
+    bool OpenWindow = false;
+    // Otherwise the program ends with this code.
+    int ExitCode = 0;
 };
 
-StartOutcome StartWithoutWindow(const ArgumentList& arguments);
+StartResult StartWithoutWindow(const ArgumentList& arguments, AppSettings& settings);
 
 }  // namespace uledger

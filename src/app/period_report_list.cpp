@@ -59,6 +59,7 @@ bool PeriodReportList::ItemMatchesKey(const ReportItem&, const ReportItem&) cons
 void PeriodReportList::LoadItems() {
     // The loader, with everything it holds, lives for this load only.
     PeriodLoader loader(settings_.Sources, settings_.UseNewEventLogAPI != 0);
+    loader.SetObserver(Observer);
     loader.LoadAll();
     AddPeriods(loader.Periods());
 }

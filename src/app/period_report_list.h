@@ -7,6 +7,7 @@
 
 #include "analysis/period_builder.h"
 #include "analysis/period_cells.h"
+#include "analysis/period_loader.h"
 #include "app/settings.h"
 #include "report/report_list.h"
 
@@ -44,6 +45,9 @@ class PeriodReportList final : public ReportListOf<PeriodItem> {
 
     // Adds one item per period, in order (the loader's output, or a test's).
     void AddPeriods(std::span<const PowerPeriod> periods);
+
+    // Told how a load goes on, when set.
+    LoadObserver Observer;
 
   private:
     const AppSettings& settings_;

@@ -44,6 +44,14 @@ FileHandle OpenForRead(std::u16string_view path);
 // Creates or replaces a file for writing, sharing read.
 FileHandle CreateForWrite(std::u16string_view path);
 
+// The process's standard output (GetStdHandle on Windows, descriptor 1
+// elsewhere), kInvalid when it has none. It belongs to the process: whoever
+// wraps it in a FileHandle lets it go with Release(), never closes it.
+FileHandle::Native StandardOutputHandle();
+// Whether text meant for standard output is written as wide text (Windows),
+// or in the locale's character set, as terminals and pipes expect (elsewhere).
+bool StandardOutputTakesWideText();
+
 bool WriteBytes(FileHandle& file, std::span<const std::uint8_t> bytes);
 // The text's characters as UTF-16LE bytes, without a terminator.
 bool WriteText(FileHandle& file, std::u16string_view text);

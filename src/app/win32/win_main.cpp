@@ -11,7 +11,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Inaccessible drives and files produce no system dialogs.
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     const uledger::ArgumentList arguments = uledger::ProgramArguments(0, nullptr);
-    uledger::StartWithoutWindow(arguments);
+    uledger::AppSettings settings;
+    const uledger::StartResult start = uledger::StartWithoutWindow(arguments, settings);
     // The windowed start comes with the main window.
-    return 0;
+    return start.ExitCode;
 }

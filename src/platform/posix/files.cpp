@@ -68,6 +68,14 @@ FileHandle CreateForWrite(std::u16string_view path) {
     return FileHandle(fd);
 }
 
+FileHandle::Native StandardOutputHandle() {
+    return ::fcntl(STDOUT_FILENO, F_GETFD) == -1 ? FileHandle::kInvalid : STDOUT_FILENO;
+}
+
+bool StandardOutputTakesWideText() {
+    return false;
+}
+
 bool WriteBytes(FileHandle& file, std::span<const std::uint8_t> bytes) {
     if (!file) {
         errno = EBADF;
@@ -79,6 +87,12 @@ bool WriteBytes(FileHandle& file, std::span<const std::uint8_t> bytes) {
             if (errno == EINTR) {
                 continue;
             }
+            return false;
+        }
+        if (written == 0) {
+            // Nothing taken and no error: no room is left, and trying again
+            // would never end.
+            errno = ENOSPC;
             return false;
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));

@@ -40,6 +40,20 @@ FileHandle CreateForWrite(std::u16string_view path) {
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+FileHandle::Native StandardOutputHandle() {
+    const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (handle == nullptr) {
+        // A process without standard output (a window program started alone).
+        ::SetLastError(ERROR_INVALID_HANDLE);
+        return FileHandle::kInvalid;
+    }
+    return reinterpret_cast<FileHandle::Native>(handle);
+}
+
+bool StandardOutputTakesWideText() {
+    return true;
+}
+
 bool WriteBytes(FileHandle& file, std::span<const std::uint8_t> bytes) {
     if (!file) {
         ::SetLastError(ERROR_INVALID_HANDLE);
@@ -48,8 +62,12 @@ bool WriteBytes(FileHandle& file, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
-        if (!::WriteFile(ToHandle(file.Get()), bytes.data(), chunk, &written, nullptr) ||
-            written == 0) {
+        if (!::WriteFile(ToHandle(file.Get()), bytes.data(), chunk, &written, nullptr)) {
+            return false;
+        }
+        if (written == 0) {
+            // Nothing taken and no error: no room is left.
+            ::SetLastError(ERROR_DISK_FULL);
             return false;
         }
         bytes = bytes.subspan(written);

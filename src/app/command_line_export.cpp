@@ -1,0 +1,63 @@
+#include "app/command_line_export.h"
+
+#include "app/command_line_settings.h"
+#include "app/command_line_sort.h"
+#include "app/period_report_list.h"
+#include "app/program_messages.h"
+#include "export/report_export.h"
+#include "util/text.h"
+
+namespace uledger {
+namespace {
+
+std::optional<ExportFormat> ExportSwitch(std::u16string_view argument) {
+    if (EqualsNoCase(argument, u"/stext"))
+        return ExportFormat::PlainText;
+    const int format = ExportSwitchFormat(argument);
+    if (format == 0)
+        return std::nullopt;
+    return static_cast<ExportFormat>(format);
+}
+
+void LoadConfiguration(const ArgumentList& arguments, AppSettings& settings,
+                       PeriodReportList& list) {
+    if (arguments.FindArgument(u"/nosaveload") < 0) {
+        FileSettings store(false, ConfigurationPath());
+        // The placement is read with the rest, and has no window to go to.
+        WindowPlacementRecord placement;
+        SaveOrLoadSettingGroups(store, settings, placement, [&list](SettingsStore& list_store) {
+            list.SaveOrLoadLayout(list_store);
+        });
+    }
+    CommandLineSettings overrides(arguments);
+    SaveOrLoadGeneralSettings(overrides, settings);
+}
+
+}  // namespace
+
+std::optional<ExportRequest> FindExportRequest(const ArgumentList& arguments) {
+    std::optional<ExportRequest> request;
+    // The last argument is never a switch: it would have no file name.
+    for (int position = 0; position + 1 < arguments.Count(); ++position) {
+        const std::optional<ExportFormat> format = ExportSwitch(*arguments.Argument(position));
+        if (format)
+            request = ExportRequest{*format, std::u16string(*arguments.Argument(position + 1))};
+    }
+    return request;
+}
+
+int RunCommandLineExport(const ArgumentList& arguments, const ExportRequest& request,
+                         AppSettings& settings) {
+    PeriodReportList list(settings);
+    list.AttachList(nullptr, 0);
+    LoadConfiguration(arguments, settings, list);
+    const CommandLineSort sort = SortSwitches(arguments);
+    list.Observer = TerminalLoadProgress();
+    list.SortForCommandLine(sort.Values, sort.NoSort);
+    ClearTerminalProgress();
+    if (list.ItemCount == 0)
+        ExplainEmptyLoad(settings);
+    return ExportStoredItems(list, request.Path, request.Format) ? 0 : 1;
+}
+
+}  // namespace uledger

@@ -1,0 +1,29 @@
+// The command-line export: the periods loaded, sorted and written without a
+// window, as the switches ask.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/argument_list.h"
+#include "app/settings.h"
+
+namespace uledger {
+
+struct ExportRequest {
+    ExportFormat Format = ExportFormat::Tabular;
+    // Empty: standard output.
+    std::u16string Path;
+};
+
+// The last export switch among the arguments but the last one, with the
+// argument after it as the file name; none when there is no export switch.
+std::optional<ExportRequest> FindExportRequest(const ArgumentList& arguments);
+
+// Loads the configuration (unless "/nosaveload"), applies the command-line
+// settings, loads and sorts the periods and writes them. Nothing is saved.
+// The exit code: 0, or 1 when the export failed.
+int RunCommandLineExport(const ArgumentList& arguments, const ExportRequest& request,
+                         AppSettings& settings);
+
+}  // namespace uledger

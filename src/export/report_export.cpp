@@ -1,0 +1,462 @@
+#include "export/report_export.h"
+
+#include <algorithm>
+
+#include "platform/wait_cursor.h"
+#include "util/format.h"
+#include "util/text.h"
+
+namespace uledger {
+namespace {
+
+constexpr std::u16string_view kLineEnd = u"\r\n";
+// The line above and below each item of the plain-text format: 50 '='.
+constexpr std::u16string_view kPlainTextRule =
+    u"==================================================";
+constexpr std::u16string_view kHtmlTableStart = u"<table border=\"1\" cellpadding=\"5\">";
+constexpr std::u16string_view kRightToLeftStart = u"<table dir=\"rtl\"><tr><td>\r\n";
+
+bool IsHtml(ExportFormat format) {
+    return format == ExportFormat::HtmlHorizontal || format == ExportFormat::HtmlVertical;
+}
+
+// Where an export writes: a file it created, closed at the end, or the
+// process's standard output, which stays open.
+class ExportOutput {
+  public:
+    explicit ExportOutput(std::u16string_view path)
+        : file_(path.empty() ? FileHandle(StandardOutputHandle()) : CreateForWrite(path)),
+          borrowed_(path.empty()) {}
+    ~ExportOutput() { Close(); }
+    ExportOutput(const ExportOutput&) = delete;
+    ExportOutput& operator=(const ExportOutput&) = delete;
+
+    explicit operator bool() const { return static_cast<bool>(file_); }
+    FileHandle& File() { return file_; }
+    void Close() {
+        if (borrowed_) {
+            file_.Release();
+        } else {
+            file_.Close();
+        }
+    }
+
+  private:
+    FileHandle file_;
+    bool borrowed_;
+};
+
+}  // namespace
+
+ReportExporter::ReportExporter(ReportList& list, const LanguageState& language,
+                               ExportFailureReport report_failure)
+    : list_(list), language_(language), report_failure_(report_failure) {}
+
+bool ReportExporter::SaveItemsToFile(std::u16string_view path, ExportFormat format,
+                                     bool omit_byte_order_mark, bool selected_only) {
+    return Export(path, format, !omit_byte_order_mark,
+                  selected_only ? ItemSource::SelectedRows : ItemSource::AllRows);
+}
+
+bool ReportExporter::ExportStoredItems(std::u16string_view path, ExportFormat format) {
+    if (Export(path, format, true, ItemSource::StoredItems)) {
+        return true;
+    }
+    report_failure_(failure_code_);
+    return false;
+}
+
+bool ReportExporter::Export(std::u16string_view path, ExportFormat format, bool byte_order_mark,
+                            ItemSource source) {
+    list_.UnicodeOutput = format != ExportFormat::CommaDelimited;
+    // A terminal or pipe on Linux reads the locale's text, without a mark.
+    locale_text_ = path.empty() && !StandardOutputTakesWideText();
+    list_.BuildVisibleColumns();
+    failed_ = false;
+    failure_code_ = 0;
+    ExportOutput output(path);
+    if (!output) {
+        NoteFailure();
+        return false;
+    }
+    bool written = !(list_.UnicodeOutput && byte_order_mark && !locale_text_) ||
+                   PutByteOrderMark(output.File());
+    {
+        const WaitCursor wait;
+        written = written && WriteHeader(output.File(), format);
+        written = written && WriteTitleLine(output.File(), format);
+        written = written && WriteItems(output.File(), format, source);
+        // The document is closed also after a failed item.
+        written = WriteFooter(output.File(), format) && written;
+        // Closed before the cursor comes back.
+        output.Close();
+    }
+    if (!written) {
+        // The caller's error box tells the first failure, not what the
+        // footer or the clean-up left behind.
+        SetLastErrorCode(failure_code_);
+    }
+    return written;
+}
+
+bool ReportExporter::WriteHeader(FileHandle& file, ExportFormat format) {
+    if (IsHtml(format)) {
+        return WriteHtmlHeader(file, format);
+    }
+    if (format == ExportFormat::Xml) {
+        return WriteXmlHeader(file);
+    }
+    return true;
+}
+
+bool ReportExporter::WriteFooter(FileHandle& file, ExportFormat format) {
+    if (IsHtml(format)) {
+        return WriteHtmlFooter(file, format);
+    }
+    if (format == ExportFormat::Xml) {
+        return WriteXmlFooter(file);
+    }
+    return true;
+}
+
+bool ReportExporter::WriteTitleLine(FileHandle& file, ExportFormat format) {
+    if (!list_.WriteTitleLine) {
+        return true;
+    }
+    switch (format) {
+        case ExportFormat::TabDelimited:
+            return WriteTabLine(file, nullptr);
+        case ExportFormat::CommaDelimited:
+            return WriteCommaLine(file, nullptr);
+        default:
+            return true;
+    }
+}
+
+bool ReportExporter::WriteItems(FileHandle& file, ExportFormat format, ItemSource source) {
+    switch (source) {
+        case ItemSource::AllRows:
+            return WriteRows(file, format, false);
+        case ItemSource::SelectedRows:
+            return WriteRows(file, format, true);
+        case ItemSource::StoredItems:
+            return WriteStoredItems(file, format);
+    }
+    return false;
+}
+
+bool ReportExporter::WriteRows(FileHandle& file, ExportFormat format, bool selected_only) {
+    const int rows = list_.RowCount();
+    for (int row = 0; row < rows; ++row) {
+        const ReportItem* item = list_.ItemAtRow(row);
+        if (!item || (selected_only && !list_.IsRowSelected(row)) ||
+            !list_.IsRowExported(*item, row)) {
+            continue;
+        }
+        if (!WriteItem(file, *item, format)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReportExporter::WriteStoredItems(FileHandle& file, ExportFormat format) {
+    for (std::size_t index = 0; index < list_.ItemCount; ++index) {
+        const ReportItem& item = *list_.ItemAt(index);
+        if (!list_.IsStoredItemExported(item)) {
+            continue;
+        }
+        if (!WriteItem(file, item, format)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReportExporter::WriteItem(FileHandle& file, const ReportItem& item, ExportFormat format) {
+    switch (format) {
+        case ExportFormat::PlainText:
+            return WritePlainTextItem(file, item);
+        case ExportFormat::TabDelimited:
+            return WriteTabLine(file, &item);
+        case ExportFormat::Tabular:
+            return WriteTabularLine(file, item);
+        case ExportFormat::CommaDelimited:
+            return WriteCommaLine(file, &item);
+        case ExportFormat::HtmlHorizontal:
+            return WriteHtmlRow(file, item);
+        case ExportFormat::HtmlVertical:
+            return WriteHtmlTable(file, item);
+        case ExportFormat::Xml:
+            return WriteXmlItem(file, item);
+    }
+    return false;
+}
+
+bool ReportExporter::WritePlainTextItem(FileHandle& file, const ReportItem& item) {
+    if (!Put(file, FormatExportLine(u"%s\r\n", kPlainTextRule))) {
+        return false;
+    }
+    for (const int column : list_.VisibleColumns) {
+        if (IsColumn(column) &&
+            !Put(file, FormatExportLine(u"%-18s: %s\r\n", list_.Columns[column].Title,
+                                        Cell(item, column)))) {
+            return false;
+        }
+    }
+    return Put(file, FormatExportLine(u"%s\r\n\r\n", kPlainTextRule));
+}
+
+bool ReportExporter::WriteTabLine(FileHandle& file, const ReportItem* item) {
+    for (const int column : list_.VisibleColumns) {
+        if (IsColumn(column) && !Put(file, FormatExportLine(u"%s\t", Field(item, column)))) {
+            return false;
+        }
+    }
+    return Put(file, kLineEnd);
+}
+
+bool ReportExporter::WriteTabularLine(FileHandle& file, const ReportItem& item) {
+    for (const int column : list_.VisibleColumns) {
+        if (!IsColumn(column)) {
+            continue;
+        }
+        // Padded or cut to exactly the column's width, then one space.
+        const int width =
+            std::clamp(list_.Columns[column].TabularWidth, 0, static_cast<int>(kExportLineLimit));
+        const std::u16string field_format = Format(u"%%-%d.%ds ", width, width);
+        if (!Put(file, FormatExportLine(field_format, Cell(item, column)))) {
+            return false;
+        }
+    }
+    return Put(file, kLineEnd);
+}
+
+bool ReportExporter::WriteCommaLine(FileHandle& file, const ReportItem* item) {
+    bool first = true;
+    for (const int column : list_.VisibleColumns) {
+        if (!IsColumn(column)) {
+            continue;
+        }
+        if (!first && !Put(file, u",")) {
+            return false;
+        }
+        first = false;
+        if (!Put(file, QuoteCommaField(Field(item, column)))) {
+            return false;
+        }
+    }
+    return Put(file, kLineEnd);
+}
+
+bool ReportExporter::WriteHtmlRow(FileHandle& file, const ReportItem& item) {
+    if (!Put(file, u"<tr>")) {
+        return false;
+    }
+    int position = 0;
+    for (const int column : list_.VisibleColumns) {
+        if (!IsColumn(column)) {
+            continue;
+        }
+        const CellDecoration decoration =
+            DecorationOf(ExportFormat::HtmlHorizontal, position++, item);
+        const std::u16string_view cell_format =
+            list_.Columns[column].NoWrap ? u"<td bgcolor=#%s nowrap>%s" : u"<td bgcolor=#%s>%s";
+        if (!Put(file, FormatExportLine(cell_format, ColorToHex(decoration.Background),
+                                        CellMarkup(item, column, decoration)))) {
+            return false;
+        }
+    }
+    return Put(file, kLineEnd);
+}
+
+bool ReportExporter::WriteHtmlTable(FileHandle& file, const ReportItem& item) {
+    if (!Put(file, FormatExportLine(u"%s\r\n", kHtmlTableStart))) {
+        return false;
+    }
+    const std::u16string heading_background = HeadingBackgroundAttribute();
+    int position = 0;
+    for (const int column : list_.VisibleColumns) {
+        if (!IsColumn(column)) {
+            continue;
+        }
+        const ColumnDef& definition = list_.Columns[column];
+        const CellDecoration decoration =
+            DecorationOf(ExportFormat::HtmlVertical, position++, item);
+        if (!Put(file, FormatExportLine(u"<tr><td%s nowrap><b>%s</b><td bgcolor=#%s%s>%s\r\n",
+                                        heading_background, HeadingText(definition.Title),
+                                        ColorToHex(decoration.Background),
+                                        definition.NoWrap ? u" nowrap" : u"",
+                                        CellMarkup(item, column, decoration)))) {
+            return false;
+        }
+    }
+    return Put(file, u"</table><p>") && Put(file, kLineEnd);
+}
+
+bool ReportExporter::WriteXmlItem(FileHandle& file, const ReportItem& item) {
+    if (!Put(file, u"<item>\r\n")) {
+        return false;
+    }
+    for (const int column : list_.VisibleColumns) {
+        if (!IsColumn(column)) {
+            continue;
+        }
+        // Named from the built-in title, whatever the language file says.
+        const std::u16string name = MakeXmlName(list_.Columns[column].BuiltInTitle);
+        if (!Put(file,
+                 FormatExportLine(u"<%s>%s</%s>\r\n", name, EscapeXml(Cell(item, column)), name))) {
+            return false;
+        }
+    }
+    return Put(file, u"</item>\r\n");
+}
+
+bool ReportExporter::WriteHtmlHeader(FileHandle& file, ExportFormat format) {
+    const std::u16string charset_line =
+        language_.CharsetName.empty()
+            ? std::u16string()
+            : Format(u"<meta http-equiv='content-type' content='text/html;charset=%s'>",
+                     language_.CharsetName);
+    const std::u16string_view title = list_.GetReportTitle();
+    bool written = Put(file, u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\r\n");
+    written =
+        written &&
+        Put(file, FormatExportLine(
+                      u"<html><head>%s<title>%s</title></head>\r\n<body>\r\n%s <h3>%s</h3>\r\n",
+                      charset_line, title,
+                      language_.RightToLeft ? kRightToLeftStart : std::u16string_view(), title));
+    written =
+        written && Put(file, FormatExportLine(
+                                 u"<br><h4>%s <a href=\"%s\" target=\"newwin\">%s</a></h4><p>",
+                                 list_.GetCreditText(), kHomePageAddress, list_.GetProgramName()));
+    if (format == ExportFormat::HtmlHorizontal) {
+        written = written && WriteHtmlHeadingRow(file);
+    }
+    return written;
+}
+
+bool ReportExporter::WriteHtmlHeadingRow(FileHandle& file) {
+    if (!Put(file,
+             FormatExportLine(u"%s<tr%s>\r\n", kHtmlTableStart, HeadingBackgroundAttribute()))) {
+        return false;
+    }
+    for (const int column : list_.VisibleColumns) {
+        if (!IsColumn(column)) {
+            continue;
+        }
+        const ColumnDef& definition = list_.Columns[column];
+        const std::u16string_view html_width = FieldText(definition.HtmlWidth);
+        const std::u16string width_attribute =
+            html_width.empty() ? std::u16string() : Format(u" width=\"%s\"", html_width);
+        if (!Put(file, FormatExportLine(u"<th%s>%s\r\n", width_attribute,
+                                        HeadingText(definition.Title)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReportExporter::WriteHtmlFooter(FileHandle& file, ExportFormat format) {
+    bool written = true;
+    if (format == ExportFormat::HtmlHorizontal) {
+        written = Put(file, u"</table>\r\n");
+    }
+    if (language_.RightToLeft) {
+        written = written && Put(file, u"</table>");
+    }
+    return written && Put(file, u"\r\n</body></html>");
+}
+
+bool ReportExporter::WriteXmlHeader(FileHandle& file) {
+    // The ANSI form names a character set; XML files are always written as
+    // UTF-16, which the byte order mark announces.
+    const std::u16string_view declaration =
+        list_.UnicodeOutput || locale_text_
+            ? u"<?xml version=\"1.0\" ?>\r\n"
+            : u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n";
+    return Put(file, declaration) &&
+           Put(file, FormatExportLine(u"<%s>\r\n", MakeXmlName(list_.GetReportBuiltInTitle())));
+}
+
+bool ReportExporter::WriteXmlFooter(FileHandle& file) {
+    return Put(file, FormatExportLine(u"</%s>\r\n", MakeXmlName(list_.GetReportBuiltInTitle())));
+}
+
+bool ReportExporter::Put(FileHandle& file, std::u16string_view piece) {
+    if (WriteExportText(file, piece, list_.UnicodeOutput && !locale_text_)) {
+        return true;
+    }
+    NoteFailure();
+    return false;
+}
+
+bool ReportExporter::PutByteOrderMark(FileHandle& file) {
+    if (WriteByteOrderMark(file)) {
+        return true;
+    }
+    NoteFailure();
+    return false;
+}
+
+void ReportExporter::NoteFailure() {
+    if (!failed_) {
+        failed_ = true;
+        failure_code_ = LastErrorCode();
+    }
+}
+
+bool ReportExporter::IsColumn(int column) const {
+    return column >= 0 && column < list_.ColumnCount();
+}
+
+std::u16string_view ReportExporter::Cell(const ReportItem& item, int column) {
+    return list_.GetCellText(item, column, list_.TextBuffers[0]);
+}
+
+std::u16string_view ReportExporter::Field(const ReportItem* item, int column) {
+    return item ? Cell(*item, column) : std::u16string_view(list_.Columns[column].Title);
+}
+
+std::u16string ReportExporter::CellMarkup(const ReportItem& item, int column,
+                                          const CellDecoration& decoration) {
+    std::u16string escaped = EscapeHtml(Cell(item, column));
+    list_.AdjustCellText(escaped, item, column);
+    // A browser would drop an empty cell's frame, and a leading blank.
+    if (escaped.empty() || escaped.front() == u' ') {
+        escaped += u"&nbsp;";
+    }
+    return DecorateCellText(decoration, escaped);
+}
+
+CellDecoration ReportExporter::DecorationOf(ExportFormat format, int position,
+                                            const ReportItem& item) const {
+    CellDecoration decoration;
+    decoration.Background = list_.GetCellBackground(static_cast<int>(format), position, item);
+    return decoration;
+}
+
+std::u16string ReportExporter::HeadingBackgroundAttribute() const {
+    const std::uint32_t background = list_.GetHeaderBackground();
+    return background == kNoColor ? std::u16string()
+                                  : Format(u" bgcolor=\"%s\"", ColorToHex(background));
+}
+
+std::u16string ReportExporter::HeadingText(std::u16string_view title) const {
+    const std::uint32_t text_color = list_.GetHeaderTextColor();
+    return text_color == kNoColor
+               ? std::u16string(title)
+               : Format(u"<font color=\"%s\">%s</font>", ColorToHex(text_color), title);
+}
+
+bool SaveItemsToFile(ReportList& list, std::u16string_view path, ExportFormat format,
+                     bool omit_byte_order_mark, bool selected_only) {
+    return ReportExporter(list, ProgramTexts().State())
+        .SaveItemsToFile(path, format, omit_byte_order_mark, selected_only);
+}
+
+bool ExportStoredItems(ReportList& list, std::u16string_view path, ExportFormat format) {
+    return ReportExporter(list, ProgramTexts().State()).ExportStoredItems(path, format);
+}
+
+}  // namespace uledger

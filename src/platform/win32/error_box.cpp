@@ -1,0 +1,19 @@
+// The error box through the Win32 API.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/error_box.h"
+#include "platform/win32/wide_text.h"
+
+namespace uledger {
+
+void ShowError(std::uint32_t code) {
+    if (code == 0) {
+        code = ::GetLastError();
+    }
+    const std::u16string text = ErrorBoxText(code);
+    ::MessageBoxW(nullptr, Wide(text), L"Error", MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace uledger
