@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "environment_scope.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -122,31 +124,7 @@ TEST(ShutdownCodeText, AlwaysEightLowerCaseDigits) {
 }
 
 #ifndef _WIN32
-// Sets TZ for one test and puts the old value back.
-class ZoneScope {
-  public:
-    explicit ZoneScope(const char* zone) {
-        const char* old = std::getenv("TZ");
-        hadOld_ = old != nullptr;
-        if (hadOld_) {
-            old_ = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (hadOld_) {
-            setenv("TZ", old_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-  private:
-    bool hadOld_ = false;
-    std::string old_;
-};
+using testing::ZoneScope;
 
 TEST(PeriodTimeText, LocalOrGmtByTheFlag) {
     ZoneScope zone("America/New_York");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "environment_scope.h"
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -181,28 +183,10 @@ TEST_F(WrittenBytes, UnicodeWritesUtf16LittleEndianCodeUnits) {
 }
 
 #ifndef _WIN32
-// Sets LC_ALL for one test and puts the old value back.
-class LocaleScope {
+// The character set of the "ANSI" text for one test.
+class LocaleScope : public testing::EnvironmentScope {
   public:
-    explicit LocaleScope(const char* locale) {
-        const char* old = std::getenv("LC_ALL");
-        hadOld_ = old != nullptr;
-        if (hadOld_) {
-            old_ = old;
-        }
-        setenv("LC_ALL", locale, 1);
-    }
-    ~LocaleScope() {
-        if (hadOld_) {
-            setenv("LC_ALL", old_.c_str(), 1);
-        } else {
-            unsetenv("LC_ALL");
-        }
-    }
-
-  private:
-    bool hadOld_ = false;
-    std::string old_;
+    explicit LocaleScope(const char* locale) : EnvironmentScope("LC_ALL", locale) {}
 };
 
 TEST_F(WrittenBytes, AnsiFollowsTheEnvironmentsCharacterSet) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "environment_scope.h"
+
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
@@ -512,9 +514,7 @@ TEST_F(ExportRun, CommandLineFailureGoesToStandardErrorAsOneLine) {
 // Standard output on Linux is a terminal or a pipe: it gets the locale's
 // text (UTF-8 here), with no byte order mark.
 TEST_F(ExportRun, EmptyPathWritesToStandardOutputAndLeavesItOpen) {
-    const char* old_locale = std::getenv("LC_ALL");
-    const std::string kept = old_locale != nullptr ? old_locale : "";
-    ::setenv("LC_ALL", "C.UTF-8", 1);
+    const testing::EnvironmentScope locale("LC_ALL", "C.UTF-8");
     ArrangedReport report;
     const std::u16string path = Folder.PathOf(u"standard-output.out");
     FileHandle target = CreateForWrite(path);
@@ -530,10 +530,6 @@ TEST_F(ExportRun, EmptyPathWritesToStandardOutputAndLeavesItOpen) {
     const bool still_open = ::write(STDOUT_FILENO, "!", 1) == 1;
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);
-    if (old_locale != nullptr)
-        ::setenv("LC_ALL", kept.c_str(), 1);
-    else
-        ::unsetenv("LC_ALL");
     EXPECT_TRUE(saved_items);
     EXPECT_TRUE(exported);
     EXPECT_TRUE(still_open);
