@@ -4,9 +4,9 @@
 #include <cstring>
 #include <limits>
 
-#include "util/settings_store.h"
 #include "lang/language.h"
 #include "util/format.h"
+#include "util/settings_store.h"
 #include "util/text.h"
 
 namespace uledger {
@@ -29,11 +29,11 @@ ReportList::~ReportList() {
         buffer.Free();
     }
     // Items need no destructor: they are plain records.
-    Items.reset();
+    Items.Free();
 }
 
 void ReportList::ReleaseItems() {
-    Items.reset();
+    Items.Free();
     ItemCount = 0;
     ItemCapacity = 0;
 }
@@ -172,7 +172,7 @@ std::u16string_view ReportList::GetCreditText() const {
 void ReportList::Attach(ListViewPort* list_view, int descending_image) {
     ItemSize = GetItemSize();
     Columns.clear();
-    Items.reset();
+    Items.Free();
     ItemCount = 0;
     ItemCapacity = 0;
     ListView = list_view;
@@ -225,14 +225,14 @@ void ReportList::InsertColumns() {
 }
 
 ReportItem* ReportList::ItemAt(std::size_t index) {
-    return reinterpret_cast<ReportItem*>(Items.get() + index * ItemSize);
+    return reinterpret_cast<ReportItem*>(Items.Data() + index * ItemSize);
 }
 
 const ReportItem* ReportList::ItemAt(std::size_t index) const {
-    return reinterpret_cast<const ReportItem*>(Items.get() + index * ItemSize);
+    return reinterpret_cast<const ReportItem*>(Items.Data() + index * ItemSize);
 }
 
-// Linear growth: the block is copied about n / GrowthStep times for n items.
+// Linear growth, GrowthStep items at a time.
 bool ReportList::GrowItems() {
     if (ItemSize == 0) {
         return false;
@@ -244,11 +244,9 @@ bool ReportList::GrowItems() {
     if (capacity <= ItemCount || capacity > kMaxBytes / ItemSize) {
         return false;
     }
-    auto bigger = std::make_unique_for_overwrite<std::byte[]>(capacity * ItemSize);
-    if (ItemCapacity > 0) {
-        std::memcpy(bigger.get(), Items.get(), ItemCapacity * ItemSize);
+    if (!Items.Resize(capacity, ItemSize)) {
+        return false;
     }
-    Items = std::move(bigger);
     ItemCapacity = capacity;
     return true;
 }

@@ -190,7 +190,7 @@ class ReportList {
     // State (the list type and the modules built on the list read it).
     std::size_t ItemSize = 0;
     std::array<TextBuffer, 4> TextBuffers;
-    std::unique_ptr<std::byte[]> Items;
+    RecordBlock Items;
     std::size_t ItemCount = 0;
     std::size_t ItemCapacity = 0;
     std::uint32_t ReportTitleId = 0;

@@ -163,9 +163,12 @@ void ReportList::SortStoredItems(std::span<const std::int32_t> keys) {
         }
         return false;
     });
-    auto sorted = std::make_unique_for_overwrite<std::byte[]>(ItemCapacity * ItemSize);
+    RecordBlock sorted;
+    if (!sorted.Resize(ItemCapacity, ItemSize)) {
+        return;
+    }
     for (std::size_t i = 0; i < ItemCount; ++i) {
-        std::memcpy(sorted.get() + i * ItemSize, ItemAt(order[i]), ItemSize);
+        std::memcpy(sorted.Data() + i * ItemSize, ItemAt(order[i]), ItemSize);
     }
     Items = std::move(sorted);
 }

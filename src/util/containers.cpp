@@ -1,5 +1,7 @@
 #include "util/containers.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cstddef>
 #include <limits>
@@ -169,6 +171,23 @@ bool ByteBuffer::Ensure(std::size_t n) {
 void ByteBuffer::Free() {
     Data.reset();
     Size = 0;
+}
+
+bool RecordBlock::Resize(std::size_t count, std::size_t size) {
+    if (size == 0 || count == 0 ||
+        count > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / size)
+        return false;
+    void* resized = std::realloc(data_.get(), count * size);
+    if (resized == nullptr)
+        return false;
+    // realloc has taken the old block over.
+    static_cast<void>(data_.release());
+    data_.reset(static_cast<std::byte*>(resized));
+    return true;
+}
+
+void RecordBlock::FreeMemory::operator()(std::byte* block) const {
+    std::free(block);
 }
 
 }  // namespace uledger

@@ -17,6 +17,27 @@ namespace uledger {
 // is taken as 1.
 std::size_t GrowLinear(std::size_t capacity, std::size_t index, std::size_t step);
 
+// A block of memory for plain records, enlarged with realloc: a large block
+// is moved by remapping its pages rather than by copying them, so an array
+// that grows a little at a time stays cheap however long it gets.
+class RecordBlock {
+  public:
+    // Room for count records of size bytes, the old bytes kept; false (block
+    // unchanged) when that size cannot be had.
+    bool Resize(std::size_t count, std::size_t size);
+    void Free() { data_.reset(); }
+
+    std::byte* Data() { return data_.get(); }
+    const std::byte* Data() const { return data_.get(); }
+
+  private:
+    struct FreeMemory {
+        void operator()(std::byte* block) const;
+    };
+
+    std::unique_ptr<std::byte, FreeMemory> data_;
+};
+
 // An array of plain records that grows linearly, step records at a time.
 template <typename T>
 class GrowableArray {
@@ -25,22 +46,35 @@ class GrowableArray {
   public:
     explicit GrowableArray(std::size_t step) : step_(step) {}
 
-    void Append(const T& record) {
-        items_.reserve(GrowLinear(items_.capacity(), items_.size(), step_));
-        items_.push_back(record);
+    // False when the array cannot grow (the record is then not added).
+    bool Append(const T& record) {
+        if (count_ == capacity_) {
+            const std::size_t grown = GrowLinear(capacity_, count_, step_);
+            if (grown <= count_ || !block_.Resize(grown, sizeof(T)))
+                return false;
+            capacity_ = grown;
+        }
+        std::memcpy(block_.Data() + count_ * sizeof(T), &record, sizeof(T));
+        ++count_;
+        return true;
     }
-    void Clear() { items_ = std::vector<T>(); }
+    void Clear() {
+        block_.Free();
+        count_ = capacity_ = 0;
+    }
 
-    std::size_t Count() const { return items_.size(); }
-    std::size_t Capacity() const { return items_.capacity(); }
-    T& operator[](std::size_t index) { return items_[index]; }
-    const T& operator[](std::size_t index) const { return items_[index]; }
-    std::span<T> Items() { return items_; }
-    std::span<const T> Items() const { return items_; }
+    std::size_t Count() const { return count_; }
+    std::size_t Capacity() const { return capacity_; }
+    T& operator[](std::size_t index) { return Items()[index]; }
+    const T& operator[](std::size_t index) const { return Items()[index]; }
+    std::span<T> Items() { return {reinterpret_cast<T*>(block_.Data()), count_}; }
+    std::span<const T> Items() const { return {reinterpret_cast<const T*>(block_.Data()), count_}; }
 
   private:
     std::size_t step_;
-    std::vector<T> items_;
+    std::size_t count_ = 0;
+    std::size_t capacity_ = 0;
+    RecordBlock block_;
 };
 
 // A growable wide text.
