@@ -64,6 +64,28 @@ TEST(GrowableArrayTest, GrowsInSteps) {
     EXPECT_EQ(array.Capacity(), 4u);
 }
 
+// Large records over many growths: every record keeps its bytes when the
+// block moves.
+TEST(GrowableArrayTest, KeepsLargeRecordsAcrossManyGrowths) {
+    struct Record {
+        std::uint32_t Number;
+        char Filler[2044];
+    };
+    GrowableArray<Record> array(32);
+    constexpr std::uint32_t kCount = 3000;
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+        Record record{};
+        record.Number = i;
+        record.Filler[i % sizeof record.Filler] = static_cast<char>(i);
+        ASSERT_TRUE(array.Append(record));
+    }
+    EXPECT_EQ(array.Capacity(), 3008u);
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(array[i].Number, i);
+        ASSERT_EQ(array[i].Filler[i % sizeof array[i].Filler], static_cast<char>(i));
+    }
+}
+
 TEST(TextBufferTest, ReservesInSteps) {
     TextBuffer buffer(256);
     EXPECT_STREQ(reinterpret_cast<const char*>(buffer.GetText()), "");
