@@ -11,9 +11,11 @@ constexpr std::u16string_view kHowToReadAFolder =
     u"To read the System log of a Windows disk, copy its folder "
     u"C:\\Windows\\System32\\winevt\\Logs and run: uptimeledger /Source 3 /ExternalFolder FOLDER";
 
-bool HasSystemLog(std::u16string_view folder) {
+// The newer interface reads System.evtx only; the classic one SysEvent.Evt
+// or else System.evtx.
+bool HasSystemLog(std::u16string_view folder, bool newer_interface) {
     return FileExists(JoinPath(folder, u"System.evtx")) ||
-           FileExists(JoinPath(folder, u"SysEvent.Evt"));
+           (!newer_interface && FileExists(JoinPath(folder, u"SysEvent.Evt")));
 }
 
 }  // namespace
@@ -25,7 +27,10 @@ std::u16string EmptyLoadReason(const AppSettings& settings) {
     if (sources.Source == kSourceExternalDisk && !folder.empty()) {
         if (!FileExists(folder))
             return u"no periods: the folder " + std::u16string(folder) + u" does not exist.";
-        if (!HasSystemLog(folder))
+        if (settings.UseNewEventLogAPI != 0 && !HasSystemLog(folder, true))
+            return u"no periods: the folder " + std::u16string(folder) +
+                   u" holds no System.evtx (SysEvent.Evt is read with /UseNewEventLogAPI 0).";
+        if (!HasSystemLog(folder, false))
             return u"no periods: the folder " + std::u16string(folder) +
                    u" holds no System.evtx or SysEvent.Evt.";
         return u"no periods: the System log in " + std::u16string(folder) +
