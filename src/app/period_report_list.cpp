@@ -14,14 +14,14 @@ constexpr std::uint32_t kLoadingProgress = 14;
 constexpr std::uint32_t kCreditText = 6;
 
 constexpr ColumnSpec ToColumnSpec(const PeriodColumnDef& column) {
-    ColumnSpec spec;
-    spec.InsertMask = column.InsertMask;
-    spec.Format = column.Format;
-    spec.DefaultWidth = column.DefaultWidth;
-    spec.TitleId = column.TitleId;
-    spec.NoWrap = column.NoWrap;
-    spec.TabularWidth = column.TabularWidth;
-    return spec;
+    ColumnSpec declared;
+    declared.InsertMask = column.InsertMask;
+    declared.Format = column.Format;
+    declared.DefaultWidth = column.DefaultWidth;
+    declared.TitleId = column.TitleId;
+    declared.NoWrap = column.NoWrap;
+    declared.TabularWidth = column.TabularWidth;
+    return declared;
 }
 
 constexpr std::array<ColumnSpec, kPeriodColumnCount> MakeColumnSpecs() {

@@ -198,18 +198,19 @@ void ReportList::ResolveColumns() {
         std::min<std::size_t>(column_table_.size(), static_cast<std::size_t>(kSortColumnMask));
     Columns.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const ColumnSpec& spec = column_table_[i];
+        const ColumnSpec& declared = column_table_[i];
         ColumnDef& column = Columns[i];
         column.Index = static_cast<int>(i);
-        column.InsertMask = spec.InsertMask;
-        column.Format = spec.Format;
-        column.DefaultWidth = spec.DefaultWidth;
-        const bool numbered = spec.TitleId != 0 && spec.TitleId < kStringNumberLimit;
-        column.Title = numbered ? LoadText(spec.TitleId) : spec.TitleText;
-        column.BuiltInTitle = numbered ? LoadText(spec.TitleId + kBuiltInText) : spec.TitleText;
-        CopyBounded(column.HtmlWidth, spec.HtmlWidth);
-        column.NoWrap = spec.NoWrap;
-        column.TabularWidth = spec.TabularWidth;
+        column.InsertMask = declared.InsertMask;
+        column.Format = declared.Format;
+        column.DefaultWidth = declared.DefaultWidth;
+        const bool numbered = declared.TitleId != 0 && declared.TitleId < kStringNumberLimit;
+        column.Title = numbered ? LoadText(declared.TitleId) : declared.TitleText;
+        column.BuiltInTitle =
+            numbered ? LoadText(declared.TitleId + kBuiltInText) : declared.TitleText;
+        CopyBounded(column.HtmlWidth, declared.HtmlWidth);
+        column.NoWrap = declared.NoWrap;
+        column.TabularWidth = declared.TabularWidth;
     }
 }
 
