@@ -120,7 +120,9 @@ void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink)
     // Records are read in large blocks and gathered; a view points into the
     // gathering buffer, so records are not copied again.
     const auto readBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBufferSize);
-    std::vector<std::uint8_t> gathered;
+    // Grown a read at a time in place, so a large log is not held twice
+    // while the buffer moves.
+    GrowableArray<std::uint8_t> gathered(kReadBufferSize);
     nextIndex_ = 0;
     for (;;) {
         std::uint32_t bytesRead = 0;
@@ -134,13 +136,15 @@ void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink)
         if (bytesRead > kReadBufferSize) {
             break;
         }
-        gathered.insert(gathered.end(), readBuffer.get(), readBuffer.get() + bytesRead);
-        if (gathered.size() > kDeliveryThreshold) {
-            Deliver(gathered, sink);
-            gathered.clear();
+        if (!gathered.Append(std::span<const std::uint8_t>(readBuffer.get(), bytesRead))) {
+            break;
+        }
+        if (gathered.Count() > kDeliveryThreshold) {
+            Deliver(gathered.Items(), sink);
+            gathered.Clear();
         }
     }
-    Deliver(gathered, sink);
+    Deliver(gathered.Items(), sink);
 }
 
 void ClassicEventLogReader::Deliver(std::span<const std::uint8_t> block, ClassicRecordSink& sink) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -47,15 +48,22 @@ class GrowableArray {
     explicit GrowableArray(std::size_t step) : step_(step) {}
 
     // False when the array cannot grow (the record is then not added).
-    bool Append(const T& record) {
-        if (count_ == capacity_) {
-            const std::size_t grown = GrowLinear(capacity_, count_, step_);
-            if (grown <= count_ || !block_.Resize(grown, sizeof(T)))
+    bool Append(const T& record) { return Append(std::span<const T>(&record, 1)); }
+    // Several records at once; none is added when the array cannot grow.
+    bool Append(std::span<const T> records) {
+        if (records.empty())
+            return true;
+        if (records.size() > capacity_ - count_) {
+            if (records.size() > std::numeric_limits<std::size_t>::max() - count_)
+                return false;
+            const std::size_t last = count_ + records.size() - 1;
+            const std::size_t grown = GrowLinear(capacity_, last, step_);
+            if (grown <= last || !block_.Resize(grown, sizeof(T)))
                 return false;
             capacity_ = grown;
         }
-        std::memcpy(block_.Data() + count_ * sizeof(T), &record, sizeof(T));
-        ++count_;
+        std::memcpy(block_.Data() + count_ * sizeof(T), records.data(), records.size_bytes());
+        count_ += records.size();
         return true;
     }
     void Clear() {

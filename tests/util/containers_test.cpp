@@ -86,6 +86,23 @@ TEST(GrowableArrayTest, KeepsLargeRecordsAcrossManyGrowths) {
     }
 }
 
+TEST(GrowableArrayTest, AppendsRunsInWholeSteps) {
+    GrowableArray<std::uint8_t> array(8);
+    const std::uint8_t run[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_TRUE(array.Append(std::span<const std::uint8_t>()));
+    EXPECT_EQ(array.Capacity(), 0u);
+    ASSERT_TRUE(array.Append(std::span<const std::uint8_t>(run, 10)));
+    EXPECT_EQ(array.Capacity(), 16u);
+    ASSERT_TRUE(array.Append(std::span<const std::uint8_t>(run, 6)));
+    EXPECT_EQ(array.Capacity(), 16u);
+    ASSERT_TRUE(array.Append(std::span<const std::uint8_t>(run, 1)));
+    EXPECT_EQ(array.Capacity(), 24u);
+    ASSERT_EQ(array.Count(), 17u);
+    EXPECT_EQ(array[9], 10);
+    EXPECT_EQ(array[15], 6);
+    EXPECT_EQ(array[16], 1);
+}
+
 TEST(TextBufferTest, ReservesInSteps) {
     TextBuffer buffer(256);
     EXPECT_STREQ(reinterpret_cast<const char*>(buffer.GetText()), "");
