@@ -31,19 +31,12 @@ std::u16string_view HtmlEntity(char16_t c) {
     }
 }
 
+// XML keeps line feeds and the degree sign as they are: only the markup
+// characters are escaped, as HTML escapes them.
 std::u16string_view XmlEntity(char16_t c) {
-    switch (c) {
-        case u'<':
-            return u"&lt;";
-        case u'>':
-            return u"&gt;";
-        case u'"':
-            return u"&quot;";
-        case u'&':
-            return u"&amp;";
-        default:
-            return {};
-    }
+    if (c == u'<' || c == u'>' || c == u'"' || c == u'&')
+        return HtmlEntity(c);
+    return {};
 }
 
 // Each character replaced by its entity, or copied when it has none.

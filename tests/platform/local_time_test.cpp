@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "environment_scope.h"
+#include "utc_time.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -12,19 +13,7 @@
 namespace uledger {
 namespace {
 
-FileTime Utc(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t hour,
-             std::uint16_t minute, std::uint16_t second) {
-    SystemTime fields;
-    fields.Year = year;
-    fields.Month = month;
-    fields.Day = day;
-    fields.Hour = hour;
-    fields.Minute = minute;
-    fields.Second = second;
-    FileTime time = 0;
-    EXPECT_TRUE(SystemTimeToFileTime(fields, time));
-    return time;
-}
+using testing::Utc;
 
 TEST(FormatDateTime, NothingBefore1986) {
     EXPECT_EQ(FormatDateTime(0), u"");
