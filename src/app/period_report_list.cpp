@@ -106,4 +106,15 @@ std::optional<RowColors> PeriodReportList::RowColorsAt(std::size_t row_index) co
     return MarkedRowColors(settings_.MarkOddEvenRows != 0, row_index);
 }
 
+// Every cell of a marked row takes the row's colours.
+std::optional<CellColors> PeriodReportList::OnCustomDrawCell(const ReportItem&,
+                                                             int display_row) const {
+    if (display_row < 0)
+        return std::nullopt;
+    const std::optional<RowColors> colors = RowColorsAt(static_cast<std::size_t>(display_row));
+    if (!colors)
+        return std::nullopt;
+    return CellColors{colors->Text, colors->Background};
+}
+
 }  // namespace uledger

@@ -39,6 +39,8 @@ class PeriodReportList final : public ReportListOf<PeriodItem> {
     std::u16string_view GetCellText(const ReportItem& item, int column,
                                     TextBuffer& buffer) override;
     int CompareItems(int column, const ReportItem& a, const ReportItem& b) override;
+    std::optional<CellColors> OnCustomDrawCell(const ReportItem& item,
+                                               int display_row) const override;
 
     // The colours of a drawn row (odd rows marked when the setting is on).
     std::optional<RowColors> RowColorsAt(std::size_t row_index) const;

@@ -169,6 +169,10 @@ std::u16string_view ReportList::GetCreditText() const {
     return {};
 }
 
+std::optional<CellColors> ReportList::OnCustomDrawCell(const ReportItem&, int) const {
+    return std::nullopt;
+}
+
 void ReportList::Attach(ListViewPort* list_view, int descending_image) {
     ItemSize = GetItemSize();
     Columns.clear();

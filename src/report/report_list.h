@@ -81,6 +81,12 @@ struct RowSelection {
     std::size_t ItemIndex = 0;
 };
 
+// The colours of a drawn cell, as 0x00BBGGRR values.
+struct CellColors {
+    std::uint32_t Text = 0;
+    std::uint32_t Background = 0;
+};
+
 class ReportList {
   public:
     static constexpr std::size_t kDefaultTextBufferSize = 8192;
@@ -133,6 +139,10 @@ class ReportList {
     // The text of a cell: filled into buffer, or a text of the item type's own.
     virtual std::u16string_view GetCellText(const ReportItem& item, int column,
                                             TextBuffer& buffer) = 0;
+    // The colours of a cell as the list view draws it; display_row counts the
+    // rows from 0 in display order. None: the control's own colours.
+    virtual std::optional<CellColors> OnCustomDrawCell(const ReportItem& item,
+                                                       int display_row) const;
 
     // Binds the list to its control (none for command-line exports) and
     // builds the columns.

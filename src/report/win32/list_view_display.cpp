@@ -1,0 +1,437 @@
+#include "report/win32/list_view_display.h"
+
+#include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <optional>
+#include <vector>
+
+namespace uledger {
+namespace {
+
+constexpr int kImageSide = 16;
+constexpr int kRowImageCount = 3;
+constexpr int kArrowImageCount = 2;
+constexpr UINT kImageListColours = ILC_COLOR24 | ILC_MASK;
+
+// State images of a check-box list: 1 box empty, 2 box ticked.
+constexpr UINT kEmptyBoxImage = 1;
+constexpr UINT kTickedBoxImage = 2;
+constexpr int kStateImageShift = 12;
+
+// A row moved by the column dialog holds a column title; longer texts are cut.
+constexpr int kRowTextCapacity = 512;
+// Columns and toolbar pixels come from controls and resources of our own,
+// but a bound keeps every loop finite.
+constexpr int kMaxColumns = 4096;
+constexpr int kMaxBitmapSide = 4096;
+
+HINSTANCE ProgramInstance() {
+    return ::GetModuleHandleW(nullptr);
+}
+
+struct IconDeleter {
+    void operator()(HICON icon) const { ::DestroyIcon(icon); }
+};
+using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
+
+// The screen's device context, for reading and writing bitmap pixels.
+class ScreenContext {
+  public:
+    ScreenContext() : context_(::GetDC(nullptr)) {}
+    ~ScreenContext() {
+        if (context_)
+            ::ReleaseDC(nullptr, context_);
+    }
+    ScreenContext(const ScreenContext&) = delete;
+    ScreenContext& operator=(const ScreenContext&) = delete;
+
+    HDC Get() const { return context_; }
+
+  private:
+    HDC context_;
+};
+
+HWND HeaderOf(HWND list_view) {
+    return reinterpret_cast<HWND>(::SendMessageW(list_view, LVM_GETHEADER, 0, 0));
+}
+
+int ColumnCountOf(HWND list_view) {
+    const HWND header = HeaderOf(list_view);
+    if (!header)
+        return 0;
+    const LRESULT count = ::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0);
+    return static_cast<int>(std::clamp<LRESULT>(count, 0, kMaxColumns));
+}
+
+int RowCountOf(HWND list_view) {
+    return std::max(static_cast<int>(::SendMessageW(list_view, LVM_GETITEMCOUNT, 0, 0)), 0);
+}
+
+UINT RowState(HWND list_view, int row, UINT mask) {
+    return static_cast<UINT>(
+        ::SendMessageW(list_view, LVM_GETITEMSTATE, static_cast<WPARAM>(row), mask));
+}
+
+bool IsSelected(HWND list_view, int row) {
+    return (RowState(list_view, row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+}
+
+BitmapHandle LoadArrowBitmap(int bitmap_id) {
+    return BitmapHandle(static_cast<HBITMAP>(
+        ::LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(bitmap_id), IMAGE_BITMAP, kImageSide,
+                     kImageSide, LR_LOADMAP3DCOLORS)));
+}
+
+ImageListHandle CreateArrowImages() {
+    ImageListHandle images(
+        ::ImageList_Create(kImageSide, kImageSide, kImageListColours, kArrowImageCount, 0));
+    if (!images)
+        return images;
+    for (const int bitmap_id : {kAscendingArrowBitmapId, kDescendingArrowBitmapId}) {
+        const BitmapHandle arrow = LoadArrowBitmap(bitmap_id);
+        if (arrow)
+            ::ImageList_AddMasked(images.get(), arrow.get(), ::GetSysColor(COLOR_BTNFACE));
+    }
+    return images;
+}
+
+// Only the holder destroys the image lists, not the control.
+void ShareImageLists(HWND list_view) {
+    const LONG_PTR style = ::GetWindowLongPtrW(list_view, GWL_STYLE);
+    ::SetWindowLongPtrW(list_view, GWL_STYLE, style | LVS_SHAREIMAGELISTS);
+}
+
+void AutoSizeShownColumns(HWND list_view, int fit) {
+    const int columns = ColumnCountOf(list_view);
+    for (int column = 0; column < columns; ++column) {
+        const LRESULT width =
+            ::SendMessageW(list_view, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0);
+        if (width > 0)
+            ::SendMessageW(list_view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
+                           MAKELPARAM(fit, 0));
+    }
+}
+
+LRESULT ColourCell(const ReportList& list, NMLVCUSTOMDRAW& record) {
+    const LPARAM index = record.nmcd.lItemlParam;
+    if (index < 0 || static_cast<std::size_t>(index) >= list.ItemCount)
+        return CDRF_DODEFAULT;
+    const int display_row = static_cast<int>(
+        std::min<DWORD_PTR>(record.nmcd.dwItemSpec, static_cast<DWORD_PTR>(INT_MAX)));
+    const std::optional<CellColors> colors =
+        list.OnCustomDrawCell(*list.ItemAt(static_cast<std::size_t>(index)), display_row);
+    if (colors) {
+        record.clrText = colors->Text;
+        record.clrTextBk = colors->Background;
+    }
+    return CDRF_NEWFONT;
+}
+
+// A bitmap's pixels as a 32-bit top-down image: 0x00RRGGBB each.
+struct Pixels {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint32_t> Values;
+};
+
+BITMAPINFO TopDownInfo(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+std::optional<Pixels> ReadPixels(HDC context, HBITMAP bitmap) {
+    BITMAP shape{};
+    if (::GetObjectW(bitmap, sizeof shape, &shape) != sizeof shape)
+        return std::nullopt;
+    if (shape.bmWidth <= 0 || shape.bmHeight <= 0 || shape.bmWidth > kMaxBitmapSide ||
+        shape.bmHeight > kMaxBitmapSide)
+        return std::nullopt;
+    Pixels pixels{shape.bmWidth, shape.bmHeight, {}};
+    pixels.Values.resize(static_cast<std::size_t>(pixels.Width) *
+                         static_cast<std::size_t>(pixels.Height));
+    BITMAPINFO info = TopDownInfo(pixels.Width, pixels.Height);
+    const int lines = ::GetDIBits(context, bitmap, 0, static_cast<UINT>(pixels.Height),
+                                  pixels.Values.data(), &info, DIB_RGB_COLORS);
+    if (lines != pixels.Height)
+        return std::nullopt;
+    return pixels;
+}
+
+bool WritePixels(HDC context, HBITMAP bitmap, const Pixels& pixels) {
+    BITMAPINFO info = TopDownInfo(pixels.Width, pixels.Height);
+    return ::SetDIBits(context, bitmap, 0, static_cast<UINT>(pixels.Height), pixels.Values.data(),
+                       &info, DIB_RGB_COLORS) == pixels.Height;
+}
+
+constexpr std::uint32_t kRgbBits = 0x00FFFFFF;
+
+std::uint32_t PixelOf(COLORREF color) {
+    return (static_cast<std::uint32_t>(GetRValue(color)) << 16) |
+           (static_cast<std::uint32_t>(GetGValue(color)) << 8) | GetBValue(color);
+}
+
+std::uint32_t GreyPixel(std::uint32_t pixel) {
+    const int sum =
+        static_cast<int>(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF));
+    const auto level = static_cast<std::uint32_t>(DisabledGreyLevel(sum));
+    return (level << 16) | (level << 8) | level;
+}
+
+// Background pixels (the top-left pixel's colour) become face; the others
+// what repaint_other makes of them.
+template <typename Repaint>
+bool RepaintPixels(HBITMAP bitmap, COLORREF face, Repaint repaint_other) {
+    if (!bitmap)
+        return false;
+    const ScreenContext screen;
+    if (!screen.Get())
+        return false;
+    std::optional<Pixels> pixels = ReadPixels(screen.Get(), bitmap);
+    if (!pixels)
+        return false;
+    const std::uint32_t background = pixels->Values.front() & kRgbBits;
+    const std::uint32_t face_pixel = PixelOf(face);
+    for (std::uint32_t& pixel : pixels->Values)
+        pixel = (pixel & kRgbBits) == background ? face_pixel : repaint_other(pixel & kRgbBits);
+    return WritePixels(screen.Get(), bitmap, *pixels);
+}
+
+BitmapHandle LoadToolbarResource() {
+    return BitmapHandle(static_cast<HBITMAP>(
+        ::LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(kToolbarBitmapId), IMAGE_BITMAP, 0, 0,
+                     LR_LOADMAP3DCOLORS | LR_DEFAULTSIZE | LR_LOADTRANSPARENT)));
+}
+
+UINT StateImageIndex(UINT state) {
+    return (state & LVIS_STATEIMAGEMASK) >> kStateImageShift;
+}
+
+// Everything of a row that a move carries with it.
+struct RowContents {
+    LVITEMW Head{};
+    std::vector<std::array<wchar_t, kRowTextCapacity>> Texts;
+};
+
+RowContents ReadRow(HWND list_view, int row, int columns) {
+    RowContents contents;
+    contents.Texts.resize(static_cast<std::size_t>(std::max(columns, 1)));
+    for (std::size_t column = 0; column < contents.Texts.size(); ++column) {
+        LVITEMW text{};
+        text.iSubItem = static_cast<int>(column);
+        text.pszText = contents.Texts[column].data();
+        text.cchTextMax = kRowTextCapacity;
+        contents.Texts[column][0] = L'\0';
+        ::SendMessageW(list_view, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                       reinterpret_cast<LPARAM>(&text));
+        contents.Texts[column].back() = L'\0';
+    }
+    LVITEMW& head = contents.Head;
+    head.mask = LVIF_PARAM | LVIF_IMAGE | LVIF_STATE | LVIF_INDENT;
+    head.iItem = row;
+    head.stateMask = static_cast<UINT>(-1);
+    ::SendMessageW(list_view, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&head));
+    return contents;
+}
+
+void WriteRow(HWND list_view, int row, RowContents& contents) {
+    LVITEMW head = contents.Head;
+    head.iItem = row;
+    head.iSubItem = 0;
+    head.stateMask = static_cast<UINT>(-1);
+    ::SendMessageW(list_view, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&head));
+    for (std::size_t column = 0; column < contents.Texts.size(); ++column) {
+        LVITEMW text{};
+        text.iSubItem = static_cast<int>(column);
+        text.pszText = contents.Texts[column].data();
+        ::SendMessageW(list_view, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+                       reinterpret_cast<LPARAM>(&text));
+    }
+}
+
+bool IsRow(HWND list_view, int row) {
+    return row >= 0 && row < RowCountOf(list_view);
+}
+
+}  // namespace
+
+void ImageListDeleter::operator()(HIMAGELIST images) const {
+    ::ImageList_Destroy(images);
+}
+
+void BitmapDeleter::operator()(HBITMAP bitmap) const {
+    ::DeleteObject(bitmap);
+}
+
+bool ListViewImages::SetRowIcons(std::span<const HICON> icons) {
+    if (!small_images_)
+        return false;
+    ::ImageList_RemoveAll(small_images_.get());
+    bool all_added = true;
+    for (const HICON icon : icons)
+        all_added = ::ImageList_ReplaceIcon(small_images_.get(), -1, icon) >= 0 && all_added;
+    return all_added;
+}
+
+// All or nothing: a missing icon would shift the images after it.
+bool ListViewImages::LoadRowIcons(std::span<const int> icon_ids) {
+    std::vector<IconHandle> loaded;
+    std::vector<HICON> icons;
+    for (const int icon_id : icon_ids) {
+        loaded.emplace_back(static_cast<HICON>(::LoadImageW(
+            ProgramInstance(), MAKEINTRESOURCEW(icon_id), IMAGE_ICON, kImageSide, kImageSide, 0)));
+        if (!loaded.back())
+            return false;
+        icons.push_back(loaded.back().get());
+    }
+    return SetRowIcons(icons);
+}
+
+ListViewImages CreateImageLists(ReportList& list, HWND list_view) {
+    ListViewImages images;
+    images.small_images_.reset(
+        ::ImageList_Create(kImageSide, kImageSide, kImageListColours, kRowImageCount, 0));
+    images.header_images_ = CreateArrowImages();
+    ShareImageLists(list_view);
+    ::SendMessageW(list_view, LVM_SETIMAGELIST, LVSIL_SMALL,
+                   reinterpret_cast<LPARAM>(images.small_images_.get()));
+    const HWND header = HeaderOf(list_view);
+    if (header && images.header_images_)
+        ::SendMessageW(header, HDM_SETIMAGELIST, HDSIL_NORMAL,
+                       reinterpret_cast<LPARAM>(images.header_images_.get()));
+    list.HasHeaderImages = header && images.header_images_;
+    list.AscendingImage = kAscendingArrowImage;
+    list.DescendingImage = kDescendingArrowImage;
+    return images;
+}
+
+void SetExtendedStyle(HWND list_view, DWORD bits, bool on) {
+    const auto style =
+        static_cast<DWORD>(::SendMessageW(list_view, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+    const DWORD changed = on ? (style | bits) : (style & ~bits);
+    ::SendMessageW(list_view, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(changed));
+}
+
+LRESULT HandleCustomDraw(ReportList& list, NMLVCUSTOMDRAW* record) {
+    if (!record)
+        return CDRF_DODEFAULT;
+    switch (record->nmcd.dwDrawStage) {
+        case CDDS_PREPAINT:
+            list.BuildVisibleColumns();
+            return CDRF_NOTIFYITEMDRAW;
+        case CDDS_ITEMPREPAINT:
+            return CDRF_NOTIFYSUBITEMDRAW;
+        case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+            return ColourCell(list, *record);
+        default:
+            return CDRF_DODEFAULT;
+    }
+}
+
+void AutoSizeColumns(HWND list_view) {
+    AutoSizeShownColumns(list_view, LVSCW_AUTOSIZE);
+}
+
+void AutoSizeColumnsAndHeaders(HWND list_view) {
+    AutoSizeShownColumns(list_view, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+BitmapHandle LoadToolbarBitmap() {
+    BitmapHandle bitmap = LoadToolbarResource();
+    ReplaceBackground(bitmap.get(), ::GetSysColor(COLOR_BTNFACE));
+    return bitmap;
+}
+
+BitmapHandle MakeDisabledToolbarBitmap() {
+    BitmapHandle bitmap = LoadToolbarResource();
+    GreyOut(bitmap.get(), ::GetSysColor(COLOR_BTNFACE));
+    return bitmap;
+}
+
+int DisabledGreyLevel(int colour_sum) {
+    const int sum = std::clamp(colour_sum, 0, 3 * 255);
+    const int whole = sum / 8;
+    const int eighths = sum % 8;
+    int rounded = eighths > 4 ? whole + 1 : whole;
+    if (eighths == 4)
+        rounded = (whole % 2 == 0 ? whole : whole + 1) + 1;
+    return 128 + rounded;
+}
+
+bool ReplaceBackground(HBITMAP bitmap, COLORREF face) {
+    return RepaintPixels(bitmap, face, [](std::uint32_t pixel) { return pixel; });
+}
+
+bool GreyOut(HBITMAP bitmap, COLORREF face) {
+    return RepaintPixels(bitmap, face, GreyPixel);
+}
+
+int GetCheck(HWND list_view, int row) {
+    return StateImageIndex(RowState(list_view, row, LVIS_STATEIMAGEMASK)) == kTickedBoxImage ? 1
+                                                                                             : 0;
+}
+
+void SetCheck(HWND list_view, int row, bool on) {
+    LVITEMW record{};
+    record.state = INDEXTOSTATEIMAGEMASK(on ? kTickedBoxImage : kEmptyBoxImage);
+    record.stateMask = LVIS_STATEIMAGEMASK;
+    ::SendMessageW(list_view, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                   reinterpret_cast<LPARAM>(&record));
+}
+
+void ToggleCheck(HWND list_view, int row) {
+    SetCheck(list_view, row, GetCheck(list_view, row) == 0);
+}
+
+void SetCheckOfSelected(HWND list_view, bool on) {
+    const int rows = RowCountOf(list_view);
+    for (int row = 0; row < rows; ++row) {
+        if (IsSelected(list_view, row))
+            SetCheck(list_view, row, on);
+    }
+}
+
+bool SwapRows(HWND list_view, int a, int b) {
+    if (!IsRow(list_view, a) || !IsRow(list_view, b))
+        return false;
+    if (a == b)
+        return true;
+    const int columns = ColumnCountOf(list_view);
+    RowContents first = ReadRow(list_view, a, columns);
+    RowContents second = ReadRow(list_view, b, columns);
+    WriteRow(list_view, a, second);
+    WriteRow(list_view, b, first);
+    return true;
+}
+
+void MoveSelectedUp(HWND list_view) {
+    const int rows = RowCountOf(list_view);
+    for (int row = 1; row < rows; ++row) {
+        if (IsSelected(list_view, row))
+            SwapRows(list_view, row, row - 1);
+    }
+}
+
+void MoveSelectedDown(HWND list_view) {
+    const int rows = RowCountOf(list_view);
+    for (int row = rows - 2; row >= 0; --row) {
+        if (IsSelected(list_view, row))
+            SwapRows(list_view, row, row + 1);
+    }
+}
+
+bool IsSelectionChange(const NMLISTVIEW& change) {
+    return ((change.uNewState ^ change.uOldState) & LVIS_SELECTED) != 0;
+}
+
+}  // namespace uledger

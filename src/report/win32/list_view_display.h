@@ -1,0 +1,112 @@
+// What the main window's list view shows beyond its rows: the image lists of
+// the rows and of the header, the extended styles, the marked rows (custom
+// draw), automatic column widths, and the toolbar bitmaps. Also the check-box
+// and row operations of the column dialog's list.
+#pragma once
+
+#include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <type_traits>
+
+#include "report/report_list.h"
+
+namespace uledger {
+
+// Resource numbers of the drawings used here.
+inline constexpr int kToolbarBitmapId = 110;
+inline constexpr int kAscendingArrowBitmapId = 133;
+inline constexpr int kDescendingArrowBitmapId = 134;
+
+// Image-list and header-image indices of the sort arrows.
+inline constexpr int kAscendingArrowImage = 0;
+inline constexpr int kDescendingArrowImage = 1;
+
+struct ImageListDeleter {
+    void operator()(HIMAGELIST images) const;
+};
+using ImageListHandle = std::unique_ptr<std::remove_pointer_t<HIMAGELIST>, ImageListDeleter>;
+
+struct BitmapDeleter {
+    void operator()(HBITMAP bitmap) const;
+};
+using BitmapHandle = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
+
+// The image lists of a list view's rows (SmallImages) and of its header (the
+// sort arrows, HeaderImages). This object owns them: CreateImageLists gives
+// the list view the LVS_SHAREIMAGELISTS style so that the control never
+// destroys them. Keep it alive as long as the list view.
+class ListViewImages {
+  public:
+    HIMAGELIST SmallImages() const { return small_images_.get(); }
+    HIMAGELIST HeaderImages() const { return header_images_.get(); }
+
+    // The row images become these icons, image i = icons[i] (the image list
+    // keeps copies). False when an icon could not be added.
+    bool SetRowIcons(std::span<const HICON> icons);
+    // Loads the program's icons at 16 x 16 and makes them the row images.
+    bool LoadRowIcons(std::span<const int> icon_ids);
+
+  private:
+    friend ListViewImages CreateImageLists(ReportList& list, HWND list_view);
+
+    ImageListHandle small_images_;
+    ImageListHandle header_images_;
+};
+
+// Creates both image lists (16 x 16, 24-bit with mask; the header's holds the
+// ascending and descending arrows, bitmaps 133 and 134), hands them to the
+// list view (LVSIL_SMALL) and to its header, and tells the list: header
+// images present, arrows at images 0 and 1.
+ListViewImages CreateImageLists(ReportList& list, HWND list_view);
+
+// Sets or clears the given LVS_EX_* bits, leaving the others.
+void SetExtendedStyle(HWND list_view, DWORD bits, bool on);
+
+// The list view's NM_CUSTOMDRAW: columns known before painting, per-item and
+// per-cell notification, each cell coloured as the list's OnCustomDrawCell
+// says. The result is the notification's result.
+LRESULT HandleCustomDraw(ReportList& list, NMLVCUSTOMDRAW* record);
+
+// Every column wider than 0 gets the width of its widest cell (and, with
+// headers, of its heading); hidden columns stay hidden.
+void AutoSizeColumns(HWND list_view);
+void AutoSizeColumnsAndHeaders(HWND list_view);
+
+// The toolbar bitmap (110) with its background in the button-face colour.
+BitmapHandle LoadToolbarBitmap();
+// The toolbar bitmap greyed for disabled buttons: background in the
+// button-face colour, every other pixel grey at DisabledGreyLevel.
+BitmapHandle MakeDisabledToolbarBitmap();
+// The grey level of a disabled toolbar pixel whose red, green and blue add up
+// to colour_sum (0 to 765): 128 + sum / 8 rounded half to even, one more when
+// the quotient ends in exactly one half.
+int DisabledGreyLevel(int colour_sum);
+// In place: pixels of the colour of the top-left pixel become face.
+bool ReplaceBackground(HBITMAP bitmap, COLORREF face);
+// In place: background pixels (the top-left pixel's colour) become face,
+// every other one grey at DisabledGreyLevel.
+bool GreyOut(HBITMAP bitmap, COLORREF face);
+
+// Check boxes of a list view with LVS_EX_CHECKBOXES: 1 ticked, 0 empty.
+int GetCheck(HWND list_view, int row);
+void SetCheck(HWND list_view, int row, bool on);
+void ToggleCheck(HWND list_view, int row);
+void SetCheckOfSelected(HWND list_view, bool on);
+
+// Row moves of the column dialog: a whole row (text, item parameter, check
+// box, selection and focus) trades places with another.
+bool SwapRows(HWND list_view, int a, int b);
+// Each selected row trades places with the one above (below); the first
+// (last) row stays where it is.
+void MoveSelectedUp(HWND list_view);
+void MoveSelectedDown(HWND list_view);
+
+// LVN_ITEMCHANGED: whether the row's selected bit changed.
+bool IsSelectionChange(const NMLISTVIEW& change);
+
+}  // namespace uledger
