@@ -140,6 +140,13 @@ TEST(PeriodReportList, MarksOddRowsWhenAsked) {
     ASSERT_TRUE(list.RowColorsAt(1).has_value());
     EXPECT_EQ(list.RowColorsAt(1)->Background, 0xE0E0E0u);
     EXPECT_EQ(list.RowColorsAt(1)->Text, 0u);
+    // The list view's drawing asks through the report list, by display row.
+    const ReportList& drawn = list;
+    const PeriodItem item{};
+    EXPECT_FALSE(drawn.OnCustomDrawCell(item.Head, 2).has_value());
+    EXPECT_FALSE(drawn.OnCustomDrawCell(item.Head, -1).has_value());
+    ASSERT_TRUE(drawn.OnCustomDrawCell(item.Head, 3).has_value());
+    EXPECT_EQ(drawn.OnCustomDrawCell(item.Head, 3)->Background, 0xE0E0E0u);
 }
 
 TEST(PeriodReportList, LoadsTheDemoFolder) {
