@@ -21,9 +21,8 @@ constexpr std::size_t kCharsetSize = 63;
 constexpr std::size_t kTranslatorNameSize = 63;
 constexpr std::size_t kTranslatorUrlSize = 255;
 
-// Keys of pop-up items: on the top level by place, below it by count.
+// Keys of pop-up items on the top level, by place.
 constexpr std::uint32_t kFirstTopPopupKey = 70001;
-constexpr std::uint32_t kFirstNestedPopupKey = 71001;
 
 // The exception dialog keeps its own texts.
 constexpr std::uint16_t kUntranslatedDialogs[] = {107};
@@ -49,6 +48,15 @@ bool IsDateTimePicker(std::u16string_view class_name) {
 }
 
 }  // namespace
+
+std::uint32_t MenuItemKeys::KeyOf(int level, int position, bool opens_popup,
+                                  std::uint32_t command) {
+    if (!opens_popup)
+        return command;
+    if (level == 0)
+        return kFirstTopPopupKey + static_cast<std::uint32_t>(position);
+    return next_nested_key_++;
+}
 
 TextCatalog::TextCatalog() = default;
 TextCatalog::~TextCatalog() = default;
@@ -110,13 +118,12 @@ void TextCatalog::WriteTemplateValue(std::u16string_view section, std::u16string
 void TextCatalog::WriteMenuTemplates() {
     for (std::uint16_t menu_id : OwnMenuIds()) {
         const std::u16string section = Format(u"menu_%d", menu_id);
-        std::uint32_t nested_key = kFirstNestedPopupKey;
+        MenuItemKeys keys;
         for (const OwnMenuItem& item : OwnMenuItems(menu_id)) {
             if (item.Text.empty())
                 continue;
-            std::uint32_t key = item.Command;
-            if (item.OpensPopup)
-                key = item.Level == 0 ? kFirstTopPopupKey + item.Position : nested_key++;
+            const std::uint32_t key =
+                keys.KeyOf(item.Level, item.Position, item.OpensPopup, item.Command);
             WriteTemplateValue(section, DecimalKey(key), TextBeforeTab(item.Text), false);
         }
     }

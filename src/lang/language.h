@@ -64,6 +64,17 @@ class TextCatalog {
     std::vector<IndexEntry> index_;
 };
 
+// The language file's keys of a menu's items, asked in the order the items
+// are met (depth first, an item before its own pop-up's items): a command's
+// id; a pop-up's 70001 + its position on the top level, 71001 upward below it.
+class MenuItemKeys {
+  public:
+    std::uint32_t KeyOf(int level, int position, bool opens_popup, std::uint32_t command);
+
+  private:
+    std::uint32_t next_nested_key_ = 71001;
+};
+
 // The language file of a program file: the path cut at its last dot, with
 // "_lng.ini" appended.
 std::u16string LanguageFilePathFor(std::u16string_view program_path);
