@@ -1,0 +1,79 @@
+// The About dialog: the program's icon, its product line, a link to its home
+// page and, for a translated interface, the translator (a link too when the
+// language file gives the translator's address).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "lang/language.h"
+#include "report/win32/window_framework.h"
+
+namespace uledger {
+
+// Opens a link's target; false when it could not be opened.
+using LinkOpener = std::function<bool(HWND owner, std::u16string_view target)>;
+
+class AboutDialog final : public Dialog {
+  public:
+    static constexpr std::uint16_t kTemplateId = 112;
+
+    // Controls of the template.
+    static constexpr int kProductLine = 1002;
+    static constexpr int kHomePageLink = 1004;
+    static constexpr int kTranslationLabel = 1005;
+    static constexpr int kTranslatorName = 1006;
+
+    static constexpr COLORREF kLinkColor = RGB(0, 0, 192);
+    // The program's hand cursor, shown over a link.
+    static constexpr int kHandCursorId = 103;
+
+    // The longest translator name and address shown.
+    static constexpr std::size_t kTranslatorNameLength = 62;
+    static constexpr std::size_t kTranslatorAddressLength = 254;
+
+    // link_text is the home page's address, shown and opened. Links open
+    // through open_link (the shell's "open").
+    AboutDialog(std::u16string product_line, std::u16string link_text,
+                const LanguageState& language, LinkOpener open_link = LinkOpener());
+
+    INT_PTR DialogProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+  private:
+    struct FontDeleter {
+        void operator()(HFONT font) const { ::DeleteObject(font); }
+    };
+    using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+
+    INT_PTR OnInitDialog();
+    void ShowTranslator();
+    void SetLinkFont();
+    bool IsLink(HWND control) const;
+    bool TranslatorIsLink() const { return !translator_address_.empty(); }
+    INT_PTR ColorLink(HDC device, HWND control);
+    INT_PTR ShowHandCursor(HWND control);
+    INT_PTR OnCommand(int code, int id);
+
+    std::u16string product_line_;
+    std::u16string link_text_;
+    std::u16string translator_name_;
+    std::u16string translator_address_;
+    LinkOpener open_link_;
+    FontHandle link_font_;
+};
+
+// "UptimeLedger v" and the program file's version.
+std::u16string AboutProductLine();
+
+// Shows the dialog modally, with the translator of the program's language
+// file or of the language given.
+void ShowAbout(HWND owner);
+void ShowAbout(HWND owner, const LanguageState& language);
+
+}  // namespace uledger

@@ -1,0 +1,155 @@
+#include "app/win32/advanced_options_dialog.h"
+
+#include <iterator>
+#include <utility>
+
+#include "lang/language.h"
+#include "platform/win32/shell_dialogs.h"
+#include "platform/win32/window_utilities.h"
+#include "util/text.h"
+
+namespace uledger {
+namespace {
+
+// The entries of the data-source list: string numbers 551 to 554, with the
+// data sources 1 to 4 as their item data.
+constexpr std::uint32_t kFirstSourceText = 551;
+constexpr DataSource kListedSources[] = {kSourceLocalComputer, kSourceRemoteComputer,
+                                         kSourceExternalDisk, kSourceMultipleComputers};
+
+// "Choose the external event log folder:"
+constexpr std::uint32_t kFolderBrowserTitle = 10;
+
+// Controls moved when the dialog is resized.
+constexpr int kAnchoredControlCount = 5;
+
+// A text field of settings that came from a file ends within its capacity.
+template <std::size_t N>
+void Terminate(char16_t (&field)[N]) {
+    field[N - 1] = u'\0';
+}
+
+}  // namespace
+
+AdvancedOptionsDialog::AdvancedOptionsDialog(const SourceSettings& sources,
+                                             FolderChooser choose_folder)
+    : FormDialog(kTemplateId), sources_(sources), choose_folder_(std::move(choose_folder)) {
+    if (!choose_folder_)
+        choose_folder_ = BrowseForFolder;
+    Terminate(sources_.RemoteComputer);
+    Terminate(sources_.ExternalFolder);
+    Terminate(sources_.MultiServers);
+}
+
+INT_PTR AdvancedOptionsDialog::DialogProc(UINT message, WPARAM wparam, LPARAM lparam) {
+    // Sizes and paints before the layout is recorded need no anchoring.
+    const bool laid_out = layout_.DialogWindow != nullptr;
+    switch (message) {
+        case WM_SIZE:
+            if (laid_out)
+                MoveAnchoredControls();
+            break;
+        case WM_PAINT:
+            if (laid_out)
+                layout_.PaintGrip();
+            break;
+        case WM_GETMINMAXINFO: {
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+            limits->ptMinTrackSize.x = kMinimumWidth;
+            limits->ptMinTrackSize.y = kMinimumHeight;
+            break;
+        }
+        default:
+            break;
+    }
+    return FormDialog::DialogProc(message, wparam, lparam);
+}
+
+void AdvancedOptionsDialog::ExchangeData(bool to_controls) {
+    ExchangeComboData(sources_.Source, to_controls);
+    ExchangeText(to_controls, kComputerEdit, sources_.RemoteComputer);
+    ExchangeText(to_controls, kFolderEdit, sources_.ExternalFolder);
+    ExchangeText(to_controls, kServersEdit, sources_.MultiServers);
+    ExchangeCheck(sources_.SleepEvents, to_controls, kSleepEventsCheck);
+    ExchangeCheck(sources_.ReadArchiveFiles, to_controls, kArchiveFilesCheck);
+}
+
+INT_PTR AdvancedOptionsDialog::OnCommand(int code, int id, HWND control) {
+    if (code == BN_CLICKED) {
+        ExchangeData(false);
+        UpdateEnabledControls();
+        if (id == kFolderButton)
+            ChooseExternalFolder();
+    } else if (code == CBN_SELCHANGE) {
+        ExchangeData(false);
+        UpdateEnabledControls();
+    }
+    return FormDialog::OnCommand(code, id, control);
+}
+
+INT_PTR AdvancedOptionsDialog::OnInitDialog() {
+    layout_.RememberDialog(Window);
+    EnableFileAutoComplete(::GetDlgItem(Window, kFolderEdit));
+    FillSourceList();
+    ::SetFocus(::GetDlgItem(Window, kSourceList));
+    UpdateEnabledControls();
+    // Its result 0 keeps the focus on the list.
+    return FormDialog::OnInitDialog();
+}
+
+INT_PTR AdvancedOptionsDialog::OnNotify(int, NMHDR*) {
+    return 1;
+}
+
+void AdvancedOptionsDialog::FillSourceList() {
+    HWND list = ::GetDlgItem(Window, kSourceList);
+    for (std::size_t index = 0; index < std::size(kListedSources); ++index) {
+        const auto text = static_cast<std::uint32_t>(kFirstSourceText + index);
+        ComboAdd(list, LoadText(text), kListedSources[index]);
+    }
+}
+
+void AdvancedOptionsDialog::UpdateEnabledControls() {
+    EnableControl(kComputerEdit, sources_.Source == kSourceRemoteComputer);
+    EnableControl(kFolderEdit, sources_.Source == kSourceExternalDisk);
+    EnableControl(kFolderButton, sources_.Source == kSourceExternalDisk);
+    EnableControl(kServersEdit, sources_.Source == kSourceMultipleComputers);
+}
+
+void AdvancedOptionsDialog::ChooseExternalFolder() {
+    std::u16string folder(sources_.ExternalFolder);
+    if (!choose_folder_(Window, LoadText(kFolderBrowserTitle), folder))
+        return;
+    CopyBounded(sources_.ExternalFolder, folder);
+    ExchangeData(true);
+}
+
+void AdvancedOptionsDialog::MoveAnchoredControls() {
+    const RECT old_grip = layout_.GripRect;
+    HDWP batch = ::BeginDeferWindowPos(kAnchoredControlCount);
+    batch = layout_.MoveChild(batch, kFolderEdit, 0, 0, 1);
+    batch = layout_.MoveChild(batch, kServersEdit, 0, 0, 1);
+    batch = layout_.MoveChild(batch, kFolderButton, 1, 0, 0);
+    batch = layout_.MoveChild(batch, IDOK, 1, 1, 0);
+    batch = layout_.MoveChild(batch, IDCANCEL, 1, 1, 0);
+    if (batch != nullptr)
+        ::EndDeferWindowPos(batch);
+    ::InvalidateRect(Window, &old_grip, TRUE);
+    // Where the grip goes now: a smaller dialog does not repaint that corner.
+    RECT client{};
+    ::GetClientRect(Window, &client);
+    const RECT new_grip{client.right - ::GetSystemMetrics(SM_CXHSCROLL),
+                        client.bottom - ::GetSystemMetrics(SM_CYVSCROLL), client.right,
+                        client.bottom};
+    ::InvalidateRect(Window, &new_grip, TRUE);
+}
+
+bool ShowAdvancedOptions(HWND owner, AppSettings& settings) {
+    AdvancedOptionsDialog dialog(settings.Sources);
+    if (!dialog.DoModal(owner))
+        return false;
+    settings.Sources = dialog.Sources();
+    return true;
+}
+
+}  // namespace uledger

@@ -1,0 +1,204 @@
+#include "app/win32/properties_dialog.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "platform/win32/wide_text.h"
+#include "platform/win32/window_utilities.h"
+#include "util/containers.h"
+#include "util/format.h"
+
+namespace uledger {
+namespace {
+
+int Width(const RECT& rect) {
+    return rect.right - rect.left;
+}
+
+int Height(const RECT& rect) {
+    return rect.bottom - rect.top;
+}
+
+// The rectangle of a child in its parent's client coordinates.
+RECT ChildRect(HWND parent, HWND child) {
+    RECT rect{};
+    ::GetWindowRect(child, &rect);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// The dialog window's device context with the dialog's font selected, so
+// that titles are measured as the labels will show them.
+class DialogContext {
+  public:
+    explicit DialogContext(HWND dialog) : dialog_(dialog), context_(::GetDC(dialog)) {
+        const auto font = reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0));
+        if (context_ && font) {
+            old_font_ = ::SelectObject(context_, font);
+        }
+    }
+    ~DialogContext() {
+        if (!context_) {
+            return;
+        }
+        if (old_font_) {
+            ::SelectObject(context_, old_font_);
+        }
+        ::ReleaseDC(dialog_, context_);
+    }
+    DialogContext(const DialogContext&) = delete;
+    DialogContext& operator=(const DialogContext&) = delete;
+
+    HDC Get() const { return context_; }
+
+  private:
+    HWND dialog_;
+    HDC context_;
+    HGDIOBJ old_font_ = nullptr;
+};
+
+int TextWidth(HDC context, const std::u16string& text) {
+    SIZE size{};
+    if (!::GetTextExtentPoint32W(context, Wide(text), static_cast<int>(text.size()), &size)) {
+        return 0;
+    }
+    return size.cx;
+}
+
+std::u16string LabelText(std::u16string_view title) {
+    std::u16string text = Format(u"%s:", title);
+    if (text.size() > PropertiesDialog::kMaxLabelCharacters) {
+        text.resize(PropertiesDialog::kMaxLabelCharacters);
+    }
+    return text;
+}
+
+}  // namespace
+
+PropertiesDialog::PropertiesDialog(ReportList& list, const ReportItem& item)
+    : FormDialog(kPropertiesTemplateId), Item(&item), List(&list) {}
+
+INT_PTR PropertiesDialog::DialogProc(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_INITDIALOG) {
+        BuildRows();
+        CenterWindow(Window, true);
+    } else if (message == WM_CTLCOLORSTATIC && IsEditControl(reinterpret_cast<HWND>(lparam))) {
+        return ColorValueBox(reinterpret_cast<HDC>(wparam));
+    }
+    return FormDialog::DialogProc(message, wparam, lparam);
+}
+
+void PropertiesDialog::OnBuildRow(int) {}
+
+void PropertiesDialog::BuildRows() {
+    ControlShape label = ShapeOf(kPropertyLabelTemplateId);
+    ControlShape box = ShapeOf(kPropertyBoxTemplateId);
+    WidenLabels(label, box);
+    label.Style |= WS_VISIBLE;
+    box.Style |= WS_VISIBLE;
+    const int row_height = LinesPerRow * Height(box.Rect) + RowGap;
+    int y = 0;
+    for (int column = 0; column < List->ColumnCount(); ++column) {
+        OnBuildRow(column);
+        AddRow(column, label, box, y);
+        y += row_height;
+    }
+    FitToRows(y);
+}
+
+PropertiesDialog::ControlShape PropertiesDialog::ShapeOf(int id) const {
+    ControlShape shape;
+    const HWND control = ::GetDlgItem(Window, id);
+    if (!control) {
+        return shape;
+    }
+    shape.Style = static_cast<DWORD>(::GetWindowLongW(control, GWL_STYLE));
+    shape.ExtendedStyle = static_cast<DWORD>(::GetWindowLongW(control, GWL_EXSTYLE));
+    shape.Rect = ChildRect(Window, control);
+    return shape;
+}
+
+std::optional<int> PropertiesDialog::WidestTitle() const {
+    const DialogContext context(Window);
+    if (!context.Get()) {
+        return std::nullopt;
+    }
+    int widest = 0;
+    for (const ColumnDef& column : List->Columns) {
+        widest = std::max(widest, TextWidth(context.Get(), column.Title));
+    }
+    return widest;
+}
+
+// The box gives up what the labels gain: its right edge stays put.
+void PropertiesDialog::WidenLabels(ControlShape& label, ControlShape& box) const {
+    const std::optional<int> widest = WidestTitle();
+    if (!widest) {
+        return;
+    }
+    const int gain = *widest + kLabelPadding - Width(label.Rect);
+    label.Rect.right += gain;
+    box.Rect.left = std::min(box.Rect.left + gain, box.Rect.right);
+}
+
+void PropertiesDialog::AddRow(int column, const ControlShape& label, const ControlShape& box,
+                              int y) {
+    const std::u16string& title = List->Columns[static_cast<std::size_t>(column)].Title;
+    AddChild(label, L"STATIC", y, Height(label.Rect), LabelText(title));
+    TextBuffer buffer;
+    const std::u16string_view cell = List->GetCellText(*Item, column, buffer);
+    AddChild(box, L"EDIT", y, LinesPerRow * Height(box.Rect), cell);
+}
+
+HWND PropertiesDialog::AddChild(const ControlShape& shape, const wchar_t* class_name, int y,
+                                int height, std::u16string_view text) {
+    const HWND child = CreateChild(shape.ExtendedStyle, class_name, shape.Style, shape.Rect.left,
+                                   shape.Rect.top + y, Width(shape.Rect), height);
+    if (!child) {
+        return nullptr;
+    }
+    // Made at run time, the child would otherwise draw in the system font.
+    ::SendMessageW(child, WM_SETFONT, ::SendMessageW(Window, WM_GETFONT, 0, 0), FALSE);
+    ::SetWindowTextW(child, Wide(std::u16string(text)));
+    return child;
+}
+
+void PropertiesDialog::FitToRows(int rows_height) {
+    const HWND ok_button = ::GetDlgItem(Window, IDOK);
+    const RECT ok = ok_button ? ChildRect(Window, ok_button) : RECT{};
+    RECT window{};
+    RECT client{};
+    ::GetWindowRect(Window, &window);
+    ::GetClientRect(Window, &client);
+    const int frame_height = Height(window) - Height(client);
+    ::SetWindowPos(Window, nullptr, 0, 0, Width(window) + 1,
+                   frame_height + Height(ok) + rows_height + 21,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!ok_button) {
+        return;
+    }
+    ::GetClientRect(Window, &client);
+    ::SetWindowPos(ok_button, nullptr, ok.left, Height(client) - Height(ok) - 5, Width(ok) + 1,
+                   Height(ok) + 1, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+INT_PTR PropertiesDialog::ColorValueBox(HDC context) const {
+    ::SetBkMode(context, TRANSPARENT);
+    ::SetBkColor(context, kPropertyBoxBackground);
+    ::SetTextColor(context, kPropertyBoxText);
+    return reinterpret_cast<INT_PTR>(::GetStockObject(WHITE_BRUSH));
+}
+
+void ShowProperties(HWND main_window, ReportList& list) {
+    const std::optional<RowSelection> selection = list.GetSingleSelection();
+    if (selection && selection->ItemIndex < list.ItemCount) {
+        PropertiesDialog dialog(list, *list.ItemAt(selection->ItemIndex));
+        dialog.DoModal(main_window);
+    }
+    list.Focus();
+}
+
+}  // namespace uledger
