@@ -1,0 +1,118 @@
+// The main window's commands: menus, toolbar and accelerators.
+#include <windows.h>
+// after windows.h, which they need
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <iterator>
+
+#include "app/win32/main_window.h"
+#include "report/list_view_port.h"
+#include "report/report_list.h"
+
+namespace uledger {
+namespace {
+
+// Notification codes of the commands handled: a menu (0) or an accelerator (1).
+constexpr int kMenuNotification = 0;
+constexpr int kAcceleratorNotification = 1;
+
+// The Find dialog is told one character less than its buffer holds.
+constexpr WORD kFindTextLength = 255;
+static_assert(std::size(FindRequest{}.Text) == kFindTextLength + 1);
+
+}  // namespace
+
+void MainWindow::OnCommand(int code, WPARAM wparam, LPARAM) {
+    if (code != kMenuNotification && code != kAcceleratorNotification)
+        return;
+    HandleCommand(LOWORD(wparam));
+}
+
+void MainWindow::HandleCommand(UINT command) {
+    switch (command) {
+        case kExitCommand:
+            ::DestroyWindow(Window);
+            break;
+        case kSelectAllCommand:
+            SetAllRowsSelected(true);
+            break;
+        case kDeselectAllCommand:
+            SetAllRowsSelected(false);
+            break;
+        case kRefreshCommand:
+            PostCommand(kReloadMessage);
+            break;
+        case kShowGridLinesCommand:
+            ToggleDisplaySetting(settings_.ShowGridLines);
+            break;
+        case kShowInfoTipCommand:
+            ToggleDisplaySetting(settings_.ShowInfoTip);
+            break;
+        case kMarkOddEvenRowsCommand:
+            ToggleOddEvenMarking();
+            break;
+        case kShowTimeInGmtCommand:
+            ToggleTimeInGmt();
+            break;
+        case kUseNewEventLogApiCommand:
+            ToggleEventLogInterface();
+            break;
+        case kAutoSizeColumnsCommand:
+            AutoSizeColumns(list_view_);
+            break;
+        case kAutoSizeColumnsAndHeadersCommand:
+            AutoSizeColumnsAndHeaders(list_view_);
+            break;
+        case kFindCommand:
+            ShowFindDialog();
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::SetAllRowsSelected(bool selected) {
+    list_.SetRowState(-1, selected ? kRowSelected : 0, kRowSelected);
+}
+
+void MainWindow::ToggleDisplaySetting(std::int32_t& setting) {
+    setting = setting != 0 ? 0 : 1;
+    UpdateCommandStates(nullptr);
+    ApplyListStyles();
+}
+
+void MainWindow::ToggleOddEvenMarking() {
+    settings_.MarkOddEvenRows = settings_.MarkOddEvenRows != 0 ? 0 : 1;
+    UpdateCommandStates(nullptr);
+    UpdateStatusText();
+    // The colours change, not the rows: no erase, no flicker.
+    ::InvalidateRect(list_view_, nullptr, FALSE);
+}
+
+void MainWindow::ToggleTimeInGmt() {
+    settings_.ShowTimeInGMT = settings_.ShowTimeInGMT != 0 ? 0 : 1;
+    UpdateCommandStates(nullptr);
+    // The time cells are written again where they are: no reload, no sort.
+    list_.RefreshAllRows();
+}
+
+void MainWindow::ToggleEventLogInterface() {
+    settings_.UseNewEventLogAPI = settings_.UseNewEventLogAPI != 0 ? 0 : 1;
+    UpdateCommandStates(nullptr);
+    PostCommand(kReloadMessage);
+}
+
+void MainWindow::ShowFindDialog() {
+    if (find_dialog_ != nullptr)
+        return;
+    find_request_ = FINDREPLACEW{};
+    find_request_.lStructSize = sizeof find_request_;
+    find_request_.hwndOwner = Window;
+    find_request_.Flags = FR_DOWN;
+    find_request_.lpstrFindWhat = reinterpret_cast<wchar_t*>(list_.FindState.Text);
+    find_request_.wFindWhatLen = kFindTextLength;
+    find_dialog_ = ::FindTextW(&find_request_);
+}
+
+}  // namespace uledger

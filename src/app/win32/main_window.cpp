@@ -1,0 +1,602 @@
+#include "app/win32/main_window.h"
+
+#include <windows.h>
+// after windows.h, which they need
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <array>
+#include <cstring>
+#include <span>
+#include <utility>
+
+#include "app/command_line_settings.h"
+#include "export/report_export.h"
+#include "lang/language.h"
+#include "lang/win32/window_texts.h"
+#include "platform/files.h"
+#include "platform/wait_cursor.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/window_utilities.h"
+#include "util/format.h"
+#include "util/text.h"
+
+namespace uledger {
+namespace {
+
+static_assert(sizeof(WINDOWPLACEMENT) == kWindowPlacementSize);
+static_assert(sizeof(LOGFONTW) == kMainFontSize);
+
+// String numbers of the status text.
+constexpr std::uint32_t kItemCountText = 4;
+constexpr std::uint32_t kSelectedCountText = 5;
+constexpr std::size_t kMaxStatusPiece = 255;
+constexpr std::size_t kMaxTitle = 1023;
+
+// Toolbar: six 16 x 16 images in bitmap 110, seven buttons.
+constexpr int kToolbarImageCount = 6;
+constexpr int kToolbarImageSize = 16;
+constexpr int kStatusBarPartEdges[] = {300, 1024};
+constexpr int kLinkPart = 1;
+
+// The status bar's credit link.
+constexpr COLORREF kLinkColour = RGB(0, 0, 255);
+constexpr int kLinkMargin = 5;
+constexpr LONG kLinkFontHeight = 14;
+
+// Icons of the rows: current period, ended period, period without an end.
+constexpr std::array<int, 3> kRowIconIds = {103, 104, 105};
+
+constexpr int kListStyle =
+    WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_ALIGNLEFT;
+constexpr int kInitialListWidth = 400;
+constexpr int kInitialListHeight = 200;
+
+// The list's row images are on the right of the descending arrow.
+constexpr int kDescendingImageOfWindow = 1;
+
+// Tooltip texts hold 80 characters with the terminator.
+constexpr int kToolTipTextSize = 80;
+
+struct ToolbarButtonSpec {
+    int Image;
+    UINT Command;
+};
+
+constexpr ToolbarButtonSpec kToolbarButtons[] = {
+    {-1, 0},  // separator
+    {1, kSaveSelectedCommand},
+    {5, kRefreshCommand},
+    {2, kCopySelectedCommand},
+    {3, kPropertiesCommand},
+    {0, kFindCommand},
+    {4, kExitCommand},
+};
+
+// When a command is enabled, by rows r and selected rows s.
+enum class EnableRule { OneSelected, AnySelected, AnyRow, ElevationAvailable };
+
+struct CommandStateSpec {
+    UINT Command;
+    int MenuPosition;
+    EnableRule Rule;
+    bool OnToolbar;
+};
+
+constexpr CommandStateSpec kCommandStates[] = {
+    {kPropertiesCommand, kFileMenu, EnableRule::OneSelected, true},
+    {kSaveSelectedCommand, kFileMenu, EnableRule::AnySelected, true},
+    {kCopySelectedCommand, kEditMenu, EnableRule::AnySelected, true},
+    {kHtmlReportSelectedCommand, kViewMenu, EnableRule::AnySelected, false},
+    {kAutoSizeColumnsCommand, kViewMenu, EnableRule::AnyRow, false},
+    {kAutoSizeColumnsAndHeadersCommand, kViewMenu, EnableRule::AnyRow, false},
+    {kHtmlReportAllCommand, kViewMenu, EnableRule::AnyRow, false},
+    {kFindCommand, kEditMenu, EnableRule::AnyRow, true},
+    {kRunAsAdministratorCommand, kHelpMenu, EnableRule::ElevationAvailable, true},
+};
+
+struct CheckMarkSpec {
+    UINT Command;
+    int MenuPosition;
+    std::int32_t AppSettings::*Setting;
+};
+
+constexpr CheckMarkSpec kCheckMarks[] = {
+    {kShowGridLinesCommand, kViewMenu, &AppSettings::ShowGridLines},
+    {kShowInfoTipCommand, kViewMenu, &AppSettings::ShowInfoTip},
+    {kMarkOddEvenRowsCommand, kViewMenu, &AppSettings::MarkOddEvenRows},
+    {kShowTimeInGmtCommand, kOptionsMenu, &AppSettings::ShowTimeInGMT},
+    {kUseNewEventLogApiCommand, kOptionsMenu, &AppSettings::UseNewEventLogAPI},
+};
+
+bool IsEnabled(EnableRule rule, int rows, int selected) {
+    switch (rule) {
+        case EnableRule::OneSelected:
+            return selected == 1;
+        case EnableRule::AnySelected:
+            return selected > 0;
+        case EnableRule::AnyRow:
+            return rows > 0;
+        case EnableRule::ElevationAvailable:
+            return WindowsVersion().dwMajorVersion > 5;
+    }
+    return true;
+}
+
+HINSTANCE ProgramInstance() {
+    return ::GetModuleHandleW(nullptr);
+}
+
+FontHandle CreateLinkFont() {
+    LOGFONTW font;
+    MakeLogFont(font, u"Arial", kLinkFontHeight, false);
+    return FontHandle(::CreateFontIndirectW(&font));
+}
+
+std::u16string CutTo(std::u16string text, std::size_t limit) {
+    if (text.size() > limit)
+        text.resize(limit);
+    return text;
+}
+
+// The folder of the HTML report: the program's, unless it is read-only or
+// cannot be asked, then the temporary folder.
+std::u16string ReportFolder() {
+    const std::u16string program_folder = ProgramFolder();
+    const DWORD attributes = ::GetFileAttributesW(Wide(program_folder));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+        return program_folder;
+    wchar_t temporary[MAX_PATH + 1] = {};
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, temporary);
+    if (length == 0 || length > MAX_PATH)
+        return {};
+    return FromWide(temporary, length);
+}
+
+std::u16string MakeReportFilePath() {
+    const std::u16string folder = ReportFolder();
+    if (folder.empty() || folder.size() + kReportFileName.size() + 1 >= MAX_PATH)
+        return {};
+    return JoinPath(folder, kReportFileName);
+}
+
+std::u16string LocalComputerName() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!::GetComputerNameW(name, &length))
+        return {};
+    return FromWide(name, length);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(ArgumentList arguments, std::u16string configuration_path)
+    : arguments_(std::move(arguments)),
+      configuration_path_(std::move(configuration_path)),
+      link_font_(CreateLinkFont()),
+      link_text_(std::u16string(kProgramName) + u" - " + std::u16string(kHomePageAddress)) {
+    SetClassInfo(::LoadIconW(ProgramInstance(), MAKEINTRESOURCEW(kProgramIconId)));
+}
+
+MainWindow::~MainWindow() {
+    if (Window != nullptr)
+        ::DestroyWindow(Window);
+}
+
+void MainWindow::OnCreate() {
+    ::SetMenu(Window, LoadTranslatedMenu(kMainMenuId));
+    CreateStatusBar();
+    CreateToolbar();
+    CreateListView();
+    AttachList();
+    context_menu_.reset(LoadTranslatedMenu(kContextMenuId));
+    no_save_load_ = arguments_.FindArgument(u"/nosaveload") >= 0;
+    SaveOrLoadSettings(false);
+    ApplyCommandLineSettings();
+    list_.Focus();
+    report_file_path_ = MakeReportFilePath();
+    SetExtendedStyle(list_view_, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP, true);
+    ApplyListStyles();
+    find_message_id_ = ::RegisterWindowMessageW(FINDMSGSTRINGW);
+    UpdateCommandStates(nullptr);
+    SplitStatusBar();
+    PostCommand(kReloadMessage);
+    ApplyListFont();
+}
+
+void MainWindow::CreateStatusBar() {
+    status_bar_ = ::CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", Window, kStatusBarId);
+    int whole_width = -1;
+    ::SendMessageW(status_bar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&whole_width));
+}
+
+void MainWindow::CreateToolbar() {
+    std::array<TBBUTTON, std::size(kToolbarButtons)> buttons{};
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const ToolbarButtonSpec& spec = kToolbarButtons[i];
+        TBBUTTON& button = buttons[i];
+        button.iBitmap = spec.Image < 0 ? 0 : spec.Image;
+        button.idCommand = static_cast<int>(spec.Command);
+        button.fsState = TBSTATE_ENABLED;
+        button.fsStyle = spec.Image < 0 ? BTNS_SEP : BTNS_BUTTON;
+    }
+    toolbar_bitmap_ = LoadToolbarBitmap();
+    // The record size is this system's TBBUTTON (32 bytes on x64).
+    toolbar_ = ::CreateToolbarEx(
+        Window, WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, kToolbarId,
+        kToolbarImageCount, nullptr, reinterpret_cast<UINT_PTR>(toolbar_bitmap_.get()),
+        buttons.data(), static_cast<int>(buttons.size()), kToolbarImageSize, kToolbarImageSize,
+        kToolbarImageSize * kToolbarImageCount, kToolbarImageSize, sizeof(TBBUTTON));
+    const BitmapHandle disabled = MakeDisabledToolbarBitmap();
+    disabled_toolbar_images_.reset(::ImageList_Create(kToolbarImageSize, kToolbarImageSize,
+                                                      ILC_COLOR24, kToolbarImageCount, 0));
+    if (disabled_toolbar_images_ && disabled) {
+        ::ImageList_Add(disabled_toolbar_images_.get(), disabled.get(), nullptr);
+        ::SendMessageW(toolbar_, TB_SETDISABLEDIMAGELIST, 0,
+                       reinterpret_cast<LPARAM>(disabled_toolbar_images_.get()));
+    }
+}
+
+void MainWindow::CreateListView() {
+    list_view_ = ::CreateWindowExW(
+        0, WC_LISTVIEWW, L"", kListStyle, 0, 0, kInitialListWidth, kInitialListHeight, Window,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListViewId)), ProgramInstance(), nullptr);
+}
+
+void MainWindow::AttachList() {
+    list_view_port_ = std::make_unique<Win32ListView>(list_view_);
+    status_port_ = std::make_unique<Win32StatusBar>(status_bar_);
+    list_.AttachList(list_view_port_.get(), kDescendingImageOfWindow);
+    list_.InsertColumns();
+    list_.ProgressWindow = status_port_.get();
+    images_ = CreateImageLists(list_, list_view_);
+    images_.LoadRowIcons(kRowIconIds);
+}
+
+void MainWindow::SplitStatusBar() {
+    ::SendMessageW(status_bar_, SB_SETPARTS, std::size(kStatusBarPartEdges),
+                   reinterpret_cast<LPARAM>(kStatusBarPartEdges));
+    ::SendMessageW(status_bar_, SB_SETTEXTW, kLinkPart | SBT_OWNERDRAW, 0);
+}
+
+void MainWindow::ApplyCommandLineSettings() {
+    CommandLineSettings overrides(arguments_);
+    SaveOrLoadGeneralSettings(overrides, settings_);
+}
+
+void MainWindow::SaveOrLoadSettings(bool saving) {
+    if (no_save_load_)
+        return;
+    FileSettings store(saving, configuration_path_);
+    WindowPlacementRecord placement = saving ? CurrentPlacement() : WindowPlacementRecord{};
+    SaveOrLoadSettingGroups(store, settings_, placement, [this](SettingsStore& list_store) {
+        list_.SaveOrLoadLayout(list_store);
+    });
+    if (!saving)
+        LoadPlacement(placement);
+}
+
+WindowPlacementRecord MainWindow::CurrentPlacement() {
+    if (Window != nullptr) {
+        Placement.length = sizeof Placement;
+        ::GetWindowPlacement(Window, &Placement);
+    }
+    WindowPlacementRecord record;
+    std::memcpy(record.Bytes, &Placement, sizeof record.Bytes);
+    return record;
+}
+
+void MainWindow::LoadPlacement(const WindowPlacementRecord& record) {
+    std::memcpy(&Placement, record.Bytes, sizeof record.Bytes);
+    RestorePlacement();
+}
+
+void MainWindow::OnSize() {
+    if (Created)
+        LayoutChildren();
+}
+
+void MainWindow::LayoutChildren() {
+    RECT client{};
+    RECT toolbar{};
+    RECT status{};
+    ::GetClientRect(Window, &client);
+    ::GetWindowRect(toolbar_, &toolbar);
+    ::GetWindowRect(status_bar_, &status);
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    const int toolbar_height = toolbar.bottom - toolbar.top + 1;
+    const int status_height = status.bottom - status.top + 1;
+    HDWP batch = ::BeginDeferWindowPos(3);
+    if (batch != nullptr) {
+        batch =
+            ::DeferWindowPos(batch, toolbar_, nullptr, 0, 0, width, toolbar_height, SWP_NOZORDER);
+    }
+    if (batch != nullptr) {
+        batch = ::DeferWindowPos(batch, status_bar_, nullptr, 0, 0, width, status_height,
+                                 SWP_NOZORDER | SWP_NOMOVE);
+    }
+    if (batch != nullptr) {
+        batch = ::DeferWindowPos(batch, list_view_, nullptr, 0, toolbar_height, width,
+                                 height - toolbar_height - status_height, SWP_NOZORDER);
+    }
+    if (batch != nullptr)
+        ::EndDeferWindowPos(batch);
+}
+
+void MainWindow::Reload() {
+    list_.SetRedraw(false);
+    {
+        const WaitCursor wait;
+        list_.ItemCount = 0;
+        list_.Clear();
+        list_.LoadItems();
+        list_.SyncView(true);
+        UpdateStatusText();
+    }
+    list_.Focus();
+    list_.SetRedraw(true);
+    UpdateTitle();
+    UpdateCommandStates(nullptr);
+}
+
+void MainWindow::UpdateStatusText() {
+    if (Window == nullptr)
+        return;
+    std::u16string text =
+        CutTo(Format(LoadText(kItemCountText), list_.RowCount()), kMaxStatusPiece);
+    const int selected = list_.SelectedCount();
+    if (selected > 0)
+        text += CutTo(Format(LoadText(kSelectedCountText), selected), kMaxStatusPiece);
+    ::SendMessageW(status_bar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text)));
+}
+
+std::u16string MainWindow::DataSourceName() const {
+    const SourceSettings& sources = settings_.Sources;
+    switch (sources.Source) {
+        case kSourceLocalComputer:
+            return LocalComputerName();
+        case kSourceRemoteComputer:
+            return std::u16string(FieldText(sources.RemoteComputer));
+        case kSourceExternalDisk:
+            return std::u16string(FieldText(sources.ExternalFolder));
+        default:
+            return {};
+    }
+}
+
+void MainWindow::UpdateTitle() {
+    const std::u16string title =
+        CutTo(Format(u"%s  -  %s", kProgramName, DataSourceName()), kMaxTitle);
+    ::SetWindowTextW(Window, Wide(title));
+}
+
+void MainWindow::UpdateCommandStates(HMENU menu) {
+    const int rows = list_.RowCount();
+    const int selected = list_.SelectedCount();
+    for (const CommandStateSpec& spec : kCommandStates) {
+        const bool enable = IsEnabled(spec.Rule, rows, selected);
+        EnableMenuCommand(menu, spec.MenuPosition, spec.Command, enable);
+        if (spec.OnToolbar)
+            EnableToolbarButton(toolbar_, spec.Command, enable);
+    }
+    for (const CheckMarkSpec& mark : kCheckMarks)
+        CheckMenuCommand(Window, mark.MenuPosition, mark.Command, settings_.*mark.Setting != 0);
+}
+
+void MainWindow::ApplyListStyles() {
+    SetExtendedStyle(list_view_, LVS_EX_GRIDLINES, settings_.ShowGridLines != 0);
+    SetExtendedStyle(list_view_, LVS_EX_INFOTIP, settings_.ShowInfoTip != 0);
+    SetExtendedStyle(list_view_, LVS_EX_DOUBLEBUFFER, true);
+}
+
+void MainWindow::ApplyListFont() {
+    LOGFONTW stored;
+    std::memcpy(&stored, settings_.MainFont, sizeof stored);
+    // The record comes from the configuration file: its name may lack an end.
+    stored.lfFaceName[LF_FACESIZE - 1] = L'\0';
+    if (stored.lfFaceName[0] == L'\0') {
+        ::SendMessageW(list_view_, WM_SETFONT, 0, TRUE);
+        list_font_.reset();
+        return;
+    }
+    LOGFONTW font{};
+    font.lfHeight = stored.lfHeight;
+    font.lfWeight = stored.lfWeight;
+    font.lfCharSet = DEFAULT_CHARSET;
+    std::memcpy(font.lfFaceName, stored.lfFaceName, sizeof font.lfFaceName);
+    FontHandle made(::CreateFontIndirectW(&font));
+    if (!made)
+        return;
+    ::SendMessageW(list_view_, WM_SETFONT, reinterpret_cast<WPARAM>(made.get()), TRUE);
+    // The list view uses the new font now; the old one can go.
+    list_font_ = std::move(made);
+}
+
+LRESULT MainWindow::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (const std::optional<LRESULT> answer = HandleOwnMessage(message, wparam, lparam))
+        return *answer;
+    return Dispatch(message, wparam, lparam);
+}
+
+std::optional<LRESULT> MainWindow::HandleOwnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_ACTIVATE:
+            OnActivate(wparam);
+            return std::nullopt;
+        case WM_SETCURSOR:
+            if (OnSetCursor(wparam))
+                return TRUE;
+            return std::nullopt;
+        case WM_DRAWITEM:
+            if (OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam)))
+                return TRUE;
+            return std::nullopt;
+        case WM_CONTEXTMENU:
+            if (reinterpret_cast<HWND>(wparam) != list_view_)
+                return std::nullopt;
+            OnContextMenu(wparam);
+            return 0;
+        case kSelectionChangedMessage:
+            OnSelectionChanged();
+            return 0;
+        case kReloadMessage:
+            Reload();
+            return 0;
+        case kFocusListMessage:
+            list_.Focus();
+            return 0;
+        default:
+            break;
+    }
+    if (message != 0 && message == find_message_id_) {
+        OnFindMessage(*reinterpret_cast<const FINDREPLACEW*>(lparam));
+        return 0;
+    }
+    return std::nullopt;
+}
+
+void MainWindow::OnActivate(WPARAM wparam) {
+    if (LOWORD(wparam) == WA_ACTIVE)
+        PostCommand(kFocusListMessage);
+}
+
+bool MainWindow::OnSetCursor(WPARAM wparam) {
+    if (reinterpret_cast<HWND>(wparam) != status_bar_ || status_bar_ == nullptr)
+        return false;
+    ::SetCursor(::LoadCursorW(ProgramInstance(), MAKEINTRESOURCEW(kLinkCursorId)));
+    return true;
+}
+
+bool MainWindow::OnDrawItem(const DRAWITEMSTRUCT& item) {
+    if (item.hwndItem != status_bar_ || status_bar_ == nullptr)
+        return false;
+    ::SetBkMode(item.hDC, TRANSPARENT);
+    ::SetTextColor(item.hDC, kLinkColour);
+    const HGDIOBJ previous = ::SelectObject(item.hDC, link_font_.get());
+    RECT area = item.rcItem;
+    DRAWTEXTPARAMS margins{sizeof margins, 0, kLinkMargin, 0, 0};
+    std::u16string text = link_text_;
+    ::DrawTextExW(item.hDC, Wide(text.data()), static_cast<int>(text.size()), &area,
+                  DT_VCENTER | DT_SINGLELINE, &margins);
+    ::SelectObject(item.hDC, previous);
+    return true;
+}
+
+void MainWindow::OnContextMenu(WPARAM) {
+    const HMENU popup = ::GetSubMenu(context_menu_.get(), 0);
+    if (popup == nullptr)
+        return;
+    UpdateCommandStates(popup);
+    // At the mouse, also when the keyboard asked for the menu.
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, Window, nullptr);
+}
+
+void MainWindow::OnSelectionChanged() {
+    status_update_pending_ = false;
+    UpdateStatusText();
+    UpdateCommandStates(nullptr);
+}
+
+void MainWindow::OnFindMessage(const FINDREPLACEW& request) {
+    if ((request.Flags & FR_FINDNEXT) != 0) {
+        FindRequest find;
+        if (request.lpstrFindWhat != nullptr) {
+            CopyBounded(find.Text, std::u16string_view(
+                                       reinterpret_cast<const char16_t*>(request.lpstrFindWhat)));
+        }
+        find.Flags = request.Flags & (kFindDown | kFindWholeWord | kFindMatchCase);
+        list_.FindNext(find);
+    } else if ((request.Flags & FR_DIALOGTERM) != 0) {
+        find_dialog_ = nullptr;
+        list_.Focus();
+    }
+}
+
+void MainWindow::OnNotify(WPARAM, NMHDR* header) {
+    if (header == nullptr)
+        return;
+    if (header->hwndFrom == status_bar_ && header->idFrom == kStatusBarId &&
+        header->code == NM_CLICK) {
+        if (reinterpret_cast<const NMMOUSE*>(header)->dwItemSpec == kLinkPart)
+            OpenWithShell(Window, kHomePageAddress);
+        return;
+    }
+    if (header->code == TTN_GETDISPINFOW && toolbar_ != nullptr &&
+        header->hwndFrom ==
+            reinterpret_cast<HWND>(::SendMessageW(toolbar_, TB_GETTOOLTIPS, 0, 0))) {
+        OnToolTipText(*reinterpret_cast<NMTTDISPINFOW*>(header));
+        return;
+    }
+    if (header->hwndFrom == list_view_ && header->idFrom == kListViewId)
+        OnListNotify(header);
+}
+
+void MainWindow::OnToolTipText(NMTTDISPINFOW& info) {
+    info.hinst = nullptr;
+    info.szText[0] = L'\0';
+    ::GetMenuStringW(::GetMenu(Window), static_cast<UINT>(info.hdr.idFrom), info.szText,
+                     kToolTipTextSize, MF_BYCOMMAND);
+    info.lpszText = info.szText;
+}
+
+void MainWindow::OnListNotify(NMHDR* header) {
+    switch (header->code) {
+        case NM_CUSTOMDRAW:
+            Result = HandleCustomDraw(list_, reinterpret_cast<NMLVCUSTOMDRAW*>(header));
+            Handled = true;
+            break;
+        case NM_DBLCLK:
+            HandleCommand(kPropertiesCommand);
+            break;
+        case LVN_COLUMNCLICK:
+            list_.SortByColumn(reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem, false);
+            break;
+        case LVN_ITEMCHANGED:
+            if (IsSelectionChange(*reinterpret_cast<const NMLISTVIEW*>(header)) &&
+                !status_update_pending_) {
+                status_update_pending_ = true;
+                PostCommand(kSelectionChangedMessage);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::OnClose() {
+    CloseDown();
+}
+
+void MainWindow::CloseDown() {
+    if (closed_down_)
+        return;
+    closed_down_ = true;
+    if (!report_file_path_.empty())
+        ::DeleteFileW(Wide(report_file_path_));
+    SaveOrLoadSettings(true);
+    // No row may point at an item once the items are gone.
+    list_.Clear();
+    list_.ReleaseItems();
+    find_dialog_ = nullptr;
+    ::PostQuitMessage(0);
+}
+
+bool PreTranslateMainWindowMessage(MainWindow& window, HACCEL accelerators, MSG& message) {
+    const HWND find_dialog = window.FindDialog();
+    if (find_dialog != nullptr && ::IsDialogMessageW(find_dialog, &message))
+        return true;
+    if (window.Window == nullptr)
+        return false;
+    if (accelerators != nullptr && ::TranslateAcceleratorW(window.Window, accelerators, &message))
+        return true;
+    return ::IsDialogMessageW(window.Window, &message) != FALSE;
+}
+
+int InitialShowCommand(const MainWindow& window) {
+    return window.Placement.showCmd == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOW;
+}
+
+}  // namespace uledger

@@ -1,0 +1,207 @@
+// The program's one top-level window: menu bar, toolbar, the list view of the
+// periods and the status bar with the counts and the credit link. It starts
+// every load, keeps the status text, the title and the commands' states up
+// to date, and loads and saves the configuration.
+#pragma once
+
+#include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "app/argument_list.h"
+#include "app/period_report_list.h"
+#include "app/settings.h"
+#include "report/win32/list_view_control.h"
+#include "report/win32/list_view_display.h"
+#include "report/win32/window_framework.h"
+
+namespace uledger {
+
+// Child windows.
+inline constexpr int kStatusBarId = 257;
+inline constexpr int kToolbarId = 258;
+inline constexpr int kListViewId = 259;
+
+// Messages the main window posts to itself.
+inline constexpr UINT kSelectionChangedMessage = WM_USER + 2;
+inline constexpr UINT kReloadMessage = WM_USER + 21;
+inline constexpr UINT kFocusListMessage = WM_USER + 40;
+
+// Resources of the window.
+inline constexpr int kMainMenuId = 102;
+inline constexpr int kAcceleratorsId = 103;
+inline constexpr int kContextMenuId = 104;
+inline constexpr int kProgramIconId = 101;
+inline constexpr int kLinkCursorId = 103;
+
+// The commands of the menus, the toolbar and the accelerators.
+enum MainCommand : UINT {
+    kSaveSelectedCommand = 40001,
+    kExitCommand = 40002,
+    kAboutCommand = 40003,
+    kRefreshCommand = 40004,
+    kShowGridLinesCommand = 40005,
+    kHtmlReportAllCommand = 40006,
+    kSelectAllCommand = 40007,
+    kCopySelectedCommand = 40008,
+    kPropertiesCommand = 40009,
+    kHtmlReportSelectedCommand = 40010,
+    kChooseColumnsCommand = 40011,
+    kAutoSizeColumnsCommand = 40012,
+    kFindCommand = 40014,
+    kDeselectAllCommand = 40015,
+    kShowInfoTipCommand = 40022,
+    kAutoSizeColumnsAndHeadersCommand = 40024,
+    kMarkOddEvenRowsCommand = 40028,
+    kShowTimeInGmtCommand = 40029,
+    kAdvancedOptionsCommand = 40030,
+    kRunAsAdministratorCommand = 40033,
+    kSaveAllCommand = 40034,
+    kChooseFontCommand = 40037,
+    kDefaultFontCommand = 40039,
+    kUseNewEventLogApiCommand = 40040,
+};
+
+// The pop-ups of the menu bar, by position.
+enum MainMenuPosition : int {
+    kFileMenu = 0,
+    kEditMenu = 1,
+    kViewMenu = 2,
+    kOptionsMenu = 3,
+    kHelpMenu = 4,
+};
+
+// The HTML report's file name, beside the program or in the temporary folder.
+inline constexpr std::u16string_view kReportFileName = u"report.html";
+
+struct MenuDeleter {
+    void operator()(HMENU menu) const { ::DestroyMenu(menu); }
+};
+using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
+
+struct FontDeleter {
+    void operator()(HFONT font) const { ::DeleteObject(font); }
+};
+using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+
+class MainWindow : public FrameWindow {
+  public:
+    // The window is not made yet. arguments: the program's (the
+    // configuration-key switches and "/nosaveload" are read from them);
+    // configuration_path: the file the settings are loaded from and saved to.
+    MainWindow(ArgumentList arguments, std::u16string configuration_path);
+    // Closes the window (saving the settings) when it is still open.
+    ~MainWindow() override;
+
+    // The general message hook, then the framework's dispatch.
+    LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+    // Menus and accelerators (notification codes 0 and 1) only.
+    void OnCommand(int code, WPARAM wparam, LPARAM lparam) override;
+    void OnNotify(WPARAM wparam, NMHDR* header) override;
+    void OnClose() override;
+    void OnSize() override;
+    void OnCreate() override;
+
+    // Empties the list and loads the data again.
+    void Reload();
+    // Enables, greys and checks the commands; menu: the context menu being
+    // prepared, or nullptr for the menu bar.
+    void UpdateCommandStates(HMENU menu);
+    // "%d item(s)" and ", %d Selected" in the status bar's first part.
+    void UpdateStatusText();
+    // The program's name and the data source.
+    void UpdateTitle();
+    void LayoutChildren();
+    void ApplyListStyles();
+    // The list font from MainFont; the control's own with no face name.
+    void ApplyListFont();
+    void SaveOrLoadSettings(bool saving);
+    // Deletes the report file, saves the settings, releases the list and ends
+    // the message loop; once.
+    void CloseDown();
+
+    // The command of a menu, the toolbar or an accelerator.
+    void HandleCommand(UINT command);
+
+    AppSettings& Settings() { return settings_; }
+    PeriodReportList& List() { return list_; }
+    HWND ListView() const { return list_view_; }
+    HWND StatusBar() const { return status_bar_; }
+    HWND Toolbar() const { return toolbar_; }
+    // The modeless Find dialog while it is open.
+    HWND FindDialog() const { return find_dialog_; }
+    const std::u16string& ReportFilePath() const { return report_file_path_; }
+    const std::u16string& LinkText() const { return link_text_; }
+
+  private:
+    void CreateStatusBar();
+    void CreateToolbar();
+    void CreateListView();
+    void AttachList();
+    void SplitStatusBar();
+    void ApplyCommandLineSettings();
+    void LoadPlacement(const WindowPlacementRecord& record);
+    WindowPlacementRecord CurrentPlacement();
+    std::u16string DataSourceName() const;
+
+    // The general message hook: an answer when the message is done with.
+    std::optional<LRESULT> HandleOwnMessage(UINT message, WPARAM wparam, LPARAM lparam);
+    void OnActivate(WPARAM wparam);
+    bool OnSetCursor(WPARAM wparam);
+    bool OnDrawItem(const DRAWITEMSTRUCT& item);
+    void OnContextMenu(WPARAM wparam);
+    void OnSelectionChanged();
+    void OnFindMessage(const FINDREPLACEW& request);
+    void OnToolTipText(NMTTDISPINFOW& info);
+    void OnListNotify(NMHDR* header);
+
+    // Commands.
+    void ToggleDisplaySetting(std::int32_t& setting);
+    void ToggleOddEvenMarking();
+    void ToggleTimeInGmt();
+    void ToggleEventLogInterface();
+    void SetAllRowsSelected(bool selected);
+    void ShowFindDialog();
+
+    ArgumentList arguments_;
+    std::u16string configuration_path_;
+    AppSettings settings_;
+    PeriodReportList list_{settings_};
+    FontHandle link_font_;
+    std::u16string link_text_;
+    FontHandle list_font_;
+
+    HWND status_bar_ = nullptr;
+    HWND toolbar_ = nullptr;
+    HWND list_view_ = nullptr;
+    MenuHandle context_menu_;
+    std::unique_ptr<Win32ListView> list_view_port_;
+    std::unique_ptr<Win32StatusBar> status_port_;
+    ListViewImages images_;
+    BitmapHandle toolbar_bitmap_;
+    ImageListHandle disabled_toolbar_images_;
+
+    std::u16string report_file_path_;
+    bool no_save_load_ = false;
+    bool status_update_pending_ = false;
+    bool closed_down_ = false;
+    UINT find_message_id_ = 0;
+    HWND find_dialog_ = nullptr;
+    FINDREPLACEW find_request_{};
+};
+
+// The program's message loop takes a message first to the Find dialog, then
+// to the accelerators, then to the main window's dialog navigation; true when
+// one of them used it.
+bool PreTranslateMainWindowMessage(MainWindow& window, HACCEL accelerators, MSG& message);
+
+// How the entry shows the window: maximised when the loaded placement says so.
+int InitialShowCommand(const MainWindow& window);
+
+}  // namespace uledger
