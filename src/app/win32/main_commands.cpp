@@ -4,11 +4,17 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <cstring>
 #include <iterator>
 
+#include "app/win32/about_dialog.h"
+#include "app/win32/advanced_options_dialog.h"
 #include "app/win32/main_window.h"
+#include "app/win32/properties_dialog.h"
+#include "app/win32/row_commands.h"
 #include "report/list_view_port.h"
 #include "report/report_list.h"
+#include "report/win32/column_settings_dialog.h"
 
 namespace uledger {
 namespace {
@@ -67,9 +73,61 @@ void MainWindow::HandleCommand(UINT command) {
         case kFindCommand:
             ShowFindDialog();
             break;
+        case kSaveSelectedCommand:
+        case kSaveAllCommand:
+            SaveRows(Window, list_, settings_, command == kSaveSelectedCommand);
+            break;
+        case kCopySelectedCommand:
+            CopySelectedRows(Window, list_);
+            break;
+        case kHtmlReportAllCommand:
+        case kHtmlReportSelectedCommand:
+            ShowHtmlReport(Window, list_, report_file_path_, command == kHtmlReportSelectedCommand);
+            break;
+        case kPropertiesCommand:
+            ShowProperties(Window, list_);
+            break;
+        case kChooseColumnsCommand:
+            ShowColumnSettings(list_.Columns, Window, list_view_);
+            break;
+        case kChooseFontCommand:
+            SelectAnotherFont();
+            break;
+        case kDefaultFontCommand:
+            UseDefaultListFont();
+            break;
+        case kAdvancedOptionsCommand:
+            if (ShowAdvancedOptions(Window, settings_))
+                PostCommand(kReloadMessage);
+            break;
+        case kRunAsAdministratorCommand:
+            RestartAsAdministrator();
+            break;
+        case kAboutCommand:
+            ShowAbout(Window);
+            list_.Focus();
+            break;
         default:
             break;
     }
+}
+
+void MainWindow::SelectAnotherFont() {
+    if (ChooseListFont(Window, settings_))
+        ApplyListFont();
+    list_.Focus();
+}
+
+void MainWindow::UseDefaultListFont() {
+    std::memset(settings_.MainFont, 0, sizeof settings_.MainFont);
+    ApplyListFont();
+}
+
+void MainWindow::RestartAsAdministrator() {
+    // Saved first: the new instance reads them, and this one ends.
+    SaveOrLoadSettings(true);
+    if (RunAsAdministrator())
+        ::DestroyWindow(Window);
 }
 
 void MainWindow::SetAllRowsSelected(bool selected) {

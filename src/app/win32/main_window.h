@@ -168,6 +168,9 @@ class MainWindow : public FrameWindow {
     void ToggleEventLogInterface();
     void SetAllRowsSelected(bool selected);
     void ShowFindDialog();
+    void SelectAnotherFont();
+    void UseDefaultListFont();
+    void RestartAsAdministrator();
 
     ArgumentList arguments_;
     std::u16string configuration_path_;
