@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "lang/language.h"
+#include "platform/win32/window_handles.h"
 #include "report/win32/window_framework.h"
 
 namespace uledger {
@@ -46,11 +47,6 @@ class AboutDialog final : public Dialog {
     INT_PTR DialogProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
   private:
-    struct FontDeleter {
-        void operator()(HFONT font) const { ::DeleteObject(font); }
-    };
-    using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
-
     INT_PTR OnInitDialog();
     void ShowTranslator();
     void SetLinkFont();

@@ -13,10 +13,12 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "app/argument_list.h"
 #include "app/period_report_list.h"
 #include "app/settings.h"
+#include "platform/win32/window_handles.h"
 #include "report/win32/list_view_control.h"
 #include "report/win32/list_view_display.h"
 #include "report/win32/window_framework.h"
@@ -80,16 +82,6 @@ enum MainMenuPosition : int {
 // The HTML report's file name, beside the program or in the temporary folder.
 inline constexpr std::u16string_view kReportFileName = u"report.html";
 
-struct MenuDeleter {
-    void operator()(HMENU menu) const { ::DestroyMenu(menu); }
-};
-using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
-
-struct FontDeleter {
-    void operator()(HFONT font) const { ::DeleteObject(font); }
-};
-using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
-
 class MainWindow : public FrameWindow {
   public:
     // The window is not made yet. arguments: the program's (the
@@ -137,6 +129,8 @@ class MainWindow : public FrameWindow {
     // The modeless Find dialog while it is open.
     HWND FindDialog() const { return find_dialog_; }
     const std::u16string& ReportFilePath() const { return report_file_path_; }
+    // Another place for the HTML report (the tests' folders); empty: none.
+    void SetReportFilePath(std::u16string path) { report_file_path_ = std::move(path); }
     const std::u16string& LinkText() const { return link_text_; }
 
   private:

@@ -7,6 +7,7 @@
 #include "platform/program_resources.h"
 #include "platform/win32/file_version.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_handles.h"
 
 namespace uledger {
 namespace {
@@ -27,16 +28,6 @@ std::vector<std::uint16_t> ResourceIds(LPCWSTR type) {
     ::EnumResourceNamesW(ProgramInstance(), type, CollectId, reinterpret_cast<LONG_PTR>(&ids));
     return ids;
 }
-
-struct MenuDeleter {
-    void operator()(HMENU menu) const { ::DestroyMenu(menu); }
-};
-using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
-
-struct WindowDeleter {
-    void operator()(HWND window) const { ::DestroyWindow(window); }
-};
-using WindowHandle = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDeleter>;
 
 // Pop-ups nest only a few levels in a resource; deeper ones are not walked.
 constexpr int kMaxMenuDepth = 16;

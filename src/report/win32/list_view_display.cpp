@@ -34,11 +34,6 @@ HINSTANCE ProgramInstance() {
     return ::GetModuleHandleW(nullptr);
 }
 
-struct IconDeleter {
-    void operator()(HICON icon) const { ::DestroyIcon(icon); }
-};
-using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
-
 // The screen's device context, for reading and writing bitmap pixels.
 class ScreenContext {
   public:
@@ -264,14 +259,6 @@ bool IsRow(HWND list_view, int row) {
 }
 
 }  // namespace
-
-void ImageListDeleter::operator()(HIMAGELIST images) const {
-    ::ImageList_Destroy(images);
-}
-
-void BitmapDeleter::operator()(HBITMAP bitmap) const {
-    ::DeleteObject(bitmap);
-}
 
 bool ListViewImages::SetRowIcons(std::span<const HICON> icons) {
     if (!small_images_)

@@ -13,6 +13,7 @@
 #include <span>
 #include <type_traits>
 
+#include "platform/win32/window_handles.h"
 #include "report/report_list.h"
 
 namespace uledger {
@@ -25,16 +26,6 @@ inline constexpr int kDescendingArrowBitmapId = 134;
 // Image-list and header-image indices of the sort arrows.
 inline constexpr int kAscendingArrowImage = 0;
 inline constexpr int kDescendingArrowImage = 1;
-
-struct ImageListDeleter {
-    void operator()(HIMAGELIST images) const;
-};
-using ImageListHandle = std::unique_ptr<std::remove_pointer_t<HIMAGELIST>, ImageListDeleter>;
-
-struct BitmapDeleter {
-    void operator()(HBITMAP bitmap) const;
-};
-using BitmapHandle = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
 
 // The image lists of a list view's rows (SmallImages) and of its header (the
 // sort arrows, HeaderImages). This object owns them: CreateImageLists gives

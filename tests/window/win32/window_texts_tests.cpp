@@ -11,6 +11,7 @@
 #include "lang/language.h"
 #include "lang/win32/window_texts.h"
 #include "platform/program_resources.h"
+#include "platform/win32/window_handles.h"
 #include "temp_folder.h"
 
 namespace uledger {
@@ -18,16 +19,6 @@ namespace {
 
 constexpr int kMainMenu = 102;
 constexpr int kAdvancedOptionsDialog = 111;
-
-struct MenuDeleter {
-    void operator()(HMENU menu) const { ::DestroyMenu(menu); }
-};
-using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
-
-struct WindowDeleter {
-    void operator()(HWND window) const { ::DestroyWindow(window); }
-};
-using WindowHandle = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDeleter>;
 
 std::wstring ItemText(HMENU menu, UINT item, UINT by) {
     wchar_t text[256] = {};
