@@ -1,6 +1,6 @@
-// Entry of the Windows program. It is linked as a console program, so that a
-// command-line export can write to the standard output it was started with;
-// the windowed start neither needs nor touches a console.
+// Entry of the Windows program, a window program: it opens no console. A
+// command-line export to standard output writes to the handle the caller
+// redirected; without one the export fails with the system's error box.
 #include <windows.h>
 // after windows.h, which it needs
 #include <objbase.h>
