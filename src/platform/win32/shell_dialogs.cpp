@@ -100,7 +100,7 @@ FileBlock ReadFileBlock(std::u16string_view path) {
     if (size > kLargestClipboardFile)
         return Failure(ERROR_FILE_TOO_LARGE);
     const auto file_size = static_cast<std::uint32_t>(size);
-    GlobalBlock block(::GlobalAlloc(GMEM_MOVEABLE, file_size + sizeof(char16_t)));
+    GlobalBlock block(::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, file_size + sizeof(char16_t)));
     if (!block)
         return Failure(::GetLastError());
     const std::unique_ptr<void, GlobalUnlockDeleter> locked(::GlobalLock(block.get()));

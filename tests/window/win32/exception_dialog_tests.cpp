@@ -339,27 +339,7 @@ TEST(ExceptionDialogChild, FaultsAndAnswersAsTold) {
 }
 
 DWORD RunChild(const wchar_t* answer) {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring command_line =
-        L"\"" + std::wstring(path) + L"\" --gtest_filter=ExceptionDialogChild.*";
-    ::SetEnvironmentVariableW(kAnswerVariable, answer);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessW(path, command_line.data(), nullptr, nullptr, FALSE,
-                                          DETACHED_PROCESS, nullptr, nullptr, &startup, &process);
-    ::SetEnvironmentVariableW(kAnswerVariable, nullptr);
-    if (!started)
-        return static_cast<DWORD>(-1);
-    DWORD exit_code = static_cast<DWORD>(-2);
-    if (::WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0)
-        ::GetExitCodeProcess(process.hProcess, &exit_code);
-    else
-        ::TerminateProcess(process.hProcess, 99);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return exit_code;
+    return testing::RunThisProgram(L"ExceptionDialogChild.*", kAnswerVariable, answer).ExitCode;
 }
 
 TEST(ExceptionDialogTest, TerminatingEndsTheProcessWithCodeOne) {

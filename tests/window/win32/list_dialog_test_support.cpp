@@ -50,22 +50,6 @@ HWND CreateListView(HWND frame) {
                              ::GetModuleHandleW(nullptr), nullptr);
 }
 
-std::u16string ItemText(HWND list_view, int row, int column) {
-    std::array<wchar_t, kCellCapacity> text{};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text.data();
-    item.cchTextMax = kCellCapacity;
-    ::SendMessageW(list_view, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                   reinterpret_cast<LPARAM>(&item));
-    text.back() = L'\0';
-    return std::u16string(reinterpret_cast<const char16_t*>(text.data()));
-}
-
-int RowCount(HWND list_view) {
-    return static_cast<int>(::SendMessageW(list_view, LVM_GETITEMCOUNT, 0, 0));
-}
-
 // The one action waiting for its dialog (a thread timer has no context).
 struct PendingAction {
     std::wstring Title;
@@ -164,7 +148,7 @@ void ReportListWindow::SetColumnOrder(const std::vector<int>& order) {
 }
 
 std::u16string ReportListWindow::CellText(int row, int column) const {
-    return ItemText(list_view_, row, column);
+    return testing::CellText(list_view_, row, column);
 }
 
 DialogAction::DialogAction(std::wstring title, std::function<void(HWND)> action) {
@@ -203,7 +187,7 @@ std::vector<CheckRow> ReadCheckRows(HWND list_view) {
         ::SendMessageW(list_view, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
         const auto state = static_cast<UINT>(::SendMessageW(
             list_view, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK));
-        rows.push_back({ItemText(list_view, row, 0), item.lParam, (state >> 12) == 2});
+        rows.push_back({testing::CellText(list_view, row, 0), item.lParam, (state >> 12) == 2});
     }
     return rows;
 }

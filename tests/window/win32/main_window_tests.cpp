@@ -21,7 +21,6 @@
 #include "platform/local_time.h"
 #include "platform/profile.h"
 #include "platform/win32/wide_text.h"
-#include "report/win32/common_controls.h"
 #include "temp_folder.h"
 #include "util/text.h"
 #include "util/utf.h"
@@ -30,24 +29,13 @@
 namespace uledger {
 namespace {
 
-using testing::ExamplesPath;
-using testing::PumpMessages;
-using testing::TempFolder;
+using testing::CellText;
+using testing::OpenWindow;
+using testing::RowCount;
 
 constexpr int kDemoPeriods = 15;
 
 // Independent reads of the window's controls, straight through their messages.
-
-std::u16string CellText(HWND list, int row, int column) {
-    wchar_t text[512] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 512;
-    const auto length =
-        ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    return FromWide(text, static_cast<std::size_t>(length));
-}
 
 LVITEMW RowRecord(HWND list, int row) {
     LVITEMW item{};
@@ -56,10 +44,6 @@ LVITEMW RowRecord(HWND list, int row) {
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     ::SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
     return item;
-}
-
-int RowCount(HWND list) {
-    return static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
 }
 
 std::vector<int> SelectedRows(HWND list) {
@@ -131,77 +115,8 @@ bool ToolbarButtonEnabled(HWND toolbar, UINT command) {
     return ::SendMessageW(toolbar, TB_ISBUTTONENABLED, command, 0) != 0;
 }
 
-void SendCommand(MainWindow& window, UINT command) {
-    ::SendMessageW(window.Window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
-}
-
-// The main window of a test with its own message loop.
-template <typename Window = MainWindow>
-class OpenWindow {
-  public:
-    OpenWindow(std::vector<std::u16string> arguments, std::u16string configuration_path)
-        : window_(std::make_unique<Window>(ArgumentList(std::move(arguments)),
-                                           std::move(configuration_path))),
-          accelerators_(
-              ::LoadAcceleratorsW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAcceleratorsId))) {
-        if (window_->CreateFrameWindow()) {
-            ::ShowWindow(window_->Window, SW_SHOW);
-            ::UpdateWindow(window_->Window);
-        }
-        Pump();
-    }
-    ~OpenWindow() {
-        window_.reset();
-        PumpMessages();
-    }
-    OpenWindow(const OpenWindow&) = delete;
-    OpenWindow& operator=(const OpenWindow&) = delete;
-
-    Window& operator*() { return *window_; }
-    Window* operator->() { return window_.get(); }
-
-    // Runs the window's messages as the program's loop does, until none is left.
-    void Pump() {
-        PumpMessages([this](MSG& message) {
-            return PreTranslateMainWindowMessage(*window_, accelerators_, message);
-        });
-    }
-    // A command as the menu gives it, then what it posted.
-    void Command(UINT command) {
-        SendCommand(*window_, command);
-        Pump();
-    }
-    HWND List() const { return window_->ListView(); }
-
-  private:
-    std::unique_ptr<Window> window_;
-    HACCEL accelerators_;
-};
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testing::DemoWindowTest {
   protected:
-    static void SetUpTestSuite() { InitCommonControlClasses(); }
-
-    void SetUp() override {
-        demo_ = ExamplesPath(u"demo-logs");
-        if (demo_.empty())
-            GTEST_SKIP() << "examples/demo-logs is missing";
-    }
-
-    // The switches that open the demo folder, and "/nosaveload" unless a
-    // configuration file is used.
-    std::vector<std::u16string> DemoArguments(std::vector<std::u16string> extra,
-                                              bool with_configuration = false) const {
-        std::vector<std::u16string> arguments = {u"/Source", u"3", u"/ExternalFolder", demo_};
-        if (!with_configuration)
-            arguments.push_back(u"/nosaveload");
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return arguments;
-    }
-
-    // Where a window started with "/nosaveload" would keep its settings.
-    std::u16string UnusedConfiguration() const { return temp_.PathOf(u"unused.cfg"); }
-
     // The periods of the rows, in row order.
     template <typename Window>
     std::vector<PowerPeriod> PeriodsInRowOrder(OpenWindow<Window>& window) {
@@ -212,9 +127,6 @@ class MainWindowTest : public ::testing::Test {
         }
         return periods;
     }
-
-    std::u16string demo_;
-    TempFolder temp_;
 };
 
 // --- Creation and the first load ------------------------------------------
@@ -714,10 +626,13 @@ TEST_F(MainWindowTest, FindDialogOpensOnceFindsAndGivesTheFocusBack) {
     window.Pump();
     EXPECT_EQ(SelectedRows(window.List()), std::vector<int>{8});
 
+    // Read from our own thread's focus changes: a test program beside this
+    // one may hold the display's focus by now.
+    const testing::FocusRecorder focus;
     ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     window.Pump();
     EXPECT_EQ(window->FindDialog(), nullptr);
-    EXPECT_EQ(::GetFocus(), window.List());
+    EXPECT_EQ(focus.LastFocused(), window.List());
     window.Command(kFindCommand);
     EXPECT_NE(window->FindDialog(), nullptr);
 }

@@ -1,10 +1,16 @@
 #include "window_test_support.h"
 
+#include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <string_view>
 #include <utility>
 
+#include "platform/win32/wide_text.h"
+#include "report/win32/common_controls.h"
 #include "report/win32/window_framework.h"
 
 namespace uledger::testing {
@@ -13,6 +19,10 @@ namespace {
 constexpr UINT kAnswerPollMilliseconds = 50;
 constexpr int kExceptionReportEditId = 1002;
 constexpr std::size_t kMaxReportCharacters = 16384;
+constexpr int kCellCapacity = 1024;
+constexpr DWORD kChildMilliseconds = 120000;
+constexpr DWORD kChildNotStarted = static_cast<DWORD>(-1);
+constexpr DWORD kChildHung = static_cast<DWORD>(-2);
 
 struct DialogSearch {
     std::wstring_view Title;
@@ -105,6 +115,20 @@ bool RunModalFound(std::function<HWND()> find, const std::function<bool()>& show
     return answer;
 }
 
+HWND& LastFocusedWindow() {
+    static HWND window = nullptr;
+    return window;
+}
+
+LRESULT CALLBACK NoteFocusedWindow(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HC_ACTION) {
+        const auto& message = *reinterpret_cast<const CWPSTRUCT*>(lparam);
+        if (message.message == WM_SETFOCUS)
+            LastFocusedWindow() = message.hwnd;
+    }
+    return ::CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
 }  // namespace
 
 int PumpMessages(const MessageFilter& filter, int max_messages) {
@@ -154,6 +178,105 @@ bool RunModal(Dialog& dialog, HWND owner, const std::function<void(HWND dialog)>
 bool RunModal(std::wstring_view title, const std::function<bool()>& show,
               const std::function<void(HWND dialog)>& actions) {
     return RunModalFound([title] { return FindThreadDialog(title); }, show, actions);
+}
+
+FocusRecorder::FocusRecorder()
+    : hook_(
+          ::SetWindowsHookExW(WH_CALLWNDPROC, NoteFocusedWindow, nullptr, ::GetCurrentThreadId())) {
+    LastFocusedWindow() = nullptr;
+    EXPECT_NE(hook_, nullptr);
+}
+
+FocusRecorder::~FocusRecorder() {
+    if (hook_ != nullptr)
+        ::UnhookWindowsHookEx(hook_);
+}
+
+HWND FocusRecorder::LastFocused() const {
+    return LastFocusedWindow();
+}
+
+void SendCommand(HWND window, UINT command, WORD code) {
+    ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(command, code), 0);
+}
+
+int RowCount(HWND list) {
+    return static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+}
+
+std::u16string CellText(HWND list, int row, int column) {
+    wchar_t text[kCellCapacity] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = kCellCapacity;
+    const auto length =
+        ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return FromWide(text, static_cast<std::size_t>(length));
+}
+
+void DemoWindowTest::SetUpTestSuite() {
+    InitCommonControlClasses();
+}
+
+void DemoWindowTest::SetUp() {
+    demo_ = ExamplesPath(u"demo-logs");
+    if (demo_.empty())
+        GTEST_SKIP() << "examples/demo-logs is missing";
+}
+
+std::vector<std::u16string> DemoWindowTest::DemoArguments(std::vector<std::u16string> extra,
+                                                          bool with_configuration) const {
+    std::vector<std::u16string> arguments = {u"/Source", u"3", u"/ExternalFolder", demo_};
+    if (!with_configuration)
+        arguments.push_back(u"/nosaveload");
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+}
+
+ChildRun RunThisProgram(std::wstring_view filter, std::wstring_view variable,
+                        std::wstring_view value) {
+    wchar_t program[MAX_PATH] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {kChildNotStarted, {}};
+    std::wstring command_line =
+        L"\"" + std::wstring(program, length) + L"\" --gtest_filter=" + std::wstring(filter);
+
+    // The child's output goes to a file: a pipe could fill while we wait.
+    const TempFolder folder;
+    const std::u16string output_path = folder.PathOf(u"child-output.txt");
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const HANDLE output =
+        ::CreateFileW(Wide(output_path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE)
+        return {kChildNotStarted, {}};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+
+    const std::wstring name(variable);
+    ::SetEnvironmentVariableW(name.c_str(), std::wstring(value).c_str());
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessW(program, command_line.data(), nullptr, nullptr, TRUE, 0,
+                                          nullptr, nullptr, &startup, &process);
+    ::SetEnvironmentVariableW(name.c_str(), nullptr);
+    ::CloseHandle(output);
+    if (!started)
+        return {kChildNotStarted, {}};
+
+    ChildRun run{kChildHung, {}};
+    if (::WaitForSingleObject(process.hProcess, kChildMilliseconds) == WAIT_OBJECT_0)
+        ::GetExitCodeProcess(process.hProcess, &run.ExitCode);
+    else
+        ::TerminateProcess(process.hProcess, kChildHung);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    run.Output = ReadWholeFile(output_path);
+    return run;
 }
 
 }  // namespace uledger::testing

@@ -1,13 +1,23 @@
 // Helpers of the window tests: a message pump that runs until the thread's
 // queue is empty, an answer to the exception dialog given from inside its
-// modal loop, and a modal dialog driven from inside its loop.
+// modal loop, a modal dialog driven from inside its loop, the window that
+// was given the focus last, the main window opened on the demo event-log
+// folder, and this test program run again as a child process.
 #pragma once
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/win32/main_window.h"
+#include "temp_folder.h"
 
 namespace uledger {
 class Dialog;
@@ -58,5 +68,100 @@ bool RunModal(Dialog& dialog, HWND owner, const std::function<void(HWND dialog)>
 // answer.
 bool RunModal(std::wstring_view title, const std::function<bool()>& show,
               const std::function<void(HWND dialog)>& actions);
+
+// While it lives, notes the last window of this thread that was given the
+// keyboard focus. That stays known when a window of another program, run
+// side by side on the same display, takes the focus away afterwards.
+class FocusRecorder {
+  public:
+    FocusRecorder();
+    ~FocusRecorder();
+    FocusRecorder(const FocusRecorder&) = delete;
+    FocusRecorder& operator=(const FocusRecorder&) = delete;
+
+    HWND LastFocused() const;
+
+  private:
+    HHOOK hook_ = nullptr;
+};
+
+// A command as a menu (code 0), an accelerator (1) or a control gives it.
+void SendCommand(HWND window, UINT command, WORD code = 0);
+
+// Straight from a list view.
+int RowCount(HWND list);
+std::u16string CellText(HWND list, int row, int column);
+
+// The main window of a test with its own message loop.
+template <typename Window = MainWindow>
+class OpenWindow {
+  public:
+    OpenWindow(std::vector<std::u16string> arguments, std::u16string configuration_path)
+        : window_(std::make_unique<Window>(ArgumentList(std::move(arguments)),
+                                           std::move(configuration_path))),
+          accelerators_(
+              ::LoadAcceleratorsW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAcceleratorsId))) {
+        if (window_->CreateFrameWindow()) {
+            ::ShowWindow(window_->Window, SW_SHOW);
+            ::UpdateWindow(window_->Window);
+        }
+        Pump();
+    }
+    ~OpenWindow() {
+        window_.reset();
+        PumpMessages();
+    }
+    OpenWindow(const OpenWindow&) = delete;
+    OpenWindow& operator=(const OpenWindow&) = delete;
+
+    Window& operator*() { return *window_; }
+    Window* operator->() { return window_.get(); }
+
+    // Runs the window's messages as the program's loop does, until none is left.
+    void Pump() {
+        PumpMessages([this](MSG& message) {
+            return PreTranslateMainWindowMessage(*window_, accelerators_, message);
+        });
+    }
+    // A command as the menu gives it, then what it posted.
+    void Command(UINT command) {
+        SendCommand(window_->Window, command);
+        Pump();
+    }
+    HWND List() const { return window_->ListView(); }
+
+  private:
+    std::unique_ptr<Window> window_;
+    HACCEL accelerators_;
+};
+
+// Tests of the main window on the repository's demo event-log folder;
+// skipped when that folder is missing.
+class DemoWindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+
+    // The switches that open the demo folder, and "/nosaveload" unless a
+    // configuration file is used.
+    std::vector<std::u16string> DemoArguments(std::vector<std::u16string> extra,
+                                              bool with_configuration = false) const;
+    // Where a window started with "/nosaveload" would keep its settings.
+    std::u16string UnusedConfiguration() const { return temp_.PathOf(u"unused.cfg"); }
+
+    std::u16string demo_;
+    TempFolder temp_;
+};
+
+// This test program run again with --gtest_filter=filter and the environment
+// variable set to value (it tells the child what to do), its standard output
+// and error kept. The exit code is -1 when the child could not start and -2
+// when it did not end within two minutes (it is then ended).
+struct ChildRun {
+    DWORD ExitCode = 0;
+    std::string Output;
+};
+ChildRun RunThisProgram(std::wstring_view filter, std::wstring_view variable,
+                        std::wstring_view value);
 
 }  // namespace uledger::testing
