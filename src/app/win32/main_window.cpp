@@ -213,12 +213,12 @@ void MainWindow::CreateStatusBar() {
 void MainWindow::CreateToolbar() {
     std::array<TBBUTTON, std::size(kToolbarButtons)> buttons{};
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        const ToolbarButtonSpec& spec = kToolbarButtons[i];
+        const ToolbarButtonSpec& wanted = kToolbarButtons[i];
         TBBUTTON& button = buttons[i];
-        button.iBitmap = spec.Image < 0 ? 0 : spec.Image;
-        button.idCommand = static_cast<int>(spec.Command);
+        button.iBitmap = wanted.Image < 0 ? 0 : wanted.Image;
+        button.idCommand = static_cast<int>(wanted.Command);
         button.fsState = TBSTATE_ENABLED;
-        button.fsStyle = spec.Image < 0 ? BTNS_SEP : BTNS_BUTTON;
+        button.fsStyle = wanted.Image < 0 ? BTNS_SEP : BTNS_BUTTON;
     }
     toolbar_bitmap_ = LoadToolbarBitmap();
     // The record size is this system's TBBUTTON (32 bytes on x64).
@@ -374,11 +374,11 @@ void MainWindow::UpdateTitle() {
 void MainWindow::UpdateCommandStates(HMENU menu) {
     const int rows = list_.RowCount();
     const int selected = list_.SelectedCount();
-    for (const CommandStateSpec& spec : kCommandStates) {
-        const bool enable = IsEnabled(spec.Rule, rows, selected);
-        EnableMenuCommand(menu, spec.MenuPosition, spec.Command, enable);
-        if (spec.OnToolbar)
-            EnableToolbarButton(toolbar_, spec.Command, enable);
+    for (const CommandStateSpec& state : kCommandStates) {
+        const bool enable = IsEnabled(state.Rule, rows, selected);
+        EnableMenuCommand(menu, state.MenuPosition, state.Command, enable);
+        if (state.OnToolbar)
+            EnableToolbarButton(toolbar_, state.Command, enable);
     }
     for (const CheckMarkSpec& mark : kCheckMarks)
         CheckMenuCommand(Window, mark.MenuPosition, mark.Command, settings_.*mark.Setting != 0);

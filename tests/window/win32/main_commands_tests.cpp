@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string_view>
 #include <iterator>
 #include <set>
 #include <string>
@@ -371,6 +372,26 @@ TEST_F(MainCommandsTest, SaveCancelledWritesNothingAndKeepsTheType) {
 
 // --- Dialogs of the commands ----------------------------------------------
 
+// Runs a command that opens a modal dialog, with the focus on the toolbar
+// before it; actions drive the dialog. The window that had the focus right
+// after the command returned.
+HWND RunDialogCommand(MainWindow& window, UINT command, std::wstring_view title,
+                      const std::function<void(HWND dialog)>& actions) {
+    const testing::FocusRecorder focus;
+    ::SetFocus(window.Toolbar());
+    EXPECT_EQ(focus.LastFocused(), window.Toolbar());
+    HWND focus_after = nullptr;
+    RunModal(
+        title,
+        [&] {
+            SendCommand(window.Window, command);
+            focus_after = focus.LastFocused();
+            return true;
+        },
+        actions);
+    return focus_after;
+}
+
 TEST_F(MainCommandsTest, PropertiesOpensForExactlyOneSelectedRowAndGivesTheFocusBack) {
     OpenWindow window(DemoArguments({}), UnusedConfiguration());
     const HWND list = window.List();
@@ -388,19 +409,9 @@ TEST_F(MainCommandsTest, PropertiesOpensForExactlyOneSelectedRowAndGivesTheFocus
         SCOPED_TRACE(test.Name);
         SelectOnly(list, test.Rows);
         window.Pump();
-        const testing::FocusRecorder focus;
-        ::SetFocus(window->Toolbar());
-        ASSERT_EQ(focus.LastFocused(), window->Toolbar());
         bool opened = false;
-        HWND focus_after = nullptr;
-        RunModal(
-            L"Properties",
-            [&] {
-                SendCommand(window->Window, kPropertiesCommand);
-                focus_after = focus.LastFocused();
-                return true;
-            },
-            [&](HWND dialog) {
+        const HWND focus_after =
+            RunDialogCommand(*window, kPropertiesCommand, L"Properties", [&](HWND dialog) {
                 opened = true;
                 EXPECT_EQ(OwnerOf(dialog), window->Window);
                 // One box per column, in column order, holding the row's cells.
@@ -419,19 +430,9 @@ TEST_F(MainCommandsTest, PropertiesOpensForExactlyOneSelectedRowAndGivesTheFocus
 
 TEST_F(MainCommandsTest, AboutOpensOwnedByTheWindowAndGivesTheFocusBack) {
     OpenWindow window(DemoArguments({}), UnusedConfiguration());
-    const testing::FocusRecorder focus;
-    ::SetFocus(window->Toolbar());
-    ASSERT_EQ(focus.LastFocused(), window->Toolbar());
     bool opened = false;
-    HWND focus_after = nullptr;
-    RunModal(
-        L"UptimeLedger",
-        [&] {
-            SendCommand(window->Window, kAboutCommand);
-            focus_after = focus.LastFocused();
-            return true;
-        },
-        [&](HWND dialog) {
+    const HWND focus_after =
+        RunDialogCommand(*window, kAboutCommand, L"UptimeLedger", [&](HWND dialog) {
             opened = true;
             EXPECT_EQ(OwnerOf(dialog), window->Window);
             PressButton(dialog, IDOK);
@@ -457,17 +458,8 @@ TEST_F(MainCommandsTest, ChooseColumnsHidesAColumnOnlyWhenAccepted) {
     for (const Case& test : {Case{IDCANCEL, width_before}, Case{IDOK, 0}}) {
         SCOPED_TRACE(test.Button == IDOK ? "OK" : "Cancel");
         int column = -1;
-        const testing::FocusRecorder focus;
-        ::SetFocus(window->Toolbar());
-        HWND focus_after = nullptr;
-        RunModal(
-            L"Column Settings",
-            [&] {
-                SendCommand(window->Window, kChooseColumnsCommand);
-                focus_after = focus.LastFocused();
-                return true;
-            },
-            [&](HWND dialog) {
+        const HWND focus_after =
+            RunDialogCommand(*window, kChooseColumnsCommand, L"Column Settings", [&](HWND dialog) {
                 EXPECT_EQ(OwnerOf(dialog), window->Window);
                 const HWND rows = ::GetDlgItem(dialog, kColumnRowListId);
                 testing::SelectRow(rows, kHiddenRow);
