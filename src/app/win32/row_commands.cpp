@@ -136,6 +136,8 @@ void ShowHtmlReport(HWND owner, ReportList& list, std::u16string_view report_pat
 bool ChooseListFont(HWND owner, AppSettings& settings) {
     LOGFONTW font;
     std::memcpy(&font, settings.MainFont, sizeof(font));
+    // The record comes from the configuration file: its name may lack an end.
+    font.lfFaceName[LF_FACESIZE - 1] = L'\0';
     CHOOSEFONTW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = owner;
