@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <string_view>
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/win32/advanced_options_dialog.h"
@@ -252,20 +252,14 @@ TEST_F(MainCommandsTest, HtmlReportThatCannotBeWrittenShowsTheErrorBoxOwnedByThe
         SCOPED_TRACE(test.Name);
         window->SetReportFilePath(test.ReportPath);
         bool shown = false;
-        RunModal(
-            kErrorBoxTitle,
-            [&] {
-                window.Command(test.Command);
-                return true;
-            },
-            [&](HWND box) {
-                shown = true;
-                EXPECT_EQ(OwnerOf(box), window->Window);
-                const std::u16string message = ErrorBoxMessage(box);
-                EXPECT_TRUE(message.starts_with(test.MessageStart)) << ToUtf8(message);
-                EXPECT_GT(message.size(), std::u16string_view(test.MessageStart).size());
-                PressButton(box, IDOK);
-            });
+        window.CommandWithDialog(test.Command, kErrorBoxTitle, [&](HWND box) {
+            shown = true;
+            EXPECT_EQ(OwnerOf(box), window->Window);
+            const std::u16string message = ErrorBoxMessage(box);
+            EXPECT_TRUE(message.starts_with(test.MessageStart)) << ToUtf8(message);
+            EXPECT_GT(message.size(), std::u16string_view(test.MessageStart).size());
+            PressButton(box, IDOK);
+        });
         EXPECT_TRUE(shown);
         EXPECT_FALSE(FileExists(missing_folder));
         EXPECT_TRUE(::IsWindow(window->Window));
@@ -326,21 +320,15 @@ TEST_F(MainCommandsTest, SaveWritesTheRowsInTheTypeChosenInTheSaveDialog) {
         window->Settings().SaveFilterIndex = test.StartType;
         const std::u16string path = temp_.PathOf(test.FileName);
         bool shown = false;
-        RunModal(
-            kSaveDialogTitle,
-            [&] {
-                window.Command(test.Command);
-                return true;
-            },
-            [&](HWND dialog) {
-                shown = true;
-                EXPECT_EQ(OwnerOf(dialog), window->Window);
-                EXPECT_EQ(ShownFileType(dialog), test.StartType);
-                if (test.ChosenType != 0)
-                    ChooseFileType(dialog, test.ChosenType);
-                TypeFileName(dialog, path);
-                PressButton(dialog, IDOK);
-            });
+        window.CommandWithDialog(test.Command, kSaveDialogTitle, [&](HWND dialog) {
+            shown = true;
+            EXPECT_EQ(OwnerOf(dialog), window->Window);
+            EXPECT_EQ(ShownFileType(dialog), test.StartType);
+            if (test.ChosenType != 0)
+                ChooseFileType(dialog, test.ChosenType);
+            TypeFileName(dialog, path);
+            PressButton(dialog, IDOK);
+        });
         ASSERT_TRUE(shown);
         EXPECT_EQ(window->Settings().SaveFilterIndex, kTabDelimited);
         const std::vector<int> rows = test.AllRows ? AllRows(list) : std::vector<int>{2, 5};
@@ -353,18 +341,12 @@ TEST_F(MainCommandsTest, SaveCancelledWritesNothingAndKeepsTheType) {
     window->Settings().SaveFilterIndex = 3;
     const std::u16string path = temp_.PathOf(u"cancelled.txt");
     bool shown = false;
-    RunModal(
-        kSaveDialogTitle,
-        [&] {
-            window.Command(kSaveAllCommand);
-            return true;
-        },
-        [&](HWND dialog) {
-            shown = true;
-            ChooseFileType(dialog, 6);
-            TypeFileName(dialog, path);
-            PressButton(dialog, IDCANCEL);
-        });
+    window.CommandWithDialog(kSaveAllCommand, kSaveDialogTitle, [&](HWND dialog) {
+        shown = true;
+        ChooseFileType(dialog, 6);
+        TypeFileName(dialog, path);
+        PressButton(dialog, IDCANCEL);
+    });
     ASSERT_TRUE(shown);
     EXPECT_FALSE(FileExists(path));
     EXPECT_EQ(window->Settings().SaveFilterIndex, 3);
@@ -504,18 +486,12 @@ TEST_F(MainCommandsTest, AdvancedOptionsReloadsOnlyWhenAccepted) {
         ListView_SetItemText(list, 2, kComputerColumn, const_cast<wchar_t*>(L"stale"));
         const SourceSettings before = window->Settings().Sources;
         bool shown = false;
-        RunModal(
-            L"Advanced Options",
-            [&] {
-                window.Command(kAdvancedOptionsCommand);
-                return true;
-            },
-            [&](HWND dialog) {
-                shown = true;
-                EXPECT_EQ(OwnerOf(dialog), window->Window);
-                ::SetDlgItemTextW(dialog, AdvancedOptionsDialog::kComputerEdit, L"server02");
-                PressButton(dialog, button);
-            });
+        window.CommandWithDialog(kAdvancedOptionsCommand, L"Advanced Options", [&](HWND dialog) {
+            shown = true;
+            EXPECT_EQ(OwnerOf(dialog), window->Window);
+            ::SetDlgItemTextW(dialog, AdvancedOptionsDialog::kComputerEdit, L"server02");
+            PressButton(dialog, button);
+        });
         ASSERT_TRUE(shown);
         const SourceSettings& after = window->Settings().Sources;
         EXPECT_EQ(FieldText(after.RemoteComputer),

@@ -132,25 +132,19 @@ TEST(TranslatedWindowChild, ShowsTheLanguageFile) {
     EXPECT_EQ(IsRightToLeft(window->Window), right_to_left);
 
     bool opened = false;
-    RunModal(
-        L"UptimeLedger",
-        [&] {
-            window.Command(kAboutCommand);
-            return true;
-        },
-        [&](HWND dialog) {
-            opened = true;
-            EXPECT_EQ(ControlText(dialog, AboutDialog::kTranslationLabel), L"Vertaling:");
-            EXPECT_TRUE(IsShown(dialog, AboutDialog::kTranslationLabel));
-            EXPECT_TRUE(IsShown(dialog, AboutDialog::kTranslatorName));
-            EXPECT_EQ(ControlText(dialog, AboutDialog::kTranslatorName), L"Jan Jansen");
-            EXPECT_EQ(IsRightToLeft(dialog), right_to_left);
-            LayoutCheck children{right_to_left};
-            ::EnumChildWindows(dialog, CheckLayout, reinterpret_cast<LPARAM>(&children));
-            EXPECT_GT(children.Checked, 5);
-            EXPECT_EQ(children.Wrong, 0);
-            ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        });
+    window.CommandWithDialog(kAboutCommand, L"UptimeLedger", [&](HWND dialog) {
+        opened = true;
+        EXPECT_EQ(ControlText(dialog, AboutDialog::kTranslationLabel), L"Vertaling:");
+        EXPECT_TRUE(IsShown(dialog, AboutDialog::kTranslationLabel));
+        EXPECT_TRUE(IsShown(dialog, AboutDialog::kTranslatorName));
+        EXPECT_EQ(ControlText(dialog, AboutDialog::kTranslatorName), L"Jan Jansen");
+        EXPECT_EQ(IsRightToLeft(dialog), right_to_left);
+        LayoutCheck children{right_to_left};
+        ::EnumChildWindows(dialog, CheckLayout, reinterpret_cast<LPARAM>(&children));
+        EXPECT_GT(children.Checked, 5);
+        EXPECT_EQ(children.Wrong, 0);
+        ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
     EXPECT_TRUE(opened);
 }
 

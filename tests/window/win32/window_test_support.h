@@ -128,6 +128,18 @@ class OpenWindow {
         SendCommand(window_->Window, command);
         Pump();
     }
+    // A command that opens a modal window with the given title; actions
+    // drive that window from inside its loop (see RunModal).
+    void CommandWithDialog(UINT command, std::wstring_view title,
+                           const std::function<void(HWND dialog)>& actions) {
+        RunModal(
+            title,
+            [&] {
+                Command(command);
+                return true;
+            },
+            actions);
+    }
     HWND List() const { return window_->ListView(); }
 
   private:
