@@ -56,6 +56,13 @@ void CheckEvent(const RenderedEvent& event) {
           EventXmlReader::kMaxDataCharacters);
 }
 
+// Reads every tag through the character scan, so that the shortcut for
+// plain tags can be checked against it.
+class CharacterScanReader : public EventXmlReader {
+  public:
+    CharacterScanReader() { UseCharacterScanOnly(true); }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -77,6 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reused.Event().Clear();
     reused.Parse(text.data());
     Check(SameEvent(fresh.Event(), reused.Event()));
+
+    CharacterScanReader scan;
+    scan.Event().Clear();
+    scan.Parse(text.data());
+    Check(SameEvent(fresh.Event(), scan.Event()));
 
     // Over the whole block (NULs included) and up to the first NUL, in a
     // mode that the input picks (the reader itself uses two of the four).

@@ -1,11 +1,10 @@
 #include "eventlog/event_xml_reader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "util/format.h"
 #include "util/text.h"
 
 namespace uledger {
@@ -32,9 +31,33 @@ std::uint64_t ParseHex64(std::u16string_view text) {
     return value;
 }
 
+// "param" and the digits of any item number.
+constexpr std::size_t kGeneratedNameCapacity = 5 + 20;
+
+// "param%d" with number, written into buffer without allocating.
+std::u16string_view GeneratedDataName(std::size_t number,
+                                      char16_t (&buffer)[kGeneratedNameCapacity]) {
+    char16_t digits[20];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    constexpr std::u16string_view kPrefix = u"param";
+    std::copy(kPrefix.begin(), kPrefix.end(), buffer);
+    for (std::size_t k = 0; k < count; ++k) {
+        buffer[kPrefix.size() + k] = digits[count - 1 - k];
+    }
+    return {buffer, kPrefix.size() + count};
+}
+
 }  // namespace
 
 int EventXmlReader::OnTag() {
+    // Every field taken here comes from an attribute.
+    if (AttributeCount() == 0) {
+        return 1;
+    }
     const std::u16string_view element = ElementName();
     if (EqualsNoCase(element, u"TimeCreated")) {
         if (const char16_t* time = Attribute(u"SystemTime")) {
@@ -81,11 +104,10 @@ int EventXmlReader::OnText() {
     } else if (EqualsNoCase(element, u"Data")) {
         StringList& names = event_.DataNames;
         StringList& values = event_.DataValues;
-        std::u16string generated;
+        char16_t generated[kGeneratedNameCapacity];
         std::u16string_view name;
         if (!FindAttribute(u"Name", name)) {
-            generated = Format(u"param%d", names.Count + 1);
-            name = generated;
+            name = GeneratedDataName(names.Count + 1, generated);
         }
         const std::size_t used = names.CharCount + values.CharCount;
         if (used > kMaxDataCharacters ||

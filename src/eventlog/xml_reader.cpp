@@ -213,6 +213,13 @@ std::size_t DecodeText(char16_t* destination, const char16_t* source, std::ptrdi
     std::size_t lastSpace = kNone;
     std::size_t i = 0;
     while (i < input.size()) {
+        // Most characters are copied as they are, a run at a time.
+        while (i < input.size() && !IsBlank(input[i]) && input[i] != u'&') {
+            destination[out++] = input[i++];
+        }
+        if (i == input.size()) {
+            break;
+        }
         const char16_t ch = input[i];
         if (ch == u'&') {
             char16_t decoded = 0;
@@ -419,20 +426,37 @@ void XmlReader::Tokenize() {
             }
             if (comment) {
                 inComment_ = true;
-            } else {
-                state_ = State::TagOpen;
-                endTag_ = false;
-                elementLength_ = 0;
-                elementName_[0] = u'\0';
-                attributeNames_.Empty();
-                attributeValues_.Empty();
-                ++attributesVersion_;
-                inTag_ = true;
+                continue;
+            }
+            BeginTag();
+            if (const std::size_t close = ReadPlainTag(doc, i); close != 0) {
+                i = close;
             }
             continue;
         }
         Step(ch, i);
     }
+}
+
+void XmlReader::BeginTag() {
+    state_ = State::TagOpen;
+    endTag_ = false;
+    elementLength_ = 0;
+    elementName_[0] = u'\0';
+    attributeNames_.Empty();
+    attributeValues_.Empty();
+    ++attributesVersion_;
+    inTag_ = true;
+}
+
+// Step 9: the '>' at position close ends the tag.
+void XmlReader::EndTag(std::size_t close) {
+    if (OnTag() == 0) {
+        stop_ = true;
+    }
+    textStart_ = close + 1;
+    state_ = State::Text;
+    inTag_ = false;
 }
 
 namespace {
@@ -448,6 +472,130 @@ std::size_t SkipUntil(const char16_t* doc, std::size_t i, Stop stop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Characters that the scan takes into an element name without changing
+// state (a quote or '=' would too, but plain tags have none).
+constexpr bool IsPlainNameCharacterSlow(char16_t ch) {
+    return !IsBlank(ch) && ch != u'/' && ch != u'>' && ch != u'<' && ch != u'=' && !IsQuote(ch);
+}
+
+struct AsciiTable {
+    bool plainName[128];
+};
+
+constexpr AsciiTable MakeAsciiTable() {
+    AsciiTable table{};
+    for (char16_t ch = 0; ch < 128; ++ch) {
+        table.plainName[ch] = IsPlainNameCharacterSlow(ch);
+    }
+    return table;
+}
+
+constexpr AsciiTable kAscii = MakeAsciiTable();
+
+constexpr bool IsPlainNameCharacter(char16_t ch) {
+    return ch >= 128 || kAscii.plainName[ch];
+}
+
+std::size_t SkipPlainName(const char16_t* doc, std::size_t i) {
+    while (IsPlainNameCharacter(doc[i])) {
+        ++i;
+    }
+    return i;
+}
+
+// Blanks other than the terminator.
+std::size_t SkipBlanks(const char16_t* doc, std::size_t i) {
+    while (doc[i] != u'\0' && IsBlank(doc[i])) {
+        ++i;
+    }
+    return i;
+}
+
+}  // namespace
+
+// A plain tag is «<name>», «<name/>» or «</name>», or a start tag with
+// attributes «name='value'» (either quote), each after one or more blanks,
+// with blanks allowed before the closing «>» or «/>» of a start tag. For such
+// a tag the scan would only collect the name, store each attribute at its
+// closing quote and report the tag at its '>'; here the tag is checked whole
+// first and nothing changes unless it is plain.
+std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
+    if (characterScanOnly_) {
+        return 0;
+    }
+    std::size_t i = open + 1;
+    const bool endTag = doc[i] == u'/';
+    if (endTag) {
+        ++i;
+    }
+    const std::size_t nameStart = i;
+    i = SkipPlainName(doc, i);
+    const std::size_t nameLength = i - nameStart;
+    if (nameLength == 0 || nameLength > kMaxElementName) {
+        return 0;
+    }
+    std::size_t attributes = 0;
+    if (!endTag) {
+        for (;;) {
+            if (doc[i] == u'>' || (doc[i] == u'/' && doc[i + 1] == u'>')) {
+                break;
+            }
+            if (doc[i] == u'\0' || !IsBlank(doc[i])) {
+                return 0;
+            }
+            i = SkipBlanks(doc, i);
+            if (doc[i] == u'>' || (doc[i] == u'/' && doc[i + 1] == u'>')) {
+                break;
+            }
+            if (attributes == kMaxPlainAttributes) {
+                return 0;
+            }
+            AttributeSpans& spans = plainAttributes_[attributes];
+            spans.nameStart = i;
+            i = SkipPlainName(doc, i);
+            spans.nameStop = i;
+            if (spans.nameStop == spans.nameStart || doc[i] != u'=' || !IsQuote(doc[i + 1])) {
+                return 0;
+            }
+            const char16_t quote = doc[i + 1];
+            spans.valueStart = i + 1;
+            i += 2;
+            while (doc[i] != quote) {
+                if (doc[i] == u'\0') {
+                    return 0;
+                }
+                ++i;
+            }
+            ++i;
+            spans.valueStop = i;
+            ++attributes;
+        }
+        if (doc[i] == u'/') {
+            ++i;
+        }
+    }
+    if (doc[i] != u'>') {
+        return 0;
+    }
+
+    endTag_ = endTag;
+    std::copy_n(doc + nameStart, nameLength, elementName_);
+    elementLength_ = nameLength;
+    elementName_[elementLength_] = u'\0';
+    state_ = State::AttrValue;
+    for (std::size_t k = 0; k < attributes; ++k) {
+        nameStart_ = plainAttributes_[k].nameStart;
+        nameStop_ = plainAttributes_[k].nameStop;
+        valueStart_ = plainAttributes_[k].valueStart;
+        valueStop_ = plainAttributes_[k].valueStop;
+        StoreAttribute(true);
+    }
+    EndTag(i);
+    return i;
+}
 
 std::size_t XmlReader::SkipRun(const char16_t* doc, std::size_t i) {
     // Runs whose characters change nothing but a name's length are passed
@@ -576,12 +724,7 @@ void XmlReader::Step(char16_t ch, std::size_t i) {
     }
     // Step 9: the end of the tag.
     if (state_ != State::Text && ch == u'>' && !quoteOpen_) {
-        if (OnTag() == 0) {
-            stop_ = true;
-        }
-        textStart_ = i + 1;
-        state_ = State::Text;
-        inTag_ = false;
+        EndTag(i);
     }
 }
 

@@ -95,6 +95,9 @@ class XmlReader {
     // Appends text to list, growing its storage geometrically so that long
     // lists cost linear time. False when the storage cannot grow.
     static bool AppendToList(StringList& list, std::u16string_view text);
+    // Sends every tag through the character scan, also those that the
+    // shortcut for plain tags would read (tests compare the two).
+    void UseCharacterScanOnly(bool only) { characterScanOnly_ = only; }
 
   private:
     enum class State {
@@ -112,6 +115,12 @@ class XmlReader {
     // The position after the run of characters at i that would change
     // nothing but the element name (which it takes along).
     std::size_t SkipRun(const char16_t* doc, std::size_t i);
+    // Reads the tag whose '<' stands at position open, when it has the plain
+    // form of rendered events, with the same effect as the character scan;
+    // returns the position of its '>', or 0 to leave the tag to the scan.
+    std::size_t ReadPlainTag(const char16_t* doc, std::size_t open);
+    void BeginTag();
+    void EndTag(std::size_t close);
     void Step(char16_t ch, std::size_t i);
     void ReportText(std::size_t end);
     void StoreAttribute(bool withValue);
@@ -127,6 +136,18 @@ class XmlReader {
     char16_t valueQuote_ = 0;
     bool stop_ = false;
     bool endTag_ = false;
+    bool characterScanOnly_ = false;
+
+    // Attributes of a plain tag, found before any is stored.
+    struct AttributeSpans {
+        std::size_t nameStart;
+        std::size_t nameStop;
+        std::size_t valueStart;
+        std::size_t valueStop;
+    };
+    // More attributes leave the tag to the character scan.
+    static constexpr std::size_t kMaxPlainAttributes = 32;
+    AttributeSpans plainAttributes_[kMaxPlainAttributes];
 
     // Spans of the document; each stop is one past the span's last character.
     std::size_t nameStart_ = 0;

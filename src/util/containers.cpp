@@ -109,8 +109,10 @@ std::size_t TextBuffer::GetLength() const {
 }
 
 std::size_t StringList::Add(std::u16string_view text) {
-    if (!GrowBlock(Pool, CharCapacity, CharCount + text.size(), CharStep) ||
-        !GrowBlock(Starts, StartCapacity, Count, StartStep)) {
+    // Lists are refilled far more often than they grow.
+    const bool fits = CharCount + text.size() < CharCapacity && Count < StartCapacity;
+    if (!fits && (!GrowBlock(Pool, CharCapacity, CharCount + text.size(), CharStep) ||
+                  !GrowBlock(Starts, StartCapacity, Count, StartStep))) {
         return kNotAdded;
     }
     std::copy(text.begin(), text.end(), Pool.get() + CharCount);

@@ -245,10 +245,6 @@ int CompareNoCase(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && CompareNoCase(a, b) == 0;
-}
-
 std::u16string WidenAscii(std::string_view text) {
     std::u16string wide(text.size(), u'\0');
     std::transform(text.begin(), text.end(), wide.begin(),

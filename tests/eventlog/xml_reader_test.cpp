@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "util/filetime.h"
@@ -53,6 +56,9 @@ class RecordingReader : public XmlReader {
         calls.push_back(entry + ": " + Narrow(CurrentText()));
         return 1;
     }
+
+    // Every tag through the character scan, without the plain-tag shortcut.
+    void ScanEveryCharacter() { UseCharacterScanOnly(true); }
 
     std::vector<std::string> calls;
     int tagsBeforeStop = -1;  // OnTag returns 0 for this tag (1 = the first)
@@ -290,6 +296,84 @@ TEST(XmlReaderTest, RepeatedTextFromALessThanInsideATagIsBounded) {
     reader.Parse(many.c_str());
     EXPECT_EQ(reader.reports, 99999u);  // the text after the last tag is never reported
     EXPECT_EQ(reader.characters, 999990u);
+}
+
+// The calls for document with the shortcut for plain tags and without it,
+// stopping at the given tag (-1: never).
+std::pair<Calls, Calls> CallsBothWays(const std::u16string& document, int tagsBeforeStop) {
+    RecordingReader shortcut;
+    RecordingReader scan;
+    scan.ScanEveryCharacter();
+    shortcut.tagsBeforeStop = scan.tagsBeforeStop = tagsBeforeStop;
+    shortcut.Parse(document.c_str());
+    scan.Parse(document.c_str());
+    return {shortcut.calls, scan.calls};
+}
+
+TEST(XmlReaderTest, PlainTagShortcutMakesTheCallsOfTheCharacterScan) {
+    const char* const documents[] = {
+        "<Event xmlns='http://schemas.microsoft.com/win/2004/08/events/event'><System>"
+        "<Provider Name='EventLog' Guid='{fc65ddd8-d6ef-4962-83d5-6e5cfe9ce148}' "
+        "EventSourceName=\"EventLog\"/><EventID Qualifiers='32768'>6005</EventID>"
+        "<TimeCreated SystemTime='2024-03-01T08:15:42.5000000Z'/><Security/></System>"
+        "<EventData><Data Name='a'>x &amp; y</Data><Data>  </Data></EventData></Event>",
+        // Shapes the shortcut leaves to the scan, next to plain ones.
+        "< a>",
+        "<a >",
+        "</a >",
+        "</ a>",
+        "<a/ >",
+        "<a / >",
+        "<a  b='1'  />",
+        "<a\tb='1'\n>",
+        "<a b = '1'>",
+        "<a b='1'c='2'>",
+        "<a b=1>",
+        "<a b>",
+        "<a b='1' c>",
+        "<a 1='x' B='y'>",
+        "<a b='x>y' c=\"'\">",
+        "<a b='<c>'>",
+        "<a b='unclosed>",
+        "<a b=\"x'>",
+        "<a=b>",
+        "<a'b>",
+        "<a\"b='1'>",
+        "<?xml version='1.0'?><r/>",
+        "<!DOCTYPE r><r/>",
+        "<![CDATA[x]]>",
+        "<!-- c --><a/>",
+        "</a/>",
+        "<>",
+        "</>",
+        "<a b='1'/",
+        "<a b='&lt;&#65;'>",
+        "t<a>u</a>v",
+        "<a b=''>",
+        "<a b='' c=\"\">",
+        "<a>\t x \n</a>",
+    };
+    for (const char* document : documents) {
+        for (const int stop : {-1, 1, 2}) {
+            const auto [shortcut, scan] = CallsBothWays(Widen(document), stop);
+            EXPECT_EQ(shortcut, scan) << document << " stop " << stop;
+        }
+    }
+
+    // Documents of random pieces, many of them near-plain tags.
+    const char* const pieces[] = {"<",  ">", "/", "'",     "\"",   "=",   " ",  "\t", "a",
+                                  "Bc", "?", "!", "&amp;", "<!--", "-->", "</", "/>", "='v'"};
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(1, 40);
+    for (int round = 0; round < 20000; ++round) {
+        std::string document;
+        for (int n = length(random); n > 0; --n) {
+            document += pieces[pick(random)];
+        }
+        const auto [shortcut, scan] = CallsBothWays(Widen(document), round % 3 == 0 ? 2 : -1);
+        ASSERT_EQ(shortcut, scan) << document;
+    }
 }
 
 std::u16string Decode(std::u16string_view source, bool collapse, bool trim) {
