@@ -9,6 +9,9 @@
 
 namespace uledger {
 
+// Literal names as views: their lengths are known when compiling.
+using namespace std::string_view_literals;
+
 namespace {
 
 // Hexadecimal digits up to the first other character; 0 when there are none.
@@ -59,21 +62,21 @@ int EventXmlReader::OnTag() {
         return 1;
     }
     const std::u16string_view element = ElementName();
-    if (EqualsNoCase(element, u"TimeCreated")) {
-        if (const char16_t* time = Attribute(u"SystemTime")) {
+    if (EqualsNoCase(element, u"TimeCreated"sv)) {
+        if (const char16_t* time = Attribute(u"SystemTime"sv)) {
             ParseEventTime(time, event_.TimeCreated);
         }
-    } else if (EqualsNoCase(element, u"Execution")) {
+    } else if (EqualsNoCase(element, u"Execution"sv)) {
         std::u16string_view value;
-        if (FindAttribute(u"ProcessID", value)) {
+        if (FindAttribute(u"ProcessID"sv, value)) {
             event_.ProcessId = ParseLenientDecimal(value);
         }
-        if (FindAttribute(u"ThreadID", value)) {
+        if (FindAttribute(u"ThreadID"sv, value)) {
             event_.ThreadId = ParseLenientDecimal(value);
         }
-    } else if (EqualsNoCase(element, u"Provider")) {
+    } else if (EqualsNoCase(element, u"Provider"sv)) {
         std::u16string_view name;
-        if (FindAttribute(u"Name", name)) {
+        if (FindAttribute(u"Name"sv, name)) {
             CopyBounded(event_.ProviderName, name);
         }
     }
@@ -83,30 +86,30 @@ int EventXmlReader::OnTag() {
 int EventXmlReader::OnText() {
     const std::u16string_view element = ElementName();
     const std::u16string_view text = CurrentText();
-    if (EqualsNoCase(element, u"EventID")) {
+    if (EqualsNoCase(element, u"EventID"sv)) {
         event_.EventId = ParseLenientDecimal(text);
-    } else if (EqualsNoCase(element, u"EventRecordID")) {
+    } else if (EqualsNoCase(element, u"EventRecordID"sv)) {
         event_.RecordId = ParseLenientDecimal(text);
-    } else if (EqualsNoCase(element, u"Level")) {
+    } else if (EqualsNoCase(element, u"Level"sv)) {
         event_.Level = ParseLenientDecimal(text);
-    } else if (EqualsNoCase(element, u"Task")) {
+    } else if (EqualsNoCase(element, u"Task"sv)) {
         event_.Task = ParseLenientDecimal(text);
-    } else if (EqualsNoCase(element, u"Opcode")) {
+    } else if (EqualsNoCase(element, u"Opcode"sv)) {
         event_.Opcode = ParseLenientDecimal(text);
-    } else if (EqualsNoCase(element, u"Computer")) {
+    } else if (EqualsNoCase(element, u"Computer"sv)) {
         CopyBounded(event_.Computer, text);
-    } else if (EqualsNoCase(element, u"Channel")) {
+    } else if (EqualsNoCase(element, u"Channel"sv)) {
         CopyBounded(event_.Channel, text);
-    } else if (EqualsNoCase(element, u"Keywords")) {
-        if (text.starts_with(u"0x")) {
+    } else if (EqualsNoCase(element, u"Keywords"sv)) {
+        if (text.starts_with(u"0x"sv)) {
             event_.Keywords = ParseHex64(text.substr(2));
         }
-    } else if (EqualsNoCase(element, u"Data")) {
+    } else if (EqualsNoCase(element, u"Data"sv)) {
         StringList& names = event_.DataNames;
         StringList& values = event_.DataValues;
         char16_t generated[kGeneratedNameCapacity];
         std::u16string_view name;
-        if (!FindAttribute(u"Name", name)) {
+        if (!FindAttribute(u"Name"sv, name)) {
             name = GeneratedDataName(names.Count + 1, generated);
         }
         const std::size_t used = names.CharCount + values.CharCount;

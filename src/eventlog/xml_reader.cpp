@@ -12,6 +12,7 @@
 #include "util/containers.h"
 #include "util/filetime.h"
 #include "util/text.h"
+#include "util/text_scan.h"
 
 namespace uledger {
 
@@ -214,9 +215,10 @@ std::size_t DecodeText(char16_t* destination, const char16_t* source, std::ptrdi
     std::size_t i = 0;
     while (i < input.size()) {
         // Most characters are copied as they are, a run at a time.
-        while (i < input.size() && !IsBlank(input[i]) && input[i] != u'&') {
-            destination[out++] = input[i++];
-        }
+        const std::size_t run = OrdinaryRunLength<u'&'>(input.data() + i, input.size() - i);
+        std::copy_n(input.data() + i, run, destination + out);
+        out += run;
+        i += run;
         if (i == input.size()) {
             break;
         }
@@ -252,7 +254,57 @@ std::size_t DecodeText(char16_t* destination, const char16_t* source, std::ptrdi
     return out;
 }
 
+namespace {
+
+// The form in which rendered events give their times, seven fraction digits
+// and 'Z': 'd' stands for a decimal digit.
+constexpr std::u16string_view kCanonicalTime = u"dddd-dd-ddTdd:dd:dd.dddddddZ";
+
+std::uint32_t DigitsValue(const char16_t* text, std::size_t count) {
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        value = value * 10 + static_cast<std::uint32_t>(text[k] - u'0');
+    }
+    return value;
+}
+
+// Reads a time of the canonical form without copying it and without
+// floating point; false for any other text. The result is the general
+// reading's: seven fraction digits convert exactly, and a double holds the
+// seconds closely enough that rounding to six decimals gives the same whole
+// number.
+bool ParseCanonicalEventTime(const char16_t* text, FileTime& time) {
+    for (std::size_t k = 0; k < kCanonicalTime.size(); ++k) {
+        const bool matches =
+            kCanonicalTime[k] == u'd' ? IsDecimalDigit(text[k]) : text[k] == kCanonicalTime[k];
+        if (!matches) {
+            return false;
+        }
+    }
+    if (text[kCanonicalTime.size()] != u'\0') {
+        return false;
+    }
+    SystemTime fields;
+    fields.Year = static_cast<std::uint16_t>(DigitsValue(text, 4));
+    fields.Month = static_cast<std::uint16_t>(DigitsValue(text + 5, 2));
+    fields.Day = static_cast<std::uint16_t>(DigitsValue(text + 8, 2));
+    fields.Hour = static_cast<std::uint16_t>(DigitsValue(text + 11, 2));
+    fields.Minute = static_cast<std::uint16_t>(DigitsValue(text + 14, 2));
+    FileTime converted = 0;
+    if (SystemTimeToFileTime(fields, converted)) {
+        time = converted;
+    }
+    time += static_cast<FileTime>(DigitsValue(text + 17, 2)) * kTicksPerSecond +
+            DigitsValue(text + 20, 7);
+    return true;
+}
+
+}  // namespace
+
 void ParseEventTime(const char16_t* text, FileTime& time) {
+    if (text != nullptr && ParseCanonicalEventTime(text, time)) {
+        return;
+    }
     // 254 characters at most, and room for a terminator after each field.
     char16_t copy[255] = {};
     std::size_t length = 0;
@@ -461,49 +513,11 @@ void XmlReader::EndTag(std::size_t close) {
 
 namespace {
 
-// The position of the first character at or after i that stop accepts, or
-// of the terminator.
-template <typename Stop>
-std::size_t SkipUntil(const char16_t* doc, std::size_t i, Stop stop) {
-    while (doc[i] != u'\0' && !stop(doc[i])) {
-        ++i;
-    }
-    return i;
-}
-
-}  // namespace
-
-namespace {
-
-// Characters that the scan takes into an element name without changing
-// state (a quote or '=' would too, but plain tags have none).
-constexpr bool IsPlainNameCharacterSlow(char16_t ch) {
-    return !IsBlank(ch) && ch != u'/' && ch != u'>' && ch != u'<' && ch != u'=' && !IsQuote(ch);
-}
-
-struct AsciiTable {
-    bool plainName[128];
-};
-
-constexpr AsciiTable MakeAsciiTable() {
-    AsciiTable table{};
-    for (char16_t ch = 0; ch < 128; ++ch) {
-        table.plainName[ch] = IsPlainNameCharacterSlow(ch);
-    }
-    return table;
-}
-
-constexpr AsciiTable kAscii = MakeAsciiTable();
-
-constexpr bool IsPlainNameCharacter(char16_t ch) {
-    return ch >= 128 || kAscii.plainName[ch];
-}
-
+// The end of a name in a plain tag: the scan takes any other character into
+// an element name without changing state (a quote or '=' would be taken too,
+// but plain tags have none).
 std::size_t SkipPlainName(const char16_t* doc, std::size_t i) {
-    while (IsPlainNameCharacter(doc[i])) {
-        ++i;
-    }
-    return i;
+    return FindBlankOr<u'/', u'>', u'<', u'=', u'"', u'\''>(doc, i);
 }
 
 // Blanks other than the terminator.
@@ -562,12 +576,9 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
             }
             const char16_t quote = doc[i + 1];
             spans.valueStart = i + 1;
-            i += 2;
-            while (doc[i] != quote) {
-                if (doc[i] == u'\0') {
-                    return 0;
-                }
-                ++i;
+            i = FindCharOrEnd(doc, i + 2, quote);
+            if (doc[i] == u'\0') {
+                return 0;
             }
             ++i;
             spans.valueStop = i;
@@ -602,23 +613,20 @@ std::size_t XmlReader::SkipRun(const char16_t* doc, std::size_t i) {
     // over at once; the character that ends a run goes through the full
     // scan. A '<' outside quotes always ends a run, as it begins a tag.
     if (inComment_) {
-        return SkipUntil(doc, i, [](char16_t c) { return c == u'>'; });
+        return FindCharOrEnd(doc, i, u'>');
     }
     if (!inTag_) {
-        return SkipUntil(doc, i, [](char16_t c) { return c == u'<'; });
+        return FindCharOrEnd(doc, i, u'<');
     }
     if (quoteOpen_) {
         if (state_ == State::AttrValue && valueQuoted_ && quote_ == valueQuote_) {
-            const char16_t quote = quote_;
-            return SkipUntil(doc, i, [quote](char16_t c) { return c == quote; });
+            return FindCharOrEnd(doc, i, quote_);
         }
         return i;
     }
     switch (state_) {
         case State::TagName: {
-            const std::size_t end = SkipUntil(doc, i, [](char16_t c) {
-                return IsBlank(c) || c == u'/' || c == u'>' || c == u'<';
-            });
+            const std::size_t end = FindBlankOr<u'/', u'>', u'<'>(doc, i);
             // Only the first characters of an over-long name are kept.
             const std::size_t room = kMaxElementName - elementLength_;
             const std::size_t count = std::min(end - i, room);
@@ -628,14 +636,10 @@ std::size_t XmlReader::SkipRun(const char16_t* doc, std::size_t i) {
             return end;
         }
         case State::AttrName:
-            return SkipUntil(doc, i, [](char16_t c) {
-                return IsBlank(c) || c == u'/' || c == u'=' || c == u'>' || c == u'<';
-            });
+            return FindBlankOr<u'/', u'=', u'>', u'<'>(doc, i);
         case State::AttrValue:
             if (!valueQuoted_) {
-                return SkipUntil(doc, i, [](char16_t c) {
-                    return IsBlank(c) || c == u'>' || c == u'<' || IsQuote(c);
-                });
+                return FindBlankOr<u'>', u'<', u'"', u'\''>(doc, i);
             }
             return i;
         default:
@@ -779,13 +783,18 @@ void XmlReader::StoreAttribute(bool withValue) {
         if (raw.size() >= 2 && IsQuote(raw.front()) && IsQuote(raw.back())) {
             raw = raw.substr(1, raw.size() - 2);
         }
-        if (!valueScratch_.Reserve(raw.size())) {
-            return;
+        if (raw.find(u'&') == std::u16string_view::npos) {
+            // Without entities, decoding changes nothing.
+            value = raw;
+        } else {
+            if (!valueScratch_.Reserve(raw.size())) {
+                return;
+            }
+            const std::size_t length =
+                DecodeText(valueScratch_.Data.get(), raw.data(),
+                           static_cast<std::ptrdiff_t>(raw.size()), false, false);
+            value = std::u16string_view(valueScratch_.Data.get(), length);
         }
-        const std::size_t length =
-            DecodeText(valueScratch_.Data.get(), raw.data(),
-                       static_cast<std::ptrdiff_t>(raw.size()), false, false);
-        value = std::u16string_view(valueScratch_.Data.get(), length);
     }
     ++attributesVersion_;
     if (!AppendToList(attributeNames_, name)) {

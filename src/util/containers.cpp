@@ -108,11 +108,9 @@ std::size_t TextBuffer::GetLength() const {
     return std::u16string_view(Data.get()).size();
 }
 
-std::size_t StringList::Add(std::u16string_view text) {
-    // Lists are refilled far more often than they grow.
-    const bool fits = CharCount + text.size() < CharCapacity && Count < StartCapacity;
-    if (!fits && (!GrowBlock(Pool, CharCapacity, CharCount + text.size(), CharStep) ||
-                  !GrowBlock(Starts, StartCapacity, Count, StartStep))) {
+std::size_t StringList::AddGrowing(std::u16string_view text) {
+    if (!GrowBlock(Pool, CharCapacity, CharCount + text.size(), CharStep) ||
+        !GrowBlock(Starts, StartCapacity, Count, StartStep)) {
         return kNotAdded;
     }
     std::copy(text.begin(), text.end(), Pool.get() + CharCount);
@@ -127,20 +125,6 @@ const char16_t* StringList::Get(std::size_t index) const {
         return nullptr;
     }
     return Pool.get() + Starts[index];
-}
-
-std::u16string_view StringList::View(std::size_t index) const {
-    if (index >= Count) {
-        return {};
-    }
-    // The length from the positions, so a text may hold a NUL character.
-    const std::size_t end = index + 1 < Count ? Starts[index + 1] : CharCount;
-    return {Pool.get() + Starts[index], end - Starts[index] - 1};
-}
-
-void StringList::Empty() {
-    CharCount = 0;
-    Count = 0;
 }
 
 void StringList::RemoveLast() {

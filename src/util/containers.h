@@ -1,6 +1,7 @@
 // The program's small containers and the linear growth rule of its arrays.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -112,12 +113,33 @@ class StringList {
     static constexpr std::size_t kNotAdded = static_cast<std::size_t>(-1);
 
     // Index of the new text (0, 1, 2, ...); kNotAdded when the pool cannot grow.
-    std::size_t Add(std::u16string_view text);
+    // Inline while the storage holds it: lists are refilled far more often
+    // than they grow.
+    std::size_t Add(std::u16string_view text) {
+        if (CharCount + text.size() >= CharCapacity || Count >= StartCapacity) {
+            return AddGrowing(text);
+        }
+        std::copy(text.begin(), text.end(), Pool.get() + CharCount);
+        Pool[CharCount + text.size()] = u'\0';
+        Starts[Count] = CharCount;
+        CharCount += text.size() + 1;
+        return Count++;
+    }
     // The text, or nullptr when index >= Count.
     const char16_t* Get(std::size_t index) const;
-    std::u16string_view View(std::size_t index) const;
+    std::u16string_view View(std::size_t index) const {
+        if (index >= Count) {
+            return {};
+        }
+        // The length from the positions, so a text may hold a NUL character.
+        const std::size_t end = index + 1 < Count ? Starts[index + 1] : CharCount;
+        return {Pool.get() + Starts[index], end - Starts[index] - 1};
+    }
     // No texts, keeping the storage for the next ones.
-    void Empty();
+    void Empty() {
+        CharCount = 0;
+        Count = 0;
+    }
     void Clear();
     // Takes back the last text added, keeping the storage.
     void RemoveLast();
@@ -130,6 +152,9 @@ class StringList {
     std::size_t CharStep = 1024;
     std::size_t StartStep = 256;
     std::size_t Count = 0;
+
+  private:
+    std::size_t AddGrowing(std::u16string_view text);
 };
 
 // A growable block of bytes.

@@ -523,6 +523,31 @@ TEST(ParseEventTimeTest, ConvertsToHundredNanosecondUnits) {
     }
 }
 
+TEST(ParseEventTimeTest, TimesAsEventsGiveThemReadLikeAnyOtherText) {
+    // Rendered events give «YYYY-MM-DDThh:mm:ss.fffffffZ»; the same time
+    // without its 'Z', or with an eighth digit 0, takes the general reading.
+    std::mt19937 random(2024);
+    const auto number = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int round = 0; round < 100000; ++round) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%07d", number(1500, 9999),
+                      number(0, 13), number(0, 32), number(0, 25), number(0, 61), number(0, 99),
+                      number(0, 9999999));
+        const std::u16string plain = Widen(text);
+        const FileTime previous = static_cast<FileTime>(number(0, 1000000));
+        FileTime canonical = previous;
+        FileTime withoutZ = previous;
+        FileTime eightDigits = previous;
+        ParseEventTime((plain + u"Z").c_str(), canonical);
+        ParseEventTime(plain.c_str(), withoutZ);
+        ParseEventTime((plain + u"0Z").c_str(), eightDigits);
+        ASSERT_EQ(canonical, withoutZ) << text;
+        ASSERT_EQ(canonical, eightDigits) << text;
+    }
+}
+
 TEST(ParseEventTimeTest, InvalidDateKeepsThePreviousValuePlusTheSeconds) {
     struct Case {
         std::u16string_view text;

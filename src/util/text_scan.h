@@ -1,0 +1,135 @@
+// Finding the next character of a small set in UTF-16 text, eight characters
+// at a time where the processor has SSE2. The readers of event XML spend most
+// of their time looking for the end of a name, a value or a text; a loop over
+// single characters mispredicts at the end of every short run.
+//
+// The scans over NUL-terminated text read whole aligned 16-byte blocks, which
+// may hold characters before the start or after the terminator. Such a block
+// never crosses a page boundary, so the read is safe on the machine; it is
+// outside the language's rules, which AddressSanitizer enforces, so sanitized
+// builds (and processors without SSE2) use the plain loops.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ULEDGER_TEXT_SCAN_PLAIN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ULEDGER_TEXT_SCAN_PLAIN 1
+#endif
+#if !defined(__SSE2__)
+#define ULEDGER_TEXT_SCAN_PLAIN 1
+#endif
+
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+#include <emmintrin.h>
+#endif
+
+// The scans are a few instructions each; a call would cost more than they do.
+#if defined(__GNUC__)
+#define ULEDGER_SCAN_INLINE [[gnu::always_inline]] inline
+#else
+#define ULEDGER_SCAN_INLINE inline
+#endif
+
+namespace uledger {
+
+// Whether ch is a character of code 0x20 or below (NUL included) or one of
+// extra.
+template <char16_t... Extra>
+constexpr bool IsBlankOr(char16_t ch) {
+    return ch <= 0x20 || ((ch == Extra) || ...);
+}
+
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+
+namespace text_scan_detail {
+
+// Bits of a _mm_movemask_epi8 result, two per character.
+template <typename Mask>
+ULEDGER_SCAN_INLINE std::size_t ScanAligned(const char16_t* text, std::size_t i, Mask mask) {
+    const auto address = reinterpret_cast<std::uintptr_t>(text + i);
+    const auto* block =
+        reinterpret_cast<const __m128i*>(address & ~static_cast<std::uintptr_t>(15));
+    const auto skipped = static_cast<unsigned>(address & 15);
+    std::uint32_t bits = mask(_mm_load_si128(block)) & (0xFFFFu << skipped);
+    while (bits == 0) {
+        ++block;
+        bits = mask(_mm_load_si128(block));
+    }
+    const auto* found = reinterpret_cast<const char*>(block) + __builtin_ctz(bits);
+    return static_cast<std::size_t>(found - reinterpret_cast<const char*>(text)) / 2;
+}
+
+template <char16_t... Extra>
+ULEDGER_SCAN_INLINE std::uint32_t BlankOrMask(__m128i v) {
+    // v <= 0x20 exactly where subtracting 0x20 with saturation gives zero.
+    __m128i hits = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x20)), _mm_setzero_si128());
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(Extra))))),
+     ...);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+}
+
+}  // namespace text_scan_detail
+
+#endif
+
+// The position of the first character at or after text[i] for which
+// IsBlankOr<Extra...> holds; the terminator always does.
+template <char16_t... Extra>
+ULEDGER_SCAN_INLINE std::size_t FindBlankOr(const char16_t* text, std::size_t i) {
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+    if ((reinterpret_cast<std::uintptr_t>(text) & 1) == 0) {
+        return text_scan_detail::ScanAligned(
+            text, i, [](__m128i v) { return text_scan_detail::BlankOrMask<Extra...>(v); });
+    }
+#endif
+    while (!IsBlankOr<Extra...>(text[i])) {
+        ++i;
+    }
+    return i;
+}
+
+// The position of the first c or terminator at or after text[i].
+ULEDGER_SCAN_INLINE std::size_t FindCharOrEnd(const char16_t* text, std::size_t i, char16_t c) {
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+    if ((reinterpret_cast<std::uintptr_t>(text) & 1) == 0) {
+        const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+        return text_scan_detail::ScanAligned(text, i, [wanted](__m128i v) {
+            const __m128i hits =
+                _mm_or_si128(_mm_cmpeq_epi16(v, wanted), _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+        });
+    }
+#endif
+    while (text[i] != c && text[i] != u'\0') {
+        ++i;
+    }
+    return i;
+}
+
+// The length of the run at the start of [text, text + count) of characters
+// above 0x20 other than extra: the run of ordinary characters.
+template <char16_t... Extra>
+ULEDGER_SCAN_INLINE std::size_t OrdinaryRunLength(const char16_t* text, std::size_t count) {
+    std::size_t i = 0;
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+    for (; i + 8 <= count; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const std::uint32_t bits = text_scan_detail::BlankOrMask<Extra...>(v);
+        if (bits != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
+        }
+    }
+#endif
+    while (i < count && !IsBlankOr<Extra...>(text[i])) {
+        ++i;
+    }
+    return i;
+}
+
+}  // namespace uledger
