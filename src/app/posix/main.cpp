@@ -2,6 +2,10 @@
 // window; what would open the window writes the table to standard output.
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/argument_list.h"
 #include "app/command_line_export.h"
 #include "app/entry.h"
@@ -15,9 +19,21 @@ bool AsksForHelp(const uledger::ArgumentList& arguments) {
            arguments.FindArgument(u"/?") >= 0;
 }
 
+// Blocks of 16 MiB and more get mappings of their own from the start. glibc
+// otherwise raises that threshold once a large block is freed (a log's
+// gathered records are), and an item array that later grows past it is moved
+// from the heap into a mapping by copying: for a moment the periods would be
+// held three times instead of twice.
+void MapLargeBlocksAlone() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    MapLargeBlocksAlone();
     const uledger::ArgumentList arguments = uledger::ProgramArguments(argc, argv);
     if (AsksForHelp(arguments)) {
         std::fputs(uledger::ToUtf8(uledger::UsageText()).c_str(), stdout);

@@ -125,6 +125,9 @@ int ReadEventLogBuiltin(EventLogHandle handle, std::uint32_t readFlags,
             log->Pending = log->Source->NextRecord();
             if (log->Pending.empty()) {
                 log->Ended = true;
+                // Nothing more is read from the file: its mapping (as large
+                // as the log) goes now rather than when the handle closes.
+                log->Source.reset();
                 break;
             }
         }
