@@ -694,15 +694,10 @@ bool Renderer::RenderFragment(std::span<const std::uint8_t> chunk, std::uint32_t
     frames_.clear();
     budget_ = Budget{};
     bool rendered = false;
-    std::uint32_t definition = 0;
-    std::uint32_t instance = 0;
-    std::uint32_t next = 0;
-    if (end <= chunk_.size() && RangeFits(end, begin, 5) && chunk_[begin] == kTokenFragmentHeader &&
-        chunk_[begin + 4] == kTokenTemplateInstance &&
-        ParseTemplateInstance(chunk_, begin + 4, end, definition, instance, next) &&
-        (next == end || chunk_[next] == kTokenEndOfStream)) {
+    Op single{};
+    if (FindSingleTemplate(begin, end, single)) {
         // The usual record: a fragment header, one template instance, the end.
-        rendered = ExecuteTemplate(Op{OpCode::Template, 0, 0, definition, instance}, 0);
+        rendered = ExecuteTemplate(single, 0);
     } else {
         Program& program = ProgramAt(scratchPrograms_, 0);
         Compiler compiler(chunk_, program, budget_);
@@ -778,9 +773,29 @@ bool Renderer::ExecuteTemplate(const Op& op, std::size_t depth) {
     return program != nullptr && Execute(*program, values, depth + 1);
 }
 
+bool Renderer::FindSingleTemplate(std::uint32_t begin, std::uint32_t end, Op& op) const {
+    std::uint32_t definition = 0;
+    std::uint32_t instance = 0;
+    std::uint32_t next = 0;
+    if (end <= chunk_.size() && RangeFits(end, begin, 5) && chunk_[begin] == kTokenFragmentHeader &&
+        chunk_[begin + 4] == kTokenTemplateInstance &&
+        ParseTemplateInstance(chunk_, begin + 4, end, definition, instance, next) &&
+        (next == end || chunk_[next] == kTokenEndOfStream)) {
+        op = Op{OpCode::Template, 0, 0, definition, instance};
+        return true;
+    }
+    return false;
+}
+
 bool Renderer::ExecuteEmbedded(const Value& value, std::size_t depth) {
     if (depth + 1 > kMaxNestingDepth) {
         return false;
+    }
+    // Embedded binary XML (the event data of classic providers) is usually
+    // one template instance too: its cached program runs without compiling.
+    Op single{};
+    if (FindSingleTemplate(value.Offset, value.Offset + value.Size, single)) {
+        return ExecuteTemplate(single, depth + 1);
     }
     Program& program = ProgramAt(scratchPrograms_, depth + 1);
     Compiler compiler(chunk_, program, budget_);

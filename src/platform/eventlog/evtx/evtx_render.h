@@ -71,6 +71,9 @@ class Renderer {
     bool ExecuteSubstitution(const Op& op, std::span<const Value> values, std::size_t depth,
                              std::size_t frameBase);
     bool ExecuteEmbedded(const Value& value, std::size_t depth);
+    // Whether [begin, end) of the chunk is a fragment header, one template
+    // instance and (perhaps) the end token; op then runs that instance.
+    bool FindSingleTemplate(std::uint32_t begin, std::uint32_t end, Op& op) const;
     const Program* TemplateAt(std::uint32_t definition, std::size_t depth);
     static Program& ProgramAt(std::vector<std::unique_ptr<Program>>& programs, std::size_t depth);
     std::vector<Value>& ScratchValues(std::size_t depth);
