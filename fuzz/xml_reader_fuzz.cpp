@@ -104,5 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FileTime time = 0;
     ParseEventTime(text.data(), time);
+    // The same text as a view (up to its NUL) reads the same.
+    FileTime fromView = 0;
+    ParseEventTime(std::u16string_view(text.data(), untilNul), fromView);
+    Check(fromView == time);
     return 0;
 }

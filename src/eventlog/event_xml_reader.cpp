@@ -63,7 +63,8 @@ int EventXmlReader::OnTag() {
     }
     const std::u16string_view element = ElementName();
     if (EqualsNoCase(element, u"TimeCreated"sv)) {
-        if (const char16_t* time = Attribute(u"SystemTime"sv)) {
+        std::u16string_view time;
+        if (FindAttribute(u"SystemTime"sv, time)) {
             ParseEventTime(time, event_.TimeCreated);
         }
     } else if (EqualsNoCase(element, u"Execution"sv)) {

@@ -260,7 +260,10 @@ namespace {
 // and 'Z': 'd' stands for a decimal digit.
 constexpr std::u16string_view kCanonicalTime = u"dddd-dd-ddTdd:dd:dd.dddddddZ";
 
-std::uint32_t DigitsValue(const char16_t* text, std::size_t count) {
+// The characters of an event time that are read.
+constexpr std::size_t kMaxEventTimeLength = 254;
+
+std::uint32_t DigitsValue(std::u16string_view text, std::size_t count) {
     std::uint32_t value = 0;
     for (std::size_t k = 0; k < count; ++k) {
         value = value * 10 + static_cast<std::uint32_t>(text[k] - u'0');
@@ -273,7 +276,10 @@ std::uint32_t DigitsValue(const char16_t* text, std::size_t count) {
 // reading's: seven fraction digits convert exactly, and a double holds the
 // seconds closely enough that rounding to six decimals gives the same whole
 // number.
-bool ParseCanonicalEventTime(const char16_t* text, FileTime& time) {
+bool ParseCanonicalEventTime(std::u16string_view text, FileTime& time) {
+    if (text.size() != kCanonicalTime.size()) {
+        return false;
+    }
     for (std::size_t k = 0; k < kCanonicalTime.size(); ++k) {
         const bool matches =
             kCanonicalTime[k] == u'd' ? IsDecimalDigit(text[k]) : text[k] == kCanonicalTime[k];
@@ -281,39 +287,43 @@ bool ParseCanonicalEventTime(const char16_t* text, FileTime& time) {
             return false;
         }
     }
-    if (text[kCanonicalTime.size()] != u'\0') {
-        return false;
-    }
     SystemTime fields;
     fields.Year = static_cast<std::uint16_t>(DigitsValue(text, 4));
-    fields.Month = static_cast<std::uint16_t>(DigitsValue(text + 5, 2));
-    fields.Day = static_cast<std::uint16_t>(DigitsValue(text + 8, 2));
-    fields.Hour = static_cast<std::uint16_t>(DigitsValue(text + 11, 2));
-    fields.Minute = static_cast<std::uint16_t>(DigitsValue(text + 14, 2));
+    fields.Month = static_cast<std::uint16_t>(DigitsValue(text.substr(5), 2));
+    fields.Day = static_cast<std::uint16_t>(DigitsValue(text.substr(8), 2));
+    fields.Hour = static_cast<std::uint16_t>(DigitsValue(text.substr(11), 2));
+    fields.Minute = static_cast<std::uint16_t>(DigitsValue(text.substr(14), 2));
     FileTime converted = 0;
     if (SystemTimeToFileTime(fields, converted)) {
         time = converted;
     }
-    time += static_cast<FileTime>(DigitsValue(text + 17, 2)) * kTicksPerSecond +
-            DigitsValue(text + 20, 7);
+    time += static_cast<FileTime>(DigitsValue(text.substr(17), 2)) * kTicksPerSecond +
+            DigitsValue(text.substr(20), 7);
     return true;
 }
 
 }  // namespace
 
 void ParseEventTime(const char16_t* text, FileTime& time) {
-    if (text != nullptr && ParseCanonicalEventTime(text, time)) {
-        return;
-    }
-    // 254 characters at most, and room for a terminator after each field.
-    char16_t copy[255] = {};
     std::size_t length = 0;
     if (text != nullptr) {
-        while (length < 254 && text[length] != u'\0') {
-            copy[length] = text[length];
+        while (length < kMaxEventTimeLength && text[length] != u'\0') {
             ++length;
         }
     }
+    ParseEventTime(std::u16string_view(text, length), time);
+}
+
+void ParseEventTime(std::u16string_view text, FileTime& time) {
+    if (ParseCanonicalEventTime(text, time)) {
+        return;
+    }
+    // The text ends at a NUL (an attribute value may hold one, from "&#0;").
+    text = text.substr(0, text.find(u'\0'));
+    // 254 characters at most, and room for a terminator after each field.
+    char16_t copy[kMaxEventTimeLength + 1] = {};
+    std::size_t length = std::min(text.size(), kMaxEventTimeLength);
+    std::copy_n(text.begin(), length, copy);
     if (length > 0 && copy[length - 1] == u'Z') {
         copy[--length] = u'\0';
     }
@@ -375,8 +385,27 @@ int XmlReader::OnText() {
 
 const char16_t* XmlReader::Attribute(std::u16string_view name) const {
     std::u16string_view value;
-    // Values sit in the list's pool with their terminators.
-    return FindAttribute(name, value) ? value.data() : nullptr;
+    if (!FindAttribute(name, value) || !attributeCopy_.Assign(value)) {
+        return nullptr;
+    }
+    return attributeCopy_.Data.get();
+}
+
+std::u16string_view XmlReader::AttributeName(std::size_t index) const {
+    if (index >= attributes_.size() || document_ == nullptr) {
+        return {};
+    }
+    const StoredAttribute& stored = attributes_[index];
+    return {document_ + stored.NameStart, stored.NameLength};
+}
+
+std::u16string_view XmlReader::AttributeValue(std::size_t index) const {
+    if (index >= attributes_.size() || document_ == nullptr) {
+        return {};
+    }
+    const StoredAttribute& stored = attributes_[index];
+    const char16_t* base = stored.ValueDecoded ? decodedValues_.Data.get() : document_;
+    return {base + stored.ValueStart, stored.ValueLength};
 }
 
 bool XmlReader::FindAttribute(std::u16string_view name, std::u16string_view& value) const {
@@ -386,9 +415,8 @@ bool XmlReader::FindAttribute(std::u16string_view name, std::u16string_view& val
     const std::u16string_view lastName(lookupName_, lookupNameLength_);
     if (lookupVersion_ != attributesVersion_ || lastName != name) {
         lookupIndex_ = kNotFound;
-        const std::size_t count = std::min(attributeNames_.Count, attributeValues_.Count);
-        for (std::size_t index = 0; index < count; ++index) {
-            if (EqualsNoCase(attributeNames_.View(index), name)) {
+        for (std::size_t index = 0; index < attributes_.size(); ++index) {
+            if (EqualsNoCase(AttributeName(index), name)) {
                 lookupIndex_ = index;
                 break;
             }
@@ -405,7 +433,7 @@ bool XmlReader::FindAttribute(std::u16string_view name, std::u16string_view& val
     if (lookupIndex_ == kNotFound) {
         return false;
     }
-    value = attributeValues_.View(lookupIndex_);
+    value = AttributeValue(lookupIndex_);
     return true;
 }
 
@@ -438,8 +466,8 @@ void XmlReader::Tokenize() {
     textExamined_ = 0;
     elementLength_ = 0;
     elementName_[0] = u'\0';
-    attributeNames_.Empty();
-    attributeValues_.Empty();
+    attributes_.clear();
+    decodedLength_ = 0;
     ++attributesVersion_;
     textLength_ = 0;
     if (document_ == nullptr) {
@@ -495,8 +523,8 @@ void XmlReader::BeginTag() {
     endTag_ = false;
     elementLength_ = 0;
     elementName_[0] = u'\0';
-    attributeNames_.Empty();
-    attributeValues_.Empty();
+    attributes_.clear();
+    decodedLength_ = 0;
     ++attributesVersion_;
     inTag_ = true;
 }
@@ -770,40 +798,40 @@ void XmlReader::StoreAttribute(bool withValue) {
     if (state_ != State::AfterAttrName && state_ != State::AttrValue) {
         return;
     }
-    const std::u16string_view name(document_ + nameStart_,
-                                   nameStop_ > nameStart_ ? nameStop_ - nameStart_ : 0);
+    StoredAttribute stored{};
+    stored.NameStart = nameStart_;
+    stored.NameLength = nameStop_ > nameStart_ ? nameStop_ - nameStart_ : 0;
     // Drops the '?' before the '>' of a declaration, among others.
-    if (name.size() == 1 && name[0] < u'A') {
+    if (stored.NameLength == 1 && document_[nameStart_] < u'A') {
         return;
     }
-    std::u16string_view value;
     if (withValue) {
-        std::u16string_view raw(document_ + valueStart_,
-                                valueStop_ > valueStart_ ? valueStop_ - valueStart_ : 0);
-        if (raw.size() >= 2 && IsQuote(raw.front()) && IsQuote(raw.back())) {
-            raw = raw.substr(1, raw.size() - 2);
+        std::size_t start = valueStart_;
+        std::size_t length = valueStop_ > valueStart_ ? valueStop_ - valueStart_ : 0;
+        if (length >= 2 && IsQuote(document_[start]) && IsQuote(document_[start + length - 1])) {
+            ++start;
+            length -= 2;
         }
+        const std::u16string_view raw(document_ + start, length);
         if (raw.find(u'&') == std::u16string_view::npos) {
-            // Without entities, decoding changes nothing.
-            value = raw;
+            // Without entities, decoding changes nothing: the value is taken
+            // from the document.
+            stored.ValueStart = start;
+            stored.ValueLength = length;
         } else {
-            if (!valueScratch_.Reserve(raw.size())) {
+            if (!decodedValues_.Reserve(decodedLength_ + length)) {
                 return;
             }
-            const std::size_t length =
-                DecodeText(valueScratch_.Data.get(), raw.data(),
-                           static_cast<std::ptrdiff_t>(raw.size()), false, false);
-            value = std::u16string_view(valueScratch_.Data.get(), length);
+            stored.ValueDecoded = true;
+            stored.ValueStart = decodedLength_;
+            stored.ValueLength = DecodeText(decodedValues_.Data.get() + decodedLength_, raw.data(),
+                                            static_cast<std::ptrdiff_t>(length), false, false);
+            // Each value keeps its terminator, so the next starts after it.
+            decodedLength_ += stored.ValueLength + 1;
         }
     }
     ++attributesVersion_;
-    if (!AppendToList(attributeNames_, name)) {
-        return;
-    }
-    if (!AppendToList(attributeValues_, value)) {
-        // Keep the lists in pairs: take the name back.
-        attributeNames_.RemoveLast();
-    }
+    attributes_.push_back(stored);
 }
 
 }  // namespace uledger

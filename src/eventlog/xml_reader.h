@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "util/containers.h"
 #include "util/filetime.h"
@@ -34,6 +35,8 @@ std::size_t DecodeText(char16_t* destination, const char16_t* source, std::ptrdi
 // of fraction digits, or none) are then added, in 100-nanosecond units cut to
 // a whole number. Fields past the end of a short text read as zero.
 void ParseEventTime(const char16_t* text, FileTime& time);
+// The same for a text of known length (its first 254 characters).
+void ParseEventTime(std::u16string_view text, FileTime& time);
 
 // Reads an integer leniently: optional leading blanks (code 0x20 or below)
 // and a sign, then decimal digits up to the first other character; 0 when
@@ -75,19 +78,18 @@ class XmlReader {
     // Whether the most recent tag is an end tag ("</name>").
     bool IsEndTag() const { return endTag_; }
     // The value of the first attribute of the most recent tag whose name equals
-    // name ignoring case; nullptr when there is none.
+    // name ignoring case, terminated; nullptr when there is none. The text
+    // stays until the next call.
     const char16_t* Attribute(std::u16string_view name) const;
     // The same, as a text of known length (it may hold a NUL from "&#0;");
     // false when there is none. A repeated lookup of the same name on the
     // same attributes is answered without a search.
     bool FindAttribute(std::u16string_view name, std::u16string_view& value) const;
-    std::size_t AttributeCount() const { return attributeNames_.Count; }
-    std::u16string_view AttributeName(std::size_t index) const {
-        return attributeNames_.View(index);
-    }
-    std::u16string_view AttributeValue(std::size_t index) const {
-        return attributeValues_.View(index);
-    }
+    // The attributes of the most recent tag, in document order (during
+    // OnTag and OnText).
+    std::size_t AttributeCount() const { return attributes_.size(); }
+    std::u16string_view AttributeName(std::size_t index) const;
+    std::u16string_view AttributeValue(std::size_t index) const;
     // The decoded text being reported (during OnText).
     std::u16string_view CurrentText() const;
 
@@ -161,8 +163,22 @@ class XmlReader {
     char16_t elementName_[kMaxElementName + 1] = {};
     std::size_t elementLength_ = 0;
 
-    StringList attributeNames_;
-    StringList attributeValues_;
+    // An attribute of the current tag: its name lies in the document; its
+    // value too, unless it held entities, when it lies decoded in
+    // decodedValues_.
+    struct StoredAttribute {
+        std::size_t NameStart;
+        std::size_t NameLength;
+        std::size_t ValueStart;
+        std::size_t ValueLength;
+        bool ValueDecoded;
+    };
+    // Emptied for each tag, keeping the storage.
+    std::vector<StoredAttribute> attributes_;
+    TextBuffer decodedValues_;
+    std::size_t decodedLength_ = 0;
+    // Attribute()'s terminated copy of a value.
+    mutable TextBuffer attributeCopy_;
     // Changes whenever the attribute lists do.
     std::uint64_t attributesVersion_ = 0;
     // The last lookup: its name (when short enough to keep), the version of
@@ -175,7 +191,6 @@ class XmlReader {
     mutable std::size_t lookupIndex_ = kNotFound;
     TextBuffer text_;
     std::size_t textLength_ = 0;
-    TextBuffer valueScratch_;
 };
 
 }  // namespace uledger

@@ -100,6 +100,8 @@ TEST(XmlReaderTest, ReportsTagsAndTextsInDocumentOrder) {
         {"<a v=\"it's\" w='say \"hi\"'>", {"<a v=it's w=say \"hi\">"}},
         // Values are decoded but keep their blanks.
         {"<a v='&lt;b&gt;  &amp;\tc'>", {"<a v=<b>  &\\u0009c>"}},
+        // Values with and without entities side by side, each its own.
+        {"<a x='&lt;1' y='2' z='&amp;&#65;' w=''>", {"<a x=<1 y=2 z=&A w=>"}},
         // The text arrives with the most recent tag's name and attributes.
         {"<Data Name='x'>v</Data>", {"<Data Name=x>", "Data [Name=x]: v", "</Data>"}},
         {"<a>x</a>y<b>", {"<a>", "a: x", "</a>", "a: y", "<b>"}},
