@@ -644,7 +644,8 @@ std::size_t XmlReader::SkipRun(const char16_t* doc, std::size_t i) {
         return FindCharOrEnd(doc, i, u'>');
     }
     if (!inTag_) {
-        return FindCharOrEnd(doc, i, u'<');
+        // Between two tags there is often no text at all.
+        return doc[i] == u'<' ? i : FindCharOrEnd(doc, i, u'<');
     }
     if (quoteOpen_) {
         if (state_ == State::AttrValue && valueQuoted_ && quote_ == valueQuote_) {

@@ -55,7 +55,7 @@ bool GrowBlock(std::unique_ptr<T[]>& block, std::size_t& capacity, std::size_t i
 
 }  // namespace
 
-bool TextBuffer::Reserve(std::size_t n) {
+bool TextBuffer::ReserveGrowing(std::size_t n) {
     const bool hadStorage = Data != nullptr;
     if (!GrowBlock(Data, Capacity, n, Step)) {
         return false;

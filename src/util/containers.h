@@ -91,8 +91,9 @@ class TextBuffer {
   public:
     explicit TextBuffer(std::size_t step = 256) : Step(step) {}
 
-    // Room for n characters and the terminator's slot at n.
-    bool Reserve(std::size_t n);
+    // Room for n characters and the terminator's slot at n. Inline when the
+    // room is there: buffers are reused far more often than they grow.
+    bool Reserve(std::size_t n) { return (Data && n < Capacity) || ReserveGrowing(n); }
     void Free();
     const char16_t* GetText() const { return Data ? Data.get() : u""; }
     // False (and the text unchanged) when the storage cannot grow.
@@ -105,6 +106,9 @@ class TextBuffer {
     std::size_t Length = 0;
     bool LengthKnown = false;
     std::size_t Step;
+
+  private:
+    bool ReserveGrowing(std::size_t n);
 };
 
 // Texts kept in one pool of characters, each with its terminator.

@@ -10,6 +10,9 @@
 #include "util/text.h"
 
 namespace uledger {
+
+// Literals as views: their lengths are known when compiling.
+using namespace std::string_view_literals;
 namespace evtx {
 namespace {
 
@@ -131,7 +134,7 @@ bool ParseSystemTime(std::u16string_view text, FileTime& time) {
 // endian), the sub-authorities (4 bytes each, little endian).
 bool ParseSid(std::u16string_view text, std::vector<std::uint8_t>& sid) {
     sid.clear();
-    if (!text.starts_with(u"S-")) {
+    if (!text.starts_with(u"S-"sv)) {
         return false;
     }
     std::vector<std::u16string_view> parts;
@@ -169,7 +172,7 @@ bool ParseSid(std::u16string_view text, std::vector<std::uint8_t>& sid) {
     if (!decimal(parts[0], 0xFF, revision)) {
         return false;
     }
-    if (parts[1].starts_with(u"0x") || parts[1].starts_with(u"0X")) {
+    if (parts[1].starts_with(u"0x"sv) || parts[1].starts_with(u"0X"sv)) {
         const std::u16string_view digits = parts[1].substr(2);
         if (digits.empty() || digits.size() > 12) {
             return false;
@@ -238,22 +241,22 @@ class FieldReader {
         }
         captureDepth_ = depth;
         text_.clear();
-        if (parent == u"System") {
-            if (name == u"EventID") {
+        if (parent == u"System"sv) {
+            if (name == u"EventID"sv) {
                 capture_ = Capture::EventId;
-            } else if (name == u"Level") {
+            } else if (name == u"Level"sv) {
                 capture_ = Capture::Level;
-            } else if (name == u"Task") {
+            } else if (name == u"Task"sv) {
                 capture_ = Capture::Task;
-            } else if (name == u"EventRecordID") {
+            } else if (name == u"EventRecordID"sv) {
                 capture_ = Capture::RecordId;
-            } else if (name == u"Computer") {
+            } else if (name == u"Computer"sv) {
                 capture_ = Capture::Computer;
             }
-        } else if (parent == u"EventData") {
-            if (name == u"Data") {
+        } else if (parent == u"EventData"sv) {
+            if (name == u"Data"sv) {
                 capture_ = Capture::DataString;
-            } else if (name == u"Binary") {
+            } else if (name == u"Binary"sv) {
                 capture_ = Capture::Binary;
             }
         }
@@ -261,26 +264,26 @@ class FieldReader {
 
     void OnAttribute(std::size_t depth, std::u16string_view parent, std::u16string_view element,
                      std::u16string_view name, std::u16string_view raw) {
-        if (depth != 3 || parent != u"System") {
+        if (depth != 3 || parent != u"System"sv) {
             return;
         }
         value_.clear();
         AppendDecoded(value_, raw);
-        if (element == u"Provider") {
-            if (name == u"Name") {
+        if (element == u"Provider"sv) {
+            if (name == u"Name"sv) {
                 providerName_ = value_;
-            } else if (name == u"EventSourceName") {
+            } else if (name == u"EventSourceName"sv) {
                 eventSourceName_ = value_;
                 hasEventSourceName_ = true;
             }
-        } else if (element == u"EventID" && name == u"Qualifiers") {
+        } else if (element == u"EventID"sv && name == u"Qualifiers"sv) {
             qualifiers_ = static_cast<std::uint16_t>(ParseDecimal(value_));
-        } else if (element == u"TimeCreated" && name == u"SystemTime") {
+        } else if (element == u"TimeCreated"sv && name == u"SystemTime"sv) {
             FileTime time = 0;
             if (ParseSystemTime(value_, time)) {
                 fields_.TimeCreated = time;
             }
-        } else if (element == u"Security" && name == u"UserID") {
+        } else if (element == u"Security"sv && name == u"UserID"sv) {
             ParseSid(value_, fields_.Sid);
         }
     }
@@ -432,7 +435,13 @@ void ClassicFields::Clear() {
 bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {
     fields.Clear();
     FieldReader reader(fields);
-    std::u16string_view stack[kMaxWalkDepth];
+    // The names of the open elements (plain spans: a record's walk should
+    // not begin by clearing the whole stack).
+    struct OpenName {
+        const char16_t* Data;
+        std::size_t Size;
+    };
+    OpenName stack[kMaxWalkDepth];
     std::size_t depth = 0;
     bool sawEvent = false;
     std::size_t i = 0;
@@ -447,8 +456,8 @@ bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {
             continue;
         }
         const std::u16string_view rest = xml.substr(i);
-        if (rest.starts_with(u"<![CDATA[")) {
-            const std::size_t end = rest.find(u"]]>");
+        if (rest.starts_with(u"<![CDATA["sv)) {
+            const std::size_t end = rest.find(u"]]>"sv);
             if (end == std::u16string_view::npos) {
                 return false;
             }
@@ -456,7 +465,7 @@ bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {
             i += end + 3;
             continue;
         }
-        if (rest.starts_with(u"<?") || rest.starts_with(u"<!")) {
+        if (rest.starts_with(u"<?"sv) || rest.starts_with(u"<!"sv)) {
             const std::size_t end = rest.find(u'>');
             if (end == std::u16string_view::npos) {
                 return false;
@@ -464,7 +473,7 @@ bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {
             i += end + 1;
             continue;
         }
-        if (rest.starts_with(u"</")) {
+        if (rest.starts_with(u"</"sv)) {
             const std::size_t end = rest.find(u'>');
             if (end == std::u16string_view::npos || depth == 0) {
                 return false;
@@ -483,10 +492,12 @@ bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {
         if (name.empty() || depth >= kMaxWalkDepth) {
             return false;
         }
-        const std::u16string_view parent = depth > 0 ? stack[depth - 1] : std::u16string_view();
-        stack[depth++] = name;
+        const std::u16string_view parent =
+            depth > 0 ? std::u16string_view(stack[depth - 1].Data, stack[depth - 1].Size)
+                      : std::u16string_view();
+        stack[depth++] = OpenName{name.data(), name.size()};
         if (depth == 1) {
-            if (name != u"Event") {
+            if (name != u"Event"sv) {
                 return false;
             }
             sawEvent = true;
