@@ -799,40 +799,47 @@ void XmlReader::StoreAttribute(bool withValue) {
     if (state_ != State::AfterAttrName && state_ != State::AttrValue) {
         return;
     }
-    StoredAttribute stored{};
-    stored.NameStart = nameStart_;
-    stored.NameLength = nameStop_ > nameStart_ ? nameStop_ - nameStart_ : 0;
+    const std::size_t nameLength = nameStop_ > nameStart_ ? nameStop_ - nameStart_ : 0;
     // Drops the '?' before the '>' of a declaration, among others.
-    if (stored.NameLength == 1 && document_[nameStart_] < u'A') {
+    if (nameLength == 1 && document_[nameStart_] < u'A') {
         return;
     }
+    std::size_t valueStart = 0;
+    std::size_t valueLength = 0;
+    bool decoded = false;
     if (withValue) {
-        std::size_t start = valueStart_;
-        std::size_t length = valueStop_ > valueStart_ ? valueStop_ - valueStart_ : 0;
-        if (length >= 2 && IsQuote(document_[start]) && IsQuote(document_[start + length - 1])) {
-            ++start;
-            length -= 2;
+        valueStart = valueStart_;
+        valueLength = valueStop_ > valueStart_ ? valueStop_ - valueStart_ : 0;
+        if (valueLength >= 2 && IsQuote(document_[valueStart]) &&
+            IsQuote(document_[valueStart + valueLength - 1])) {
+            ++valueStart;
+            valueLength -= 2;
         }
-        const std::u16string_view raw(document_ + start, length);
-        if (raw.find(u'&') == std::u16string_view::npos) {
-            // Without entities, decoding changes nothing: the value is taken
-            // from the document.
-            stored.ValueStart = start;
-            stored.ValueLength = length;
-        } else {
-            if (!decodedValues_.Reserve(decodedLength_ + length)) {
+        // Without entities, decoding changes nothing: the value is taken
+        // from the document.
+        if (FindCharIn(document_ + valueStart, valueLength, u'&') != valueLength) {
+            if (!decodedValues_.Reserve(decodedLength_ + valueLength)) {
                 return;
             }
-            stored.ValueDecoded = true;
-            stored.ValueStart = decodedLength_;
-            stored.ValueLength = DecodeText(decodedValues_.Data.get() + decodedLength_, raw.data(),
-                                            static_cast<std::ptrdiff_t>(length), false, false);
+            const std::size_t length =
+                DecodeText(decodedValues_.Data.get() + decodedLength_, document_ + valueStart,
+                           static_cast<std::ptrdiff_t>(valueLength), false, false);
+            decoded = true;
+            valueStart = decodedLength_;
+            valueLength = length;
             // Each value keeps its terminator, so the next starts after it.
-            decodedLength_ += stored.ValueLength + 1;
+            decodedLength_ += length + 1;
         }
     }
     ++attributesVersion_;
-    attributes_.push_back(stored);
+    // Filled in place: a record built aside and copied in would be read
+    // back before its parts are written through.
+    StoredAttribute& stored = attributes_.emplace_back();
+    stored.NameStart = nameStart_;
+    stored.NameLength = nameLength;
+    stored.ValueStart = valueStart;
+    stored.ValueLength = valueLength;
+    stored.ValueDecoded = decoded;
 }
 
 }  // namespace uledger

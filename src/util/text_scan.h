@@ -132,4 +132,23 @@ ULEDGER_SCAN_INLINE std::size_t OrdinaryRunLength(const char16_t* text, std::siz
     return i;
 }
 
+// The position of the first c in [text, text + count), or count.
+ULEDGER_SCAN_INLINE std::size_t FindCharIn(const char16_t* text, std::size_t count, char16_t c) {
+    std::size_t i = 0;
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted)));
+        if (bits != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
+        }
+    }
+#endif
+    while (i < count && text[i] != c) {
+        ++i;
+    }
+    return i;
+}
+
 }  // namespace uledger
