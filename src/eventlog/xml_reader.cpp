@@ -412,6 +412,18 @@ bool XmlReader::FindAttribute(std::u16string_view name, std::u16string_view& val
     // Text reported again and again under one tag (between comments) asks for
     // the same attribute each time: without this, a long list of attributes
     // would be searched once per text.
+    // A few attributes are searched at once; only longer lists keep the
+    // lookup.
+    constexpr std::size_t kShortList = 8;
+    if (attributes_.size() <= kShortList) {
+        for (std::size_t index = 0; index < attributes_.size(); ++index) {
+            if (EqualsNoCase(AttributeName(index), name)) {
+                value = AttributeValue(index);
+                return true;
+            }
+        }
+        return false;
+    }
     const std::u16string_view lastName(lookupName_, lookupNameLength_);
     if (lookupVersion_ != attributesVersion_ || lastName != name) {
         lookupIndex_ = kNotFound;
