@@ -373,6 +373,8 @@ void XmlReader::Parse(const char16_t* text) {
     document_ = text;
     Tokenize();
     document_ = nullptr;
+    // The text may lie in the document, which is the caller's again.
+    currentText_ = {};
 }
 
 int XmlReader::OnTag() {
@@ -449,13 +451,6 @@ bool XmlReader::FindAttribute(std::u16string_view name, std::u16string_view& val
     return true;
 }
 
-std::u16string_view XmlReader::CurrentText() const {
-    if (!text_.Data) {
-        return {};
-    }
-    return {text_.Data.get(), textLength_};
-}
-
 bool XmlReader::AppendToList(StringList& list, std::u16string_view text) {
     // Steps as large as what is held already: the storage doubles.
     list.CharStep = std::max<std::size_t>(list.CharStep, list.CharCapacity);
@@ -481,7 +476,7 @@ void XmlReader::Tokenize() {
     attributes_.clear();
     decodedLength_ = 0;
     ++attributesVersion_;
-    textLength_ = 0;
+    currentText_ = {};
     if (document_ == nullptr) {
         return;
     }
@@ -798,12 +793,18 @@ void XmlReader::ReportText(std::size_t end) {
         return;
     }
     const std::size_t length = stop - first;
-    if (!text_.Reserve(length)) {
-        return;
+    if (OrdinaryRunLength<u'&'>(document_ + first, length) == length) {
+        // No entity and no blank: decoding would copy the span unchanged.
+        currentText_ = std::u16string_view(document_ + first, length);
+    } else {
+        if (!text_.Reserve(length)) {
+            return;
+        }
+        // Reported even when the decoded text is empty (a lone "&nbsp;").
+        currentText_ = std::u16string_view(
+            text_.Data.get(), DecodeText(text_.Data.get(), document_ + first,
+                                         static_cast<std::ptrdiff_t>(length), true, true));
     }
-    // Reported even when the decoded text is empty (a lone "&nbsp;").
-    textLength_ = DecodeText(text_.Data.get(), document_ + first,
-                             static_cast<std::ptrdiff_t>(length), true, true);
     OnText();
 }
 

@@ -91,7 +91,7 @@ class XmlReader {
     std::u16string_view AttributeName(std::size_t index) const;
     std::u16string_view AttributeValue(std::size_t index) const;
     // The decoded text being reported (during OnText).
-    std::u16string_view CurrentText() const;
+    std::u16string_view CurrentText() const { return currentText_; }
 
   protected:
     // Appends text to list, growing its storage geometrically so that long
@@ -189,8 +189,10 @@ class XmlReader {
     mutable std::size_t lookupNameLength_ = 0;
     mutable std::uint64_t lookupVersion_ = static_cast<std::uint64_t>(-1);
     mutable std::size_t lookupIndex_ = kNotFound;
+    // Decoded texts that differ from their spans; a text that decoding would
+    // not change is reported in place, from the document.
     TextBuffer text_;
-    std::size_t textLength_ = 0;
+    std::u16string_view currentText_;
 };
 
 }  // namespace uledger
