@@ -57,8 +57,12 @@ bool UtcToLocal(FileTime utc, FileTime& local) {
     const std::int64_t seconds = FileTimeToUnixSeconds(utc);
     const std::time_t time = static_cast<std::time_t>(seconds);
     std::tm fields{};
-    // The zone's rules for this date, not the offset of today.
-    tzset();
+    // localtime_r gives the zone's rules for this date. It needs the zone
+    // read once; tzset on every call would look at /etc/localtime again for
+    // every time shown (whoever changes TZ calls tzset, as the C library
+    // asks).
+    static const bool zoneRead = (tzset(), true);
+    static_cast<void>(zoneRead);
     if (static_cast<std::int64_t>(time) != seconds || localtime_r(&time, &fields) == nullptr) {
         return false;
     }
