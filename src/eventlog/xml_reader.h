@@ -82,8 +82,8 @@ class XmlReader {
     // stays until the next call.
     const char16_t* Attribute(std::u16string_view name) const;
     // The same, as a text of known length (it may hold a NUL from "&#0;");
-    // false when there is none. A repeated lookup of the same name on the
-    // same attributes is answered without a search.
+    // false when there is none. On a long list of attributes, a repeated
+    // lookup of the same name is answered without a search.
     bool FindAttribute(std::u16string_view name, std::u16string_view& value) const;
     // The attributes of the most recent tag, in document order (during
     // OnTag and OnText).
