@@ -26,10 +26,6 @@ constexpr bool IsQuote(char16_t ch) {
     return ch == u'"' || ch == u'\'';
 }
 
-constexpr char16_t FoldAscii(char16_t ch) {
-    return ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + (u'a' - u'A')) : ch;
-}
-
 constexpr bool IsDecimalDigit(char16_t ch) {
     return ch >= u'0' && ch <= u'9';
 }
@@ -631,6 +627,8 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
     std::copy_n(doc + nameStart, nameLength, elementName_);
     elementLength_ = nameLength;
     elementName_[elementLength_] = u'\0';
+    // Each attribute is stored as the scan stores it at a value's closing
+    // quote: in the value state, from its four positions.
     state_ = State::AttrValue;
     for (std::size_t k = 0; k < attributes; ++k) {
         nameStart_ = plainAttributes_[k].nameStart;

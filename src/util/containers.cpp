@@ -108,16 +108,9 @@ std::size_t TextBuffer::GetLength() const {
     return std::u16string_view(Data.get()).size();
 }
 
-std::size_t StringList::AddGrowing(std::u16string_view text) {
-    if (!GrowBlock(Pool, CharCapacity, CharCount + text.size(), CharStep) ||
-        !GrowBlock(Starts, StartCapacity, Count, StartStep)) {
-        return kNotAdded;
-    }
-    std::copy(text.begin(), text.end(), Pool.get() + CharCount);
-    Pool[CharCount + text.size()] = u'\0';
-    Starts[Count] = CharCount;
-    CharCount += text.size() + 1;
-    return Count++;
+bool StringList::GrowFor(std::size_t length) {
+    return GrowBlock(Pool, CharCapacity, CharCount + length, CharStep) &&
+           GrowBlock(Starts, StartCapacity, Count, StartStep);
 }
 
 const char16_t* StringList::Get(std::size_t index) const {

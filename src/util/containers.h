@@ -120,8 +120,9 @@ class StringList {
     // Inline while the storage holds it: lists are refilled far more often
     // than they grow.
     std::size_t Add(std::u16string_view text) {
-        if (CharCount + text.size() >= CharCapacity || Count >= StartCapacity) {
-            return AddGrowing(text);
+        const bool fits = CharCount + text.size() < CharCapacity && Count < StartCapacity;
+        if (!fits && !GrowFor(text.size())) {
+            return kNotAdded;
         }
         std::copy(text.begin(), text.end(), Pool.get() + CharCount);
         Pool[CharCount + text.size()] = u'\0';
@@ -158,7 +159,9 @@ class StringList {
     std::size_t Count = 0;
 
   private:
-    std::size_t AddGrowing(std::u16string_view text);
+    // Room for one more text of length characters; false when the storage
+    // cannot grow.
+    bool GrowFor(std::size_t length);
 };
 
 // A growable block of bytes.

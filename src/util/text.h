@@ -69,14 +69,18 @@ std::uint32_t GradientColour(int position, int range, std::span<const std::uint3
 // Comparison ignoring case as _wcsicmp does in the C locale: A-Z fold to a-z,
 // then code units compare as unsigned numbers. <0, 0 or >0.
 int CompareNoCase(std::u16string_view a, std::u16string_view b);
+// A-Z as a-z; every other code unit as it is.
+constexpr char16_t FoldAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
 // Inline: names are compared this way many times per event.
 inline bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
-    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c | 0x20 : c; };
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i])) {
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) {
             return false;
         }
     }
