@@ -10,6 +10,7 @@
 // builds (and processors without SSE2) use the plain loops.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -49,7 +50,8 @@ constexpr bool IsBlankOr(char16_t ch) {
 
 namespace text_scan_detail {
 
-// Bits of a _mm_movemask_epi8 result, two per character.
+// Bits of a _mm_movemask_epi8 result, two per character. mask marks the
+// characters looked for; it must mark the terminator too.
 template <typename Mask>
 ULEDGER_SCAN_INLINE std::size_t ScanAligned(const char16_t* text, std::size_t i, Mask mask) {
     const auto address = reinterpret_cast<std::uintptr_t>(text + i);
@@ -63,6 +65,33 @@ ULEDGER_SCAN_INLINE std::size_t ScanAligned(const char16_t* text, std::size_t i,
     }
     const auto* found = reinterpret_cast<const char*>(block) + __builtin_ctz(bits);
     return static_cast<std::size_t>(found - reinterpret_cast<const char*>(text)) / 2;
+}
+
+// The same, first reading the eight characters from text[i] as they lie when
+// that read stays within one page: most runs are short and end there.
+template <typename Mask>
+ULEDGER_SCAN_INLINE std::size_t ScanFrom(const char16_t* text, std::size_t i, Mask mask) {
+    constexpr std::uintptr_t kPage = 4096;
+    const auto address = reinterpret_cast<std::uintptr_t>(text + i);
+    if ((address & (kPage - 1)) <= kPage - 16) {
+        const std::uint32_t bits =
+            mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+        if (bits != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
+        }
+        // No terminator among them: the eight characters are all text.
+        i += 8;
+    }
+    return ScanAligned(text, i, mask);
+}
+
+// Marks the characters of code limit and below (NUL included).
+template <char16_t Limit>
+ULEDGER_SCAN_INLINE std::uint32_t AtMostMask(__m128i v) {
+    // v <= limit exactly where subtracting limit with saturation gives zero.
+    const __m128i over = _mm_subs_epu16(v, _mm_set1_epi16(static_cast<short>(Limit)));
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())));
 }
 
 template <char16_t... Extra>
@@ -84,8 +113,19 @@ template <char16_t... Extra>
 ULEDGER_SCAN_INLINE std::size_t FindBlankOr(const char16_t* text, std::size_t i) {
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
     if ((reinterpret_cast<std::uintptr_t>(text) & 1) == 0) {
-        return text_scan_detail::ScanAligned(
-            text, i, [](__m128i v) { return text_scan_detail::BlankOrMask<Extra...>(v); });
+        // The blocks are searched for every character up to the highest one
+        // wanted, one comparison for all; in names and values such low
+        // characters (digits, '-', '.') are rare, and one that is not wanted
+        // is passed over.
+        constexpr char16_t kLimit = std::max({char16_t{0x20}, Extra...});
+        for (;;) {
+            i = text_scan_detail::ScanFrom(
+                text, i, [](__m128i v) { return text_scan_detail::AtMostMask<kLimit>(v); });
+            if (IsBlankOr<Extra...>(text[i])) {
+                return i;
+            }
+            ++i;
+        }
     }
 #endif
     while (!IsBlankOr<Extra...>(text[i])) {
@@ -99,7 +139,7 @@ ULEDGER_SCAN_INLINE std::size_t FindCharOrEnd(const char16_t* text, std::size_t 
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
     if ((reinterpret_cast<std::uintptr_t>(text) & 1) == 0) {
         const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
-        return text_scan_detail::ScanAligned(text, i, [wanted](__m128i v) {
+        return text_scan_detail::ScanFrom(text, i, [wanted](__m128i v) {
             const __m128i hits =
                 _mm_or_si128(_mm_cmpeq_epi16(v, wanted), _mm_cmpeq_epi16(v, _mm_setzero_si128()));
             return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <string_view>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace uledger {
 namespace {
@@ -14,10 +21,15 @@ namespace {
 TEST(TextScanTest, ScansAgreeWithACharacterLoopAtEveryAlignment) {
     // Room before and after, so that starts and ends fall anywhere in a block.
     std::vector<char16_t> block(128, u'a');
+    // Ordinary characters, some of them below the wanted ones (digits, '-',
+    // '.'), which the block scans see and must pass over.
+    constexpr std::u16string_view kFill = u"a1-b.9:c";
     for (std::size_t start = 0; start < 16; ++start) {
         for (std::size_t length = 0; length <= 40; ++length) {
             for (std::size_t place = 0; place <= length; ++place) {
-                std::fill(block.begin(), block.end(), u'a');
+                for (std::size_t k = 0; k < block.size(); ++k) {
+                    block[k] = kFill[k % kFill.size()];
+                }
                 char16_t* text = block.data() + start;
                 text[length] = u'\0';
                 if (place < length) {
@@ -49,6 +61,29 @@ TEST(TextScanTest, BlanksAndTheTerminatorEndEveryRun) {
     const char16_t wide[] = u"\u00e9\u20ac\uffff\u0100x";
     EXPECT_EQ((FindBlankOr<u'x'>(wide, 0)), 4u);
 }
+
+#if defined(__linux__)
+// Text that ends at the very end of a page, the next page unreadable: no
+// scan reads past its page, wherever the text starts.
+TEST(TextScanTest, ScansStopAtTheEndOfTheLastPage) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* mapping =
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(mapping) + page, page, PROT_NONE), 0);
+    auto* last = reinterpret_cast<char16_t*>(static_cast<char*>(mapping) + page) - 1;
+    *last = u'\0';
+    for (std::size_t length = 0; length <= 24; ++length) {
+        char16_t* text = last - length;
+        std::fill(text, last, u'n');
+        EXPECT_EQ((FindBlankOr<u'/', u'>', u'<', u'=', u'"', u'\''>(text, 0)), length);
+        EXPECT_EQ(FindCharOrEnd(text, 0, u'<'), length);
+        EXPECT_EQ((OrdinaryRunLength<u'&'>(text, length)), length);
+        EXPECT_EQ(FindCharIn(text, length, u'&'), length);
+    }
+    munmap(mapping, 2 * page);
+}
+#endif
 
 }  // namespace
 }  // namespace uledger
