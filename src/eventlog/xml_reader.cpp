@@ -467,6 +467,7 @@ void XmlReader::Tokenize() {
     nameStart_ = nameStop_ = valueStart_ = valueStop_ = 0;
     textStart_ = 0;
     textExamined_ = 0;
+    elementText_ = elementName_;
     elementLength_ = 0;
     elementName_[0] = u'\0';
     attributes_.clear();
@@ -519,11 +520,21 @@ void XmlReader::Tokenize() {
         }
         Step(ch, i);
     }
+    KeepElementName();
+}
+
+void XmlReader::KeepElementName() {
+    if (elementText_ != elementName_) {
+        std::copy_n(elementText_, elementLength_, elementName_);
+        elementName_[elementLength_] = u'\0';
+        elementText_ = elementName_;
+    }
 }
 
 void XmlReader::BeginTag() {
     state_ = State::TagOpen;
     endTag_ = false;
+    elementText_ = elementName_;
     elementLength_ = 0;
     elementName_[0] = u'\0';
     attributes_.clear();
@@ -624,9 +635,8 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
     }
 
     endTag_ = endTag;
-    std::copy_n(doc + nameStart, nameLength, elementName_);
+    elementText_ = doc + nameStart;
     elementLength_ = nameLength;
-    elementName_[elementLength_] = u'\0';
     // Each attribute is stored as the scan stores it at a value's closing
     // quote: in the value state, from its four positions.
     state_ = State::AttrValue;

@@ -74,7 +74,7 @@ class XmlReader {
     virtual ~XmlReader() = default;
 
     // The name of the most recent tag, without a '/'.
-    std::u16string_view ElementName() const { return {elementName_, elementLength_}; }
+    std::u16string_view ElementName() const { return {elementText_, elementLength_}; }
     // Whether the most recent tag is an end tag ("</name>").
     bool IsEndTag() const { return endTag_; }
     // The value of the first attribute of the most recent tag whose name equals
@@ -122,6 +122,8 @@ class XmlReader {
     // returns the position of its '>', or 0 to leave the tag to the scan.
     std::size_t ReadPlainTag(const char16_t* doc, std::size_t open);
     void BeginTag();
+    // Copies the element name into elementName_ if it lies in the document.
+    void KeepElementName();
     void EndTag(std::size_t close);
     void Step(char16_t ch, std::size_t i);
     void ReportText(std::size_t end);
@@ -162,6 +164,10 @@ class XmlReader {
 
     char16_t elementName_[kMaxElementName + 1] = {};
     std::size_t elementLength_ = 0;
+    // Where the element name lies: in elementName_, or, for a plain tag, in
+    // the document, where it is read without a copy (taken into elementName_
+    // when the document is done).
+    const char16_t* elementText_ = elementName_;
 
     // An attribute of the current tag: its name lies in the document; its
     // value too, unless it held entities, when it lies decoded in

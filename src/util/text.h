@@ -80,7 +80,9 @@ inline bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+        // Names mostly come in the case they are looked for: fold only when
+        // the code units differ.
+        if (a[i] != b[i] && FoldAscii(a[i]) != FoldAscii(b[i])) {
             return false;
         }
     }

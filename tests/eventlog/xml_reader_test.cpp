@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 
 namespace uledger {
 namespace {
+
+using namespace std::string_view_literals;
 
 // ASCII as is, anything else as \uXXXX, so that failures print readably.
 std::string Narrow(std::u16string_view text) {
@@ -213,6 +216,19 @@ TEST(XmlReaderTest, ElementNameIsCutTo1023Characters) {
         EXPECT_EQ(reader.names[0], name.substr(0, kept)) << length;
         EXPECT_EQ(reader.names[1], name.substr(0, kept)) << length;
         EXPECT_EQ(reader.values[0], u"1") << length;
+    }
+}
+
+// The name of the last tag stays readable after the document is gone, for a
+// plain tag and for one that the character scan reads.
+TEST(XmlReaderTest, TheLastElementNameOutlivesItsDocument) {
+    for (const std::u16string_view last : {u"<plain-name/>"sv, u"<scanned-name x=1>"sv}) {
+        XmlReader reader;
+        std::u16string document = u"<a>" + std::u16string(last);
+        reader.Parse(document.c_str());
+        std::fill(document.begin(), document.end(), u'#');
+        const std::u16string_view expected = last.substr(1, last.find_first_of(u" /", 1) - 1);
+        EXPECT_EQ(reader.ElementName(), expected);
     }
 }
 
