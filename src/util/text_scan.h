@@ -152,43 +152,85 @@ ULEDGER_SCAN_INLINE std::size_t FindCharOrEnd(const char16_t* text, std::size_t 
     return i;
 }
 
-// The length of the run at the start of [text, text + count) of characters
-// above 0x20 other than extra: the run of ordinary characters.
-template <char16_t... Extra>
-ULEDGER_SCAN_INLINE std::size_t OrdinaryRunLength(const char16_t* text, std::size_t count) {
-    std::size_t i = 0;
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+namespace text_scan_detail {
+
+// The first position in [text, text + count) that mask marks, or count;
+// wanted tells the same of one character. The last few characters are read
+// with the block that ends at count, or, in a text shorter than a block,
+// with what follows it when that read stays within the page (its marks are
+// ignored).
+template <typename Mask, typename Wanted>
+ULEDGER_SCAN_INLINE std::size_t ScanCounted(const char16_t* text, std::size_t count, Mask mask,
+                                            Wanted wanted) {
+    std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const std::uint32_t bits = text_scan_detail::BlankOrMask<Extra...>(v);
+        const std::uint32_t bits =
+            mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
         if (bits != 0) {
             return i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
         }
     }
-#endif
-    while (i < count && !IsBlankOr<Extra...>(text[i])) {
+    const std::size_t rest = count - i;
+    if (rest == 0) {
+        return count;
+    }
+    if (count >= 8) {
+        // The block's first 8 - rest characters were seen already.
+        const std::uint32_t bits =
+            mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + count - 8))) >>
+            (2 * (8 - rest));
+        return bits != 0 ? i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2 : count;
+    }
+    constexpr std::uintptr_t kPage = 4096;
+    if ((reinterpret_cast<std::uintptr_t>(text) & (kPage - 1)) <= kPage - 16) {
+        const std::uint32_t bits = mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text))) &
+                                   ((1u << (2 * rest)) - 1);
+        return bits != 0 ? static_cast<std::size_t>(__builtin_ctz(bits)) / 2 : count;
+    }
+    while (i < count && !wanted(text[i])) {
         ++i;
     }
     return i;
 }
 
+}  // namespace text_scan_detail
+#endif
+
+// The length of the run at the start of [text, text + count) of characters
+// above 0x20 other than extra: the run of ordinary characters.
+template <char16_t... Extra>
+ULEDGER_SCAN_INLINE std::size_t OrdinaryRunLength(const char16_t* text, std::size_t count) {
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+    return text_scan_detail::ScanCounted(
+        text, count, [](__m128i v) { return text_scan_detail::BlankOrMask<Extra...>(v); },
+        [](char16_t ch) { return IsBlankOr<Extra...>(ch); });
+#else
+    std::size_t i = 0;
+    while (i < count && !IsBlankOr<Extra...>(text[i])) {
+        ++i;
+    }
+    return i;
+#endif
+}
+
 // The position of the first c in [text, text + count), or count.
 ULEDGER_SCAN_INLINE std::size_t FindCharIn(const char16_t* text, std::size_t count, char16_t c) {
-    std::size_t i = 0;
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
     const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
-    for (; i + 8 <= count; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted)));
-        if (bits != 0) {
-            return i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
-        }
-    }
-#endif
+    return text_scan_detail::ScanCounted(
+        text, count,
+        [wanted](__m128i v) {
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted)));
+        },
+        [c](char16_t ch) { return ch == c; });
+#else
+    std::size_t i = 0;
     while (i < count && text[i] != c) {
         ++i;
     }
     return i;
+#endif
 }
 
 }  // namespace uledger

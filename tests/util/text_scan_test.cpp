@@ -32,6 +32,8 @@ TEST(TextScanTest, ScansAgreeWithACharacterLoopAtEveryAlignment) {
                 }
                 char16_t* text = block.data() + start;
                 text[length] = u'\0';
+                // Past the end of the counted text: never seen by its scans.
+                text[length + 1] = u'>';
                 if (place < length) {
                     text[place] = u'>';
                 }
