@@ -47,9 +47,13 @@ EventLogHandle Fail(std::uint32_t code) {
 }
 
 EventLogHandle Register(std::unique_ptr<ClassicRecordSource> source) {
-    auto log = std::make_unique<OpenLog>();
-    log->Source = std::move(source);
-    return Logs().Add(std::move(log));
+    OpenLog log;
+    log.Source = std::move(source);
+    const EventLogHandle handle = Logs().Add(std::move(log));
+    if (handle == nullptr) {
+        SetLastErrorCode(kErrorNotEnoughMemory);
+    }
+    return handle;
 }
 
 EventLogHandle OpenEventLogBuiltin(const char16_t* server, const char16_t* /*source*/) {

@@ -77,11 +77,15 @@ EvtHandle Query(EvtHandle session, const char16_t* path, const char16_t*, std::u
         SetLastErrorCode(error);
         return nullptr;
     }
-    auto object = std::make_unique<EngineObject>();
-    object->state = std::make_shared<QueryState>(std::move(file));
+    EngineObject object;
+    object.state = std::make_shared<QueryState>(std::move(file));
     Engine& engine = TheEngine();
     const std::lock_guard guard(engine.lock);
-    return engine.handles.Add(std::move(object));
+    EvtHandle handle = engine.handles.Add(std::move(object));
+    if (handle == nullptr) {
+        SetLastErrorCode(kErrorNotEnoughMemory);
+    }
+    return handle;
 }
 
 int Next(EvtHandle resultSet, std::uint32_t eventsSize, EvtHandle* events, std::uint32_t,
@@ -98,17 +102,18 @@ int Next(EvtHandle resultSet, std::uint32_t eventsSize, EvtHandle* events, std::
     QueryState& state = *query->state;
     std::uint32_t count = 0;
     evtx::RecordRef record;
-    while (count < eventsSize && state.cursor.Next(record)) {
-        auto event = std::make_unique<EngineObject>();
-        event->kind = EngineObject::Kind::Event;
-        event->state = query->state;
-        event->record = record;
-        event->serial = ++state.lastSerial;
+    // A record is taken only when it can get a handle.
+    while (count < eventsSize && engine.handles.CanAdd() && state.cursor.Next(record)) {
+        EngineObject event;
+        event.kind = EngineObject::Kind::Event;
+        event.state = query->state;
+        event.record = record;
+        event.serial = ++state.lastSerial;
         events[count++] = engine.handles.Add(std::move(event));
     }
     *returned = count;
     if (count == 0) {
-        return Fail(kErrorNoMoreItems);
+        return Fail(engine.handles.CanAdd() ? kErrorNoMoreItems : kErrorNotEnoughMemory);
     }
     return 1;
 }
