@@ -503,19 +503,7 @@ void XmlReader::Tokenize() {
             }
         }
         if (ch == u'<' && !quoteOpen_) {
-            // The terminator stops the comparison before anything past it.
-            const bool comment = doc[i + 1] == u'!' && doc[i + 2] == u'-' && doc[i + 3] == u'-';
-            if (i > 0) {
-                ReportText(i);
-            }
-            if (comment) {
-                inComment_ = true;
-                continue;
-            }
-            BeginTag();
-            if (const std::size_t close = ReadPlainTag(doc, i); close != 0) {
-                i = close;
-            }
+            i = ReadTags(doc, i);
             continue;
         }
         Step(ch, i);
@@ -528,6 +516,33 @@ void XmlReader::KeepElementName() {
         std::copy_n(elementText_, elementLength_, elementName_);
         elementName_[elementLength_] = u'\0';
         elementText_ = elementName_;
+    }
+}
+
+// Between tags only a '<' matters, so after a plain tag the scan goes on
+// here from '<' to '<' for as long as plain tags follow.
+std::size_t XmlReader::ReadTags(const char16_t* doc, std::size_t open) {
+    for (;;) {
+        // The terminator stops the comparison before anything past it.
+        const bool comment =
+            doc[open + 1] == u'!' && doc[open + 2] == u'-' && doc[open + 3] == u'-';
+        if (open > 0) {
+            ReportText(open);
+        }
+        if (comment) {
+            inComment_ = true;
+            return open;
+        }
+        BeginTag();
+        const std::size_t close = ReadPlainTag(doc, open);
+        if (close == 0) {
+            return open;
+        }
+        const std::size_t next = FindCharOrEnd(doc, close + 1, u'<');
+        if (stop_ || doc[next] == u'\0') {
+            return close;
+        }
+        open = next;
     }
 }
 

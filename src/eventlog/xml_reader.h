@@ -121,6 +121,10 @@ class XmlReader {
     // form of rendered events, with the same effect as the character scan;
     // returns the position of its '>', or 0 to leave the tag to the scan.
     std::size_t ReadPlainTag(const char16_t* doc, std::size_t open);
+    // Reads the tag whose '<' stands at position open, and the plain tags
+    // that follow it with only text between them; returns the position of the
+    // last character read.
+    std::size_t ReadTags(const char16_t* doc, std::size_t open);
     void BeginTag();
     // Copies the element name into elementName_ if it lies in the document.
     void KeepElementName();
