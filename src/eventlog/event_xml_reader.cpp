@@ -56,30 +56,45 @@ std::u16string_view GeneratedDataName(std::size_t number,
 
 }  // namespace
 
+// The element names are told apart by their length first, so that a tag or a
+// text meets one or two comparisons rather than the whole list.
+
 int EventXmlReader::OnTag() {
     // Every field taken here comes from an attribute.
     if (AttributeCount() == 0) {
         return 1;
     }
     const std::u16string_view element = ElementName();
-    if (EqualsNoCase(element, u"TimeCreated"sv)) {
-        std::u16string_view time;
-        if (FindAttribute(u"SystemTime"sv, time)) {
-            ParseEventTime(time, event_.TimeCreated);
-        }
-    } else if (EqualsNoCase(element, u"Execution"sv)) {
-        std::u16string_view value;
-        if (FindAttribute(u"ProcessID"sv, value)) {
-            event_.ProcessId = ParseLenientDecimal(value);
-        }
-        if (FindAttribute(u"ThreadID"sv, value)) {
-            event_.ThreadId = ParseLenientDecimal(value);
-        }
-    } else if (EqualsNoCase(element, u"Provider"sv)) {
-        std::u16string_view name;
-        if (FindAttribute(u"Name"sv, name)) {
-            CopyBounded(event_.ProviderName, name);
-        }
+    switch (element.size()) {
+        case 8:
+            if (EqualsNoCase(element, u"Provider"sv)) {
+                std::u16string_view name;
+                if (FindAttribute(u"Name"sv, name)) {
+                    CopyBounded(event_.ProviderName, name);
+                }
+            }
+            break;
+        case 9:
+            if (EqualsNoCase(element, u"Execution"sv)) {
+                std::u16string_view value;
+                if (FindAttribute(u"ProcessID"sv, value)) {
+                    event_.ProcessId = ParseLenientDecimal(value);
+                }
+                if (FindAttribute(u"ThreadID"sv, value)) {
+                    event_.ThreadId = ParseLenientDecimal(value);
+                }
+            }
+            break;
+        case 11:
+            if (EqualsNoCase(element, u"TimeCreated"sv)) {
+                std::u16string_view time;
+                if (FindAttribute(u"SystemTime"sv, time)) {
+                    ParseEventTime(time, event_.TimeCreated);
+                }
+            }
+            break;
+        default:
+            break;
     }
     return 1;
 }
@@ -87,46 +102,68 @@ int EventXmlReader::OnTag() {
 int EventXmlReader::OnText() {
     const std::u16string_view element = ElementName();
     const std::u16string_view text = CurrentText();
-    if (EqualsNoCase(element, u"EventID"sv)) {
-        event_.EventId = ParseLenientDecimal(text);
-    } else if (EqualsNoCase(element, u"EventRecordID"sv)) {
-        event_.RecordId = ParseLenientDecimal(text);
-    } else if (EqualsNoCase(element, u"Level"sv)) {
-        event_.Level = ParseLenientDecimal(text);
-    } else if (EqualsNoCase(element, u"Task"sv)) {
-        event_.Task = ParseLenientDecimal(text);
-    } else if (EqualsNoCase(element, u"Opcode"sv)) {
-        event_.Opcode = ParseLenientDecimal(text);
-    } else if (EqualsNoCase(element, u"Computer"sv)) {
-        CopyBounded(event_.Computer, text);
-    } else if (EqualsNoCase(element, u"Channel"sv)) {
-        CopyBounded(event_.Channel, text);
-    } else if (EqualsNoCase(element, u"Keywords"sv)) {
-        if (text.starts_with(u"0x"sv)) {
-            event_.Keywords = ParseHex64(text.substr(2));
-        }
-    } else if (EqualsNoCase(element, u"Data"sv)) {
-        StringList& names = event_.DataNames;
-        StringList& values = event_.DataValues;
-        char16_t generated[kGeneratedNameCapacity];
-        std::u16string_view name;
-        if (!FindAttribute(u"Name"sv, name)) {
-            name = GeneratedDataName(names.Count + 1, generated);
-        }
-        const std::size_t used = names.CharCount + values.CharCount;
-        if (used > kMaxDataCharacters ||
-            name.size() + text.size() + 2 > kMaxDataCharacters - used) {
-            return 1;
-        }
-        if (!AppendToList(names, name)) {
-            return 1;
-        }
-        if (!AppendToList(values, text)) {
-            // Keep the lists in pairs: take the name back.
-            names.RemoveLast();
-        }
+    switch (element.size()) {
+        case 4:
+            if (EqualsNoCase(element, u"Task"sv)) {
+                event_.Task = ParseLenientDecimal(text);
+            } else if (EqualsNoCase(element, u"Data"sv)) {
+                AddDataItem(text);
+            }
+            break;
+        case 5:
+            if (EqualsNoCase(element, u"Level"sv)) {
+                event_.Level = ParseLenientDecimal(text);
+            }
+            break;
+        case 6:
+            if (EqualsNoCase(element, u"Opcode"sv)) {
+                event_.Opcode = ParseLenientDecimal(text);
+            }
+            break;
+        case 7:
+            if (EqualsNoCase(element, u"EventID"sv)) {
+                event_.EventId = ParseLenientDecimal(text);
+            } else if (EqualsNoCase(element, u"Channel"sv)) {
+                CopyBounded(event_.Channel, text);
+            }
+            break;
+        case 8:
+            if (EqualsNoCase(element, u"Computer"sv)) {
+                CopyBounded(event_.Computer, text);
+            } else if (EqualsNoCase(element, u"Keywords"sv) && text.starts_with(u"0x"sv)) {
+                event_.Keywords = ParseHex64(text.substr(2));
+            }
+            break;
+        case 13:
+            if (EqualsNoCase(element, u"EventRecordID"sv)) {
+                event_.RecordId = ParseLenientDecimal(text);
+            }
+            break;
+        default:
+            break;
     }
     return 1;
+}
+
+void EventXmlReader::AddDataItem(std::u16string_view text) {
+    StringList& names = event_.DataNames;
+    StringList& values = event_.DataValues;
+    char16_t generated[kGeneratedNameCapacity];
+    std::u16string_view name;
+    if (!FindAttribute(u"Name"sv, name)) {
+        name = GeneratedDataName(names.Count + 1, generated);
+    }
+    const std::size_t used = names.CharCount + values.CharCount;
+    if (used > kMaxDataCharacters || name.size() + text.size() + 2 > kMaxDataCharacters - used) {
+        return;
+    }
+    if (!AppendToList(names, name)) {
+        return;
+    }
+    if (!AppendToList(values, text)) {
+        // Keep the lists in pairs: take the name back.
+        names.RemoveLast();
+    }
 }
 
 }  // namespace uledger

@@ -3,7 +3,9 @@
 
 #include <cstddef>
 
+#include <string_view>
 #include "eventlog/rendered_event.h"
+
 #include "eventlog/xml_reader.h"
 
 namespace uledger {
@@ -28,6 +30,9 @@ class EventXmlReader : public XmlReader {
     const RenderedEvent& Event() const { return event_; }
 
   private:
+    // One Data item: its Name attribute (or "param" and its number) and text.
+    void AddDataItem(std::u16string_view text);
+
     RenderedEvent event_;
 };
 

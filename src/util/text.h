@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,9 +80,15 @@ inline bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
+    if (a.empty()) {
+        return true;  // an empty view may have no data to compare
+    }
+    // Names mostly come in the case they are looked for: compared whole
+    // first (against a literal, a few word comparisons), then folded.
+    if (std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0) {
+        return true;
+    }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        // Names mostly come in the case they are looked for: fold only when
-        // the code units differ.
         if (a[i] != b[i] && FoldAscii(a[i]) != FoldAscii(b[i])) {
             return false;
         }

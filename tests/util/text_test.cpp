@@ -387,6 +387,12 @@ TEST(CompareNoCaseTest, FoldsAsciiThenComparesUnsigned) {
     // Code units above 0x7FFF compare as unsigned.
     EXPECT_GT(CompareNoCase(u"\uFF00", u"a"), 0);
     EXPECT_FALSE(EqualsNoCase(u"\u00C4", u"\u00E4"));
+    // Exact, folded, differing after a folded prefix, and empty without data.
+    EXPECT_TRUE(EqualsNoCase(u"EventRecordID", u"EventRecordID"));
+    EXPECT_TRUE(EqualsNoCase(u"EVENTRecordid", u"EventRecordID"));
+    EXPECT_FALSE(EqualsNoCase(u"EVENTRecordIE", u"EventRecordID"));
+    EXPECT_FALSE(EqualsNoCase(u"@", u"`"));
+    EXPECT_TRUE(EqualsNoCase(std::u16string_view(), u""));
 }
 
 TEST(WidenAsciiTest, KeepsEveryByteValue) {
