@@ -422,6 +422,22 @@ TEST(EvtxValues, ArraysGiveTheirItemsInOrder) {
     }
 }
 
+// Pieces of every length up to a few blocks, one after another: each lands
+// whole after the text before it, and nothing beyond it changes.
+TEST(EvtxTextOut, PiecesOfEveryLengthFollowEachOther) {
+    std::u16string source;
+    for (char16_t c = u'a'; source.size() < 80; c = c == u'z' ? u'a' : c + 1) {
+        source.push_back(c);
+    }
+    evtx::TextOut text;
+    std::u16string expected;
+    for (std::size_t length = 0; length <= 40; ++length) {
+        text.AppendPiece(source.data() + length, length);
+        expected.append(source, length, length);
+        ASSERT_EQ(text.View(), expected) << length;
+    }
+}
+
 // Templates whose substitutions are optional, normal, arrays: what stays.
 TEST(EvtxTemplates, OptionalValuesLeaveOutTheirAttributeOrElement) {
     const TestValue none{0x00, {}, {}};

@@ -889,7 +889,7 @@ bool Renderer::Execute(const Program& program, std::span<const Value> values, st
         const Op& op = ops[pc];
         switch (op.Code) {
             case OpCode::Text:
-                out_.Append(text + op.A, op.B);
+                out_.AppendPiece(text + op.A, op.B);
                 continue;
             case OpCode::ElementOpen: {
                 Frame& frame = frames_.emplace_back();
@@ -898,7 +898,7 @@ bool Renderer::Execute(const Program& program, std::span<const Value> values, st
                 break;
             }
             case OpCode::ContentStart:
-                out_.Append(text + op.TailStart, op.TailLength);
+                out_.AppendPiece(text + op.TailStart, op.TailLength);
                 if (frames_.size() > frameBase) {
                     frames_.back().ContentStart = out_.Size();
                 }
@@ -940,7 +940,7 @@ bool Renderer::Execute(const Program& program, std::span<const Value> values, st
                     // Nothing but left-out values: the element is left out.
                     out_.Truncate(frame.OutStart);
                 } else {
-                    out_.Append(text + op.A, op.B);
+                    out_.AppendPiece(text + op.A, op.B);
                 }
                 if (frame.HasArray && frame.NextPosition != kNoItem) {
                     // The element again, for the array's next item.
@@ -955,7 +955,7 @@ bool Renderer::Execute(const Program& program, std::span<const Value> values, st
                     frame.DroppedContent = false;
                     frame.DroppedAttr = false;
                     pc = frame.OpenPc;
-                    out_.Append(text + ops[pc].TailStart, ops[pc].TailLength);
+                    out_.AppendPiece(text + ops[pc].TailStart, ops[pc].TailLength);
                     continue;
                 }
                 frames_.pop_back();
@@ -964,7 +964,7 @@ bool Renderer::Execute(const Program& program, std::span<const Value> values, st
             case OpCode::Nop:
                 break;
         }
-        out_.Append(text + op.TailStart, op.TailLength);
+        out_.AppendPiece(text + op.TailStart, op.TailLength);
     }
     return frames_.size() == frameBase;
 }
