@@ -422,6 +422,69 @@ TEST(EvtxValues, ArraysGiveTheirItemsInOrder) {
     }
 }
 
+// Binary values and strings of every length up to a few blocks, with every
+// byte value and with a character to escape (or the terminator) at every
+// place: what a byte or a character at a time would write.
+TEST(EvtxValueText, BinaryAndStringsAtEveryLengthAndPlace) {
+    const auto hexOf = [](const std::vector<std::uint8_t>& bytes) {
+        static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+        std::u16string text;
+        for (const std::uint8_t byte : bytes) {
+            text += kDigits[byte >> 4];
+            text += kDigits[byte & 0xF];
+        }
+        return text;
+    };
+    for (std::size_t length = 0; length <= 40; ++length) {
+        std::vector<std::uint8_t> bytes(length);
+        for (std::size_t k = 0; k < length; ++k) {
+            bytes[k] = static_cast<std::uint8_t>(k * 37 + length * 11);
+        }
+        evtx::TextOut text;
+        evtx::AppendValueText(text, evtx::kTypeBinary, bytes, evtx::Escape::Content);
+        EXPECT_EQ(text.View(), hexOf(bytes)) << length;
+    }
+    std::vector<std::uint8_t> every(256);
+    for (std::size_t k = 0; k < every.size(); ++k) {
+        every[k] = static_cast<std::uint8_t>(k);
+    }
+    evtx::TextOut all;
+    evtx::AppendValueText(all, evtx::kTypeBinary, every, evtx::Escape::Content);
+    EXPECT_EQ(all.View(), hexOf(every));
+
+    struct Special {
+        char16_t Character;
+        std::u16string_view Content;
+        std::u16string_view Attribute;
+    } const specials[] = {
+        {u'&', u"&amp;", u"&amp;"},        {u'<', u"&lt;", u"&lt;"}, {u'>', u"&gt;", u"&gt;"},
+        {u'\'', u"'", u"&apos;"},          {u'"', u"\"", u"&quot;"}, {u'\0', u"", u""},
+        {u'\u00e9', u"\u00e9", u"\u00e9"},
+    };
+    for (const Special& special : specials) {
+        for (std::size_t length = 1; length <= 24; ++length) {
+            for (std::size_t place = 0; place < length; ++place) {
+                std::u16string source(length, u'x');
+                source[place] = special.Character;
+                for (const evtx::Escape escape : {evtx::Escape::Content, evtx::Escape::Attribute}) {
+                    const std::u16string_view replacement =
+                        escape == evtx::Escape::Content ? special.Content : special.Attribute;
+                    // The terminator ends the text.
+                    const std::u16string expected = special.Character == u'\0'
+                                                        ? source.substr(0, place)
+                                                        : source.substr(0, place) +
+                                                              std::u16string(replacement) +
+                                                              source.substr(place + 1);
+                    evtx::TextOut text;
+                    text.Append(u"<", 1);
+                    evtx::AppendValueText(text, evtx::kTypeString, Utf16(source), escape);
+                    EXPECT_EQ(text.View(), u"<" + expected) << length << " " << place;
+                }
+            }
+        }
+    }
+}
+
 // Pieces of every length up to a few blocks, one after another: each lands
 // whole after the text before it, and nothing beyond it changes.
 TEST(EvtxTextOut, PiecesOfEveryLengthFollowEachOther) {

@@ -5,6 +5,7 @@
 
 #include "platform/eventlog/evtx/evtx_file.h"
 #include "util/filetime.h"
+#include "util/text_scan.h"
 
 namespace uledger::evtx {
 namespace {
@@ -105,9 +106,28 @@ void AppendHexFixed(TextOut& out, std::uint64_t value, int width) {
 
 void AppendBinary(TextOut& out, std::span<const std::uint8_t> bytes) {
     char16_t* target = out.Extend(bytes.size() * 2);
-    for (const std::uint8_t byte : bytes) {
-        *target++ = kUpperDigits[byte >> 4];
-        *target++ = kUpperDigits[byte & 0xF];
+    std::size_t i = 0;
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+    // Eight bytes at a time: their sixteen digits side by side, each nibble
+    // plus '0', and plus 7 more from 'A' on.
+    const __m128i low = _mm_set1_epi8(0x0F);
+    for (; i + 8 <= bytes.size(); i += 8) {
+        const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(block, 4), low);
+        const __m128i nibbles = _mm_unpacklo_epi8(high, _mm_and_si128(block, low));
+        const __m128i letters =
+            _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '0' - 10));
+        const __m128i digits = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target),
+                         _mm_unpacklo_epi8(digits, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 8),
+                         _mm_unpackhi_epi8(digits, _mm_setzero_si128()));
+        target += 16;
+    }
+#endif
+    for (; i < bytes.size(); ++i) {
+        *target++ = kUpperDigits[bytes[i] >> 4];
+        *target++ = kUpperDigits[bytes[i] & 0xF];
     }
 }
 
@@ -251,6 +271,26 @@ void AppendEscapedUtf16(TextOut& out, std::span<const std::uint8_t> bytes, Escap
     const std::size_t start = out.Size();
     char16_t* target = out.Extend(count);
     std::size_t i = 0;
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+    // Eight characters at a time, stored whole (the room is there) until a
+    // block holds one to escape or the terminator.
+    const bool attribute = escape == Escape::Attribute;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i * 2));
+        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, _mm_setzero_si128()),
+                                                 _mm_cmpeq_epi16(block, _mm_set1_epi16(u'&'))),
+                                    _mm_or_si128(_mm_cmpeq_epi16(block, _mm_set1_epi16(u'<')),
+                                                 _mm_cmpeq_epi16(block, _mm_set1_epi16(u'>'))));
+        if (attribute) {
+            hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi16(block, _mm_set1_epi16(u'\'')),
+                                                   _mm_cmpeq_epi16(block, _mm_set1_epi16(u'"'))));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), block);
+        if (_mm_movemask_epi8(hits) != 0) {
+            break;
+        }
+    }
+#endif
     for (; i < count; ++i) {
         const char16_t c = LoadU16(p + i * 2);
         if (c == 0 || c == u'&' || c == u'<' || c == u'>' ||
