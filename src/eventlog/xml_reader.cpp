@@ -259,10 +259,15 @@ constexpr std::u16string_view kCanonicalTime = u"dddd-dd-ddTdd:dd:dd.dddddddZ";
 // The characters of an event time that are read.
 constexpr std::size_t kMaxEventTimeLength = 254;
 
-std::uint32_t DigitsValue(std::u16string_view text, std::size_t count) {
+// The value of count decimal digits from position at; sets invalid when one
+// of them is no digit.
+std::uint32_t DigitsValue(std::u16string_view text, std::size_t at, std::size_t count,
+                          bool& invalid) {
     std::uint32_t value = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        value = value * 10 + static_cast<std::uint32_t>(text[k] - u'0');
+    for (std::size_t k = at; k < at + count; ++k) {
+        const auto digit = static_cast<std::uint32_t>(text[k]) - u'0';
+        invalid |= digit > 9;
+        value = value * 10 + digit;
     }
     return value;
 }
@@ -276,25 +281,28 @@ bool ParseCanonicalEventTime(std::u16string_view text, FileTime& time) {
     if (text.size() != kCanonicalTime.size()) {
         return false;
     }
-    for (std::size_t k = 0; k < kCanonicalTime.size(); ++k) {
-        const bool matches =
-            kCanonicalTime[k] == u'd' ? IsDecimalDigit(text[k]) : text[k] == kCanonicalTime[k];
-        if (!matches) {
+    for (const std::size_t at : {4, 7, 10, 13, 16, 19, 27}) {
+        if (text[at] != kCanonicalTime[at]) {
             return false;
         }
     }
+    bool invalid = false;
     SystemTime fields;
-    fields.Year = static_cast<std::uint16_t>(DigitsValue(text, 4));
-    fields.Month = static_cast<std::uint16_t>(DigitsValue(text.substr(5), 2));
-    fields.Day = static_cast<std::uint16_t>(DigitsValue(text.substr(8), 2));
-    fields.Hour = static_cast<std::uint16_t>(DigitsValue(text.substr(11), 2));
-    fields.Minute = static_cast<std::uint16_t>(DigitsValue(text.substr(14), 2));
+    fields.Year = static_cast<std::uint16_t>(DigitsValue(text, 0, 4, invalid));
+    fields.Month = static_cast<std::uint16_t>(DigitsValue(text, 5, 2, invalid));
+    fields.Day = static_cast<std::uint16_t>(DigitsValue(text, 8, 2, invalid));
+    fields.Hour = static_cast<std::uint16_t>(DigitsValue(text, 11, 2, invalid));
+    fields.Minute = static_cast<std::uint16_t>(DigitsValue(text, 14, 2, invalid));
+    const std::uint32_t seconds = DigitsValue(text, 17, 2, invalid);
+    const std::uint32_t fraction = DigitsValue(text, 20, 7, invalid);
+    if (invalid) {
+        return false;
+    }
     FileTime converted = 0;
     if (SystemTimeToFileTime(fields, converted)) {
         time = converted;
     }
-    time += static_cast<FileTime>(DigitsValue(text.substr(17), 2)) * kTicksPerSecond +
-            DigitsValue(text.substr(20), 7);
+    time += static_cast<FileTime>(seconds) * kTicksPerSecond + fraction;
     return true;
 }
 
