@@ -546,7 +546,9 @@ std::size_t XmlReader::ReadTags(const char16_t* doc, std::size_t open) {
         if (close == 0) {
             return open;
         }
-        const std::size_t next = FindCharOrEnd(doc, close + 1, u'<');
+        // Between two tags there is often no text at all.
+        const std::size_t next =
+            doc[close + 1] == u'<' ? close + 1 : FindCharOrEnd(doc, close + 1, u'<');
         if (stop_ || doc[next] == u'\0') {
             return close;
         }
