@@ -643,7 +643,11 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
             }
             const char16_t quote = doc[i + 1];
             spans.valueStart = i + 1;
-            i = FindCharOrEnd(doc, i + 2, quote);
+            i = FindEitherOrEnd(doc, i + 2, quote, u'&');
+            spans.ampersand = doc[i] == u'&';
+            if (spans.ampersand) {
+                i = FindCharOrEnd(doc, i + 1, quote);
+            }
             if (doc[i] == u'\0') {
                 return 0;
             }
@@ -663,14 +667,17 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
     elementText_ = doc + nameStart;
     elementLength_ = nameLength;
     // Each attribute is stored as the scan stores it at a value's closing
-    // quote: in the value state, from its four positions.
+    // quote (StoreAttribute in the value state): a one-character name below
+    // 'A' is dropped, and the value is taken without its quotes.
     state_ = State::AttrValue;
     for (std::size_t k = 0; k < attributes; ++k) {
-        nameStart_ = plainAttributes_[k].nameStart;
-        nameStop_ = plainAttributes_[k].nameStop;
-        valueStart_ = plainAttributes_[k].valueStart;
-        valueStop_ = plainAttributes_[k].valueStop;
-        StoreAttribute(true);
+        const AttributeSpans& spans = plainAttributes_[k];
+        const std::size_t nameLength = spans.nameStop - spans.nameStart;
+        if (nameLength == 1 && doc[spans.nameStart] < u'A') {
+            continue;
+        }
+        AddAttribute(spans.nameStart, nameLength, spans.valueStart + 1,
+                     spans.valueStop - spans.valueStart - 2, spans.ampersand);
     }
     EndTag(i);
     return i;
@@ -852,7 +859,6 @@ void XmlReader::StoreAttribute(bool withValue) {
     }
     std::size_t valueStart = 0;
     std::size_t valueLength = 0;
-    bool decoded = false;
     if (withValue) {
         valueStart = valueStart_;
         valueLength = valueStop_ > valueStart_ ? valueStop_ - valueStart_ : 0;
@@ -861,27 +867,33 @@ void XmlReader::StoreAttribute(bool withValue) {
             ++valueStart;
             valueLength -= 2;
         }
-        // Without entities, decoding changes nothing: the value is taken
-        // from the document.
-        if (FindCharIn(document_ + valueStart, valueLength, u'&') != valueLength) {
-            if (!decodedValues_.Reserve(decodedLength_ + valueLength)) {
-                return;
-            }
-            const std::size_t length =
-                DecodeText(decodedValues_.Data.get() + decodedLength_, document_ + valueStart,
-                           static_cast<std::ptrdiff_t>(valueLength), false, false);
-            decoded = true;
-            valueStart = decodedLength_;
-            valueLength = length;
-            // Each value keeps its terminator, so the next starts after it.
-            decodedLength_ += length + 1;
+    }
+    AddAttribute(nameStart_, nameLength, valueStart, valueLength, withValue);
+}
+
+void XmlReader::AddAttribute(std::size_t nameStart, std::size_t nameLength, std::size_t valueStart,
+                             std::size_t valueLength, bool mayHoldEntities) {
+    bool decoded = false;
+    // Without entities, decoding changes nothing: the value is taken from the
+    // document.
+    if (mayHoldEntities && FindCharIn(document_ + valueStart, valueLength, u'&') != valueLength) {
+        if (!decodedValues_.Reserve(decodedLength_ + valueLength)) {
+            return;
         }
+        const std::size_t length =
+            DecodeText(decodedValues_.Data.get() + decodedLength_, document_ + valueStart,
+                       static_cast<std::ptrdiff_t>(valueLength), false, false);
+        decoded = true;
+        valueStart = decodedLength_;
+        valueLength = length;
+        // Each value keeps its terminator, so the next starts after it.
+        decodedLength_ += length + 1;
     }
     ++attributesVersion_;
     // Filled in place: a record built aside and copied in would be read
     // back before its parts are written through.
     StoredAttribute& stored = attributes_.emplace_back();
-    stored.NameStart = nameStart_;
+    stored.NameStart = nameStart;
     stored.NameLength = nameLength;
     stored.ValueStart = valueStart;
     stored.ValueLength = valueLength;

@@ -132,6 +132,10 @@ class XmlReader {
     void Step(char16_t ch, std::size_t i);
     void ReportText(std::size_t end);
     void StoreAttribute(bool withValue);
+    // Adds an attribute; a value that may hold entities is decoded when it
+    // does.
+    void AddAttribute(std::size_t nameStart, std::size_t nameLength, std::size_t valueStart,
+                      std::size_t valueLength, bool mayHoldEntities);
 
     const char16_t* document_ = nullptr;
 
@@ -152,6 +156,8 @@ class XmlReader {
         std::size_t nameStop;
         std::size_t valueStart;
         std::size_t valueStop;
+        // Whether the value holds a '&' (found while looking for its quote).
+        bool ampersand;
     };
     // More attributes leave the tag to the character scan.
     static constexpr std::size_t kMaxPlainAttributes = 32;

@@ -152,6 +152,27 @@ ULEDGER_SCAN_INLINE std::size_t FindCharOrEnd(const char16_t* text, std::size_t 
     return i;
 }
 
+// The position of the first a, b or terminator at or after text[i].
+ULEDGER_SCAN_INLINE std::size_t FindEitherOrEnd(const char16_t* text, std::size_t i, char16_t a,
+                                                char16_t b) {
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+    if ((reinterpret_cast<std::uintptr_t>(text) & 1) == 0) {
+        const __m128i first = _mm_set1_epi16(static_cast<short>(a));
+        const __m128i second = _mm_set1_epi16(static_cast<short>(b));
+        return text_scan_detail::ScanFrom(text, i, [first, second](__m128i v) {
+            const __m128i hits =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, first), _mm_cmpeq_epi16(v, second)),
+                             _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+        });
+    }
+#endif
+    while (text[i] != a && text[i] != b && text[i] != u'\0') {
+        ++i;
+    }
+    return i;
+}
+
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
 namespace text_scan_detail {
 

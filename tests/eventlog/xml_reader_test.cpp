@@ -366,6 +366,7 @@ TEST(XmlReaderTest, PlainTagShortcutMakesTheCallsOfTheCharacterScan) {
         "</>",
         "<a b='1'/",
         "<a b='&lt;&#65;'>",
+        "<a b='x&amp;' c='&' d=\"&&quot;\" e='y'>",
         "t<a>u</a>v",
         "<a b=''>",
         "<a b='' c=\"\">",

@@ -40,6 +40,8 @@ TEST(TextScanTest, ScansAgreeWithACharacterLoopAtEveryAlignment) {
                 const std::size_t expected = place;  // '>' or the terminator
                 EXPECT_EQ((FindBlankOr<u'/', u'>'>(text, 0)), expected) << start << " " << length;
                 EXPECT_EQ(FindCharOrEnd(text, 0, u'>'), expected) << start << " " << length;
+                EXPECT_EQ(FindEitherOrEnd(text, 0, u'>', u'#'), expected) << start << " " << length;
+                EXPECT_EQ(FindEitherOrEnd(text, 0, u'#', u'>'), expected) << start << " " << length;
                 EXPECT_EQ((OrdinaryRunLength<u'>'>(text, length)), std::min(place, length));
                 EXPECT_EQ(FindCharIn(text, length, u'>'), std::min(place, length));
                 // Scans that begin past the start see only what follows.
@@ -80,6 +82,7 @@ TEST(TextScanTest, ScansStopAtTheEndOfTheLastPage) {
         std::fill(text, last, u'n');
         EXPECT_EQ((FindBlankOr<u'/', u'>', u'<', u'=', u'"', u'\''>(text, 0)), length);
         EXPECT_EQ(FindCharOrEnd(text, 0, u'<'), length);
+        EXPECT_EQ(FindEitherOrEnd(text, 0, u'<', u'&'), length);
         EXPECT_EQ((OrdinaryRunLength<u'&'>(text, length)), length);
         EXPECT_EQ(FindCharIn(text, length, u'&'), length);
     }
