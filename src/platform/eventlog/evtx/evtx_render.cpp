@@ -807,7 +807,6 @@ bool Renderer::ExecuteSubstitution(const Op& op, std::span<const Value> values, 
     if (++budget_.Work > kMaxRecordWork || out_.Size() > kMaxRecordTextChars) {
         return false;
     }
-    Frame* frame = frames_.size() > frameBase ? &frames_.back() : nullptr;
     const bool inAttribute = (op.Flags & kSubstitutionInAttribute) != 0;
     const Escape escape = inAttribute ? Escape::Attribute : Escape::Content;
     const Value value = op.Index < values.size() ? values[op.Index] : Value{};
@@ -815,6 +814,13 @@ bool Renderer::ExecuteSubstitution(const Op& op, std::span<const Value> values, 
         return false;
     }
     const std::span<const std::uint8_t> bytes = chunk_.subspan(value.Offset, value.Size);
+    // Most values are one plain value: written at once.
+    if (value.Type != kTypeNull && value.Type != kTypeBinXml && !bytes.empty() &&
+        (value.Type & kArrayFlag) == 0) {
+        AppendValueText(out_, value.Type, bytes, escape);
+        return true;
+    }
+    Frame* frame = frames_.size() > frameBase ? &frames_.back() : nullptr;
 
     std::span<const std::uint8_t> item = bytes;
     std::uint8_t type = value.Type;
