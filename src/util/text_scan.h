@@ -50,6 +50,14 @@ constexpr bool IsBlankOr(char16_t ch) {
 
 namespace text_scan_detail {
 
+// The 16 bytes at address, which may reach past the object that holds the
+// text (see above). The compiler is not told which object the address
+// belongs to, so that it does not judge the read by that object's bounds.
+ULEDGER_SCAN_INLINE __m128i LoadBeyond(const void* address) {
+    __asm__("" : "+r"(address));
+    return _mm_loadu_si128(static_cast<const __m128i*>(address));
+}
+
 // Bits of a _mm_movemask_epi8 result, two per character. mask marks the
 // characters looked for; it must mark the terminator too.
 template <typename Mask>
@@ -58,10 +66,10 @@ ULEDGER_SCAN_INLINE std::size_t ScanAligned(const char16_t* text, std::size_t i,
     const auto* block =
         reinterpret_cast<const __m128i*>(address & ~static_cast<std::uintptr_t>(15));
     const auto skipped = static_cast<unsigned>(address & 15);
-    std::uint32_t bits = mask(_mm_load_si128(block)) & (0xFFFFu << skipped);
+    std::uint32_t bits = mask(LoadBeyond(block)) & (0xFFFFu << skipped);
     while (bits == 0) {
         ++block;
-        bits = mask(_mm_load_si128(block));
+        bits = mask(LoadBeyond(block));
     }
     const auto* found = reinterpret_cast<const char*>(block) + __builtin_ctz(bits);
     return static_cast<std::size_t>(found - reinterpret_cast<const char*>(text)) / 2;
@@ -74,8 +82,7 @@ ULEDGER_SCAN_INLINE std::size_t ScanFrom(const char16_t* text, std::size_t i, Ma
     constexpr std::uintptr_t kPage = 4096;
     const auto address = reinterpret_cast<std::uintptr_t>(text + i);
     if ((address & (kPage - 1)) <= kPage - 16) {
-        const std::uint32_t bits =
-            mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+        const std::uint32_t bits = mask(LoadBeyond(text + i));
         if (bits != 0) {
             return i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
         }
@@ -205,8 +212,7 @@ ULEDGER_SCAN_INLINE std::size_t ScanCounted(const char16_t* text, std::size_t co
     }
     constexpr std::uintptr_t kPage = 4096;
     if ((reinterpret_cast<std::uintptr_t>(text) & (kPage - 1)) <= kPage - 16) {
-        const std::uint32_t bits = mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text))) &
-                                   ((1u << (2 * rest)) - 1);
+        const std::uint32_t bits = mask(LoadBeyond(text)) & ((1u << (2 * rest)) - 1);
         return bits != 0 ? static_cast<std::size_t>(__builtin_ctz(bits)) / 2 : count;
     }
     while (i < count && !wanted(text[i])) {
