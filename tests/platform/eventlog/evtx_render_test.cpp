@@ -728,6 +728,75 @@ TEST(EvtxTemplates, ALaterRecordUsesTheDefinitionAnEarlierOneWrote) {
     EXPECT_EQ(all[1], u"<V>2</V>");
 }
 
+// Chunks whose template definitions are alike but for where they lie, a
+// literal, or the text of a name (inline, or stored before the template): a
+// renderer that has read one chunk renders the next exactly as a renderer
+// that reads that chunk alone.
+TEST(EvtxTemplates, AChunkRendersAsAloneAfterChunksWithLikeDefinitions) {
+    struct Variant {
+        const char* What;
+        std::u16string_view Padding;  // moves the definition
+        std::u16string_view Earlier;  // a name stored before the definition
+        std::u16string_view Inner;    // a name stored in the definition
+        std::u16string_view Literal;
+    };
+    const Variant variants[] = {
+        {"first", u"p", u"Outer", u"In", u"t"},
+        {"moved", u"pppppp", u"Outer", u"In", u"t"},
+        {"another literal", u"pppp", u"Outer", u"In", u"u"},
+        {"another inline name", u"pp", u"Outer", u"Ix", u"t"},
+        {"another earlier name", u"ppp", u"Outex", u"In", u"t"},
+    };
+    const auto build = [](ChunkBuilder& c, const Variant& v) {
+        c.BeginRecord(1);
+        c.Fragment();
+        c.Open(v.Earlier);
+        c.CloseStart();
+        c.Text(v.Padding);
+        c.End();
+        c.EndOfStream();
+        c.EndRecord();
+        c.BeginRecord(2);
+        c.Fragment();
+        c.Template(
+            [&] {
+                c.Fragment();
+                c.Open(v.Earlier, true);
+                c.Attribute(v.Inner);
+                c.Substitution(0, 0x08);
+                c.CloseStart();
+                c.Open(v.Inner);
+                c.CloseStart();
+                c.Text(v.Literal);
+                c.End();
+                c.Substitution(1, 0x01);
+                c.End();
+                c.EndOfStream();
+            },
+            {{0x08, Le(7, 4), {}}, {0x01, Utf16(u"s"), {}}});
+        c.EndOfStream();
+        c.EndRecord();
+    };
+    ChunkBuilder first;
+    build(first, variants[0]);
+    for (const Variant& variant : variants) {
+        ChunkBuilder next;
+        build(next, variant);
+        const auto alone = RenderAll(MakeFile({&next}));
+        const auto after = RenderAll(MakeFile({&first, &next}));
+        ASSERT_EQ(alone.size(), 2u) << variant.What;
+        ASSERT_EQ(after.size(), 4u) << variant.What;
+        ASSERT_TRUE(alone[1].has_value()) << variant.What;
+        EXPECT_EQ(after[3], alone[1]) << variant.What;
+        const std::u16string expected =
+            u"<" + std::u16string(variant.Earlier) + u" " + std::u16string(variant.Inner) +
+            u"='7'><" + std::u16string(variant.Inner) + u">" + std::u16string(variant.Literal) +
+            u"</" + std::u16string(variant.Inner) + u">s</" + std::u16string(variant.Earlier) +
+            u">";
+        EXPECT_EQ(*alone[1], expected) << variant.What;
+    }
+}
+
 TEST(EvtxTemplates, ElementsWithoutADependencyIdentifierAreRead) {
     ChunkBuilder c;
     const std::u16string xml = RenderOne(OneRecord(c,

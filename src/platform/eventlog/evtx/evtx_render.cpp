@@ -165,6 +165,26 @@ class Compiler {
 
     bool Run(std::uint32_t begin, std::uint32_t end);
 
+    // A name field of the token stream, where it lies counted from the start
+    // of the stream, and the name it gave: inline, right after the field
+    // (Offset, counted from the start too), or stored earlier in the chunk
+    // (its characters are NameText()[TextStart, + TextCount * 2)).
+    struct NameField {
+        std::uint32_t Position = 0;
+        std::uint32_t Offset = 0;
+        bool Inline = false;
+        // An element's name, which counts only when it lies before the element.
+        bool Element = false;
+        std::uint32_t TextStart = 0;
+        std::uint32_t TextCount = 0;
+    };
+    // Whether the program depends only on the stream's bytes read relative to
+    // its start and on the names its fields give: elements have a dependency
+    // identifier, and no template instance (whose offsets are the chunk's).
+    bool Relocatable() const { return relocatable_; }
+    const std::vector<NameField>& NameFields() const { return nameFields_; }
+    const std::vector<std::uint8_t>& NameText() const { return nameText_; }
+
   private:
     enum class State { Outside, StartTag, Content };
     struct OpenElement {
@@ -178,7 +198,7 @@ class Compiler {
     bool ReadName(std::uint32_t offset, Name& name) const;
     // Reads a name offset stored at pos_ + at; an inline name right after the
     // field is stepped over. pos_ ends after both.
-    bool TakeName(std::size_t at, Name& name);
+    bool TakeName(std::size_t at, Name& name, bool element = false);
     bool TakeElement(std::uint8_t token);
     bool TakeAttribute();
     bool TakeValueToken(Escape escape, bool& dynamic);
@@ -208,6 +228,10 @@ class Compiler {
     std::uint32_t pos_ = 0;
     State state_ = State::Outside;
     std::vector<OpenElement> stack_;
+    std::uint32_t begin_ = 0;
+    bool relocatable_ = true;
+    std::vector<NameField> nameFields_;
+    std::vector<std::uint8_t> nameText_;
 };
 
 bool Compiler::ReadName(std::uint32_t offset, Name& name) const {
@@ -219,21 +243,32 @@ bool Compiler::ReadName(std::uint32_t offset, Name& name) const {
     return RangeFits(chunk_.size(), offset + 8, name.Count * 2);
 }
 
-bool Compiler::TakeName(std::size_t at, Name& name) {
+bool Compiler::TakeName(std::size_t at, Name& name, bool element) {
     if (!Fits(at + 4)) {
         return false;
     }
-    const std::uint32_t offset = LoadU32(chunk_.data() + pos_ + at);
+    const auto field = static_cast<std::uint32_t>(pos_ + at);
+    const std::uint32_t offset = LoadU32(chunk_.data() + field);
     pos_ += static_cast<std::uint32_t>(at + 4);
     if (!ReadName(offset, name)) {
         return false;
     }
+    NameField taken;
+    taken.Position = field - begin_;
+    taken.Element = element;
     if (offset == pos_) {
         if (!Fits(name.StoredSize())) {
             return false;
         }
         pos_ += static_cast<std::uint32_t>(name.StoredSize());
+        taken.Inline = true;
+        taken.Offset = offset - begin_;
+    } else {
+        taken.TextStart = static_cast<std::uint32_t>(nameText_.size());
+        taken.TextCount = static_cast<std::uint32_t>(name.Count);
+        nameText_.insert(nameText_.end(), name.Chars, name.Chars + name.Count * 2);
     }
+    nameFields_.push_back(taken);
     return true;
 }
 
@@ -305,8 +340,11 @@ bool Compiler::TakeElement(std::uint8_t token) {
         nameOffset = LoadU32(chunk_.data() + start + nameField);
         const std::size_t after = start + nameField + 4;
         const bool earlier = nameOffset >= kChunkHeaderSize && nameOffset < start;
-        if ((nameOffset == after || earlier) && TakeName(nameField, name)) {
+        if ((nameOffset == after || earlier) && TakeName(nameField, name, true)) {
             found = true;
+            // Without the identifier, whether the longer form was rejected
+            // depends on where the element lies.
+            relocatable_ = relocatable_ && nameField == 7;
             break;
         }
     }
@@ -480,6 +518,7 @@ bool Compiler::TakeTemplateInstance() {
     }
     budget_.Work += (next - instance) / 4;
     pos_ = next;
+    relocatable_ = false;
     AddOp(OpCode::Template, 0, 0, definition, instance);
     return true;
 }
@@ -523,6 +562,10 @@ bool Compiler::Run(std::uint32_t begin, std::uint32_t end) {
     program_.Ops.reserve((end - begin) / 8);
     pos_ = begin;
     end_ = end;
+    begin_ = begin;
+    relocatable_ = true;
+    nameFields_.clear();
+    nameText_.clear();
     while (pos_ < end_) {
         if (++budget_.Work > kMaxRecordWork || program_.Text.Size() > kMaxProgramChars) {
             return false;
@@ -711,20 +754,133 @@ bool Renderer::RenderFragment(std::span<const std::uint8_t> chunk, std::uint32_t
     return true;
 }
 
+struct Renderer::SharedTemplate {
+    std::vector<std::uint8_t> Bytes;
+    std::vector<Compiler::NameField> NameFields;
+    std::vector<std::uint8_t> NameText;
+    // What compiling it costs a record: work and program text.
+    std::size_t Work = 0;
+    std::shared_ptr<const Program> Compiled;
+};
+
+namespace {
+
+// Keys of the shared templates: the data size and the identifier's first
+// four bytes (read only when the header fits).
+std::uint64_t SharedTemplateKey(std::span<const std::uint8_t> chunk, std::uint32_t definition) {
+    return (std::uint64_t{LoadU32(chunk.data() + definition + 20)} << 32) |
+           LoadU32(chunk.data() + definition + 4);
+}
+
+// Whether the name field at position of the chunk (a stream that starts at
+// begin) gives the name it gave where it was compiled.
+bool SameName(std::span<const std::uint8_t> chunk, std::uint32_t begin,
+              const Compiler::NameField& field, const std::vector<std::uint8_t>& text) {
+    const std::uint32_t position = begin + field.Position;
+    const std::uint32_t offset = LoadU32(chunk.data() + position);
+    if (field.Inline) {
+        return offset == begin + field.Offset;
+    }
+    // Stored elsewhere: not inline here either, before its element when it
+    // names one (the element's token stands 7 bytes before the field), and
+    // the same characters.
+    if (offset == position + 4 ||
+        (field.Element && (offset < kChunkHeaderSize || offset >= position - 7))) {
+        return false;
+    }
+    if (!RangeFits(chunk.size(), offset, 8)) {
+        return false;
+    }
+    const std::size_t count = LoadU16(chunk.data() + offset + 6);
+    return count == field.TextCount && RangeFits(chunk.size(), offset + 8, count * 2) &&
+           std::memcmp(chunk.data() + offset + 8, text.data() + field.TextStart, count * 2) == 0;
+}
+
+// Whether the stream at begin has a shared template's bytes, apart from its
+// name fields, and its name fields give the same names.
+bool SameRelocated(std::span<const std::uint8_t> chunk, std::uint32_t begin,
+                   const std::vector<std::uint8_t>& bytes,
+                   const std::vector<Compiler::NameField>& fields,
+                   const std::vector<std::uint8_t>& text) {
+    const std::uint8_t* data = chunk.data() + begin;
+    std::size_t at = 0;
+    for (const Compiler::NameField& field : fields) {
+        if (std::memcmp(data + at, bytes.data() + at, field.Position - at) != 0 ||
+            !SameName(chunk, begin, field, text)) {
+            return false;
+        }
+        at = field.Position + 4;
+    }
+    return std::memcmp(data + at, bytes.data() + at, bytes.size() - at) == 0;
+}
+
+// Name fields in stream order, each inside the stream: what SameRelocated
+// can check.
+bool FieldsInOrder(const std::vector<Compiler::NameField>& fields, std::size_t size) {
+    std::size_t at = 0;
+    for (const Compiler::NameField& field : fields) {
+        if (field.Position < at || field.Position > size || size - field.Position < 4) {
+            return false;
+        }
+        at = field.Position + 4;
+    }
+    return true;
+}
+
+}  // namespace
+
+const Renderer::SharedTemplate* Renderer::FindSharedTemplate(std::uint32_t definition) const {
+    const auto found = sharedTemplates_.find(SharedTemplateKey(chunk_, definition));
+    if (found == sharedTemplates_.end()) {
+        return nullptr;
+    }
+    const std::uint32_t begin = definition + kTemplateHeaderSize;
+    for (const SharedTemplate& shared : found->second) {
+        // Compiling it here would stay within this record's bounds too; one
+        // that would not is compiled, to fail as it fails.
+        if (budget_.Work + shared.Work > kMaxRecordWork ||
+            budget_.CompiledChars + shared.Compiled->Text.Size() > kMaxCompiledChars) {
+            continue;
+        }
+        if (SameRelocated(chunk_, begin, shared.Bytes, shared.NameFields, shared.NameText)) {
+            return &shared;
+        }
+    }
+    return nullptr;
+}
+
 const Renderer::Program* Renderer::TemplateAt(std::uint32_t definition, std::size_t depth) {
     const auto found = templates_.find(definition);
     if (found != templates_.end()) {
         return found->second.get();
     }
-    auto program = std::make_unique<Program>();
-    if (RangeFits(chunk_.size(), definition, kTemplateHeaderSize)) {
-        const std::uint32_t dataSize = LoadU32(chunk_.data() + definition + 20);
-        const std::size_t begin = definition + kTemplateHeaderSize;
-        if (RangeFits(chunk_.size(), begin, dataSize)) {
-            Compiler compiler(chunk_, *program, budget_);
-            compiler.Run(static_cast<std::uint32_t>(begin),
-                         static_cast<std::uint32_t>(begin + dataSize));
+    std::uint32_t dataSize = 0;
+    bool fits = RangeFits(chunk_.size(), definition, kTemplateHeaderSize);
+    if (fits) {
+        dataSize = LoadU32(chunk_.data() + definition + 20);
+        fits = RangeFits(chunk_.size(), definition + kTemplateHeaderSize, dataSize);
+    }
+    if (fits) {
+        if (const SharedTemplate* shared = FindSharedTemplate(definition);
+            shared != nullptr && cachedChars_ + shared->Compiled->Text.Size() <= kMaxCachedChars) {
+            budget_.Work += shared->Work;
+            budget_.CompiledChars += shared->Compiled->Text.Size();
+            cachedChars_ += shared->Compiled->Text.Size();
+            return templates_.emplace(definition, shared->Compiled).first->second.get();
         }
+    }
+    auto program = std::make_shared<Program>();
+    const std::size_t workBefore = budget_.Work;
+    bool relocatable = false;
+    std::vector<Compiler::NameField> nameFields;
+    std::vector<std::uint8_t> nameText;
+    if (fits) {
+        const std::uint32_t begin = definition + kTemplateHeaderSize;
+        Compiler compiler(chunk_, *program, budget_);
+        compiler.Run(begin, begin + dataSize);
+        relocatable = compiler.Relocatable();
+        nameFields = compiler.NameFields();
+        nameText = compiler.NameText();
     }
     if (!program->Valid && budget_.Work > kMaxRecordWork) {
         // Out of work for this record, not a bad definition: do not remember it.
@@ -737,6 +893,14 @@ const Renderer::Program* Renderer::TemplateAt(std::uint32_t definition, std::siz
         return &uncached;
     }
     cachedChars_ += program->Text.Size();
+    if (program->Valid && relocatable && FieldsInOrder(nameFields, dataSize) &&
+        sharedBytes_ + dataSize + nameText.size() <= kMaxSharedTemplateBytes) {
+        const std::uint8_t* data = chunk_.data() + definition + kTemplateHeaderSize;
+        sharedBytes_ += dataSize + nameText.size();
+        sharedTemplates_[SharedTemplateKey(chunk_, definition)].push_back(
+            SharedTemplate{std::vector<std::uint8_t>(data, data + dataSize), std::move(nameFields),
+                           std::move(nameText), budget_.Work - workBefore, program});
+    }
     // A definition that does not compile is kept too, so it is tried only once.
     return templates_.emplace(definition, std::move(program)).first->second.get();
 }

@@ -35,6 +35,8 @@ inline constexpr std::size_t kMaxRecordTextChars = 4'000'000;
 inline constexpr std::size_t kMaxProgramChars = 1'000'000;
 inline constexpr std::size_t kMaxCompiledChars = 4'000'000;
 inline constexpr std::size_t kMaxCachedChars = 4'000'000;
+// Bytes of definitions kept for the chunks that follow.
+inline constexpr std::size_t kMaxSharedTemplateBytes = 4'000'000;
 
 class Renderer {
   public:
@@ -82,8 +84,16 @@ class Renderer {
     std::span<const std::uint8_t> chunk_;
     const void* chunkOwner_ = nullptr;
     std::uint32_t chunkIndex_ = 0;
-    std::unordered_map<std::uint32_t, std::unique_ptr<Program>> templates_;
+    std::unordered_map<std::uint32_t, std::shared_ptr<const Program>> templates_;
     std::size_t cachedChars_ = 0;
+    // Programs of definitions seen in earlier chunks, which Windows writes
+    // again into every chunk that uses them: a definition whose bytes are the
+    // same, its inline names at the same places relative to it, compiles to
+    // the same program. Kept by data size and the start of the identifier.
+    struct SharedTemplate;
+    const SharedTemplate* FindSharedTemplate(std::uint32_t definition) const;
+    std::unordered_map<std::uint64_t, std::vector<SharedTemplate>> sharedTemplates_;
+    std::size_t sharedBytes_ = 0;
     // Programs by nesting depth: of embedded binary XML, and of templates
     // that no longer fit in the cache.
     std::vector<std::unique_ptr<Program>> scratchPrograms_;
