@@ -8,6 +8,7 @@
 #include "platform/files.h"
 
 #include "util/text.h"
+#include "util/text_scan.h"
 
 namespace uledger {
 
@@ -33,6 +34,16 @@ std::uint64_t ParseDecimal(std::u16string_view text) {
     return value;
 }
 
+// The position of c in text at or after from, or npos, as the view's own
+// find gives it; the text is searched eight characters at a time.
+std::size_t FindChar(std::u16string_view text, char16_t c, std::size_t from = 0) {
+    if (from >= text.size()) {
+        return std::u16string_view::npos;
+    }
+    const std::size_t found = from + FindCharIn(text.data() + from, text.size() - from, c);
+    return found < text.size() ? found : std::u16string_view::npos;
+}
+
 // Appends text with its entity and character references decoded; a
 // reference this renderer does not write is kept as it stands.
 void AppendDecoded(std::u16string& out, std::u16string_view raw) {
@@ -45,7 +56,7 @@ void AppendDecoded(std::u16string& out, std::u16string_view raw) {
     };
     std::size_t i = 0;
     while (i < raw.size()) {
-        const std::size_t amp = raw.find(u'&', i);
+        const std::size_t amp = FindChar(raw, u'&', i);
         if (amp == std::u16string_view::npos) {
             out.append(raw.substr(i));
             return;
@@ -447,7 +458,7 @@ bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {
     std::size_t i = 0;
     while (i < xml.size()) {
         if (xml[i] != u'<') {
-            std::size_t next = xml.find(u'<', i);
+            std::size_t next = FindChar(xml, u'<', i);
             if (next == std::u16string_view::npos) {
                 next = xml.size();
             }
@@ -466,7 +477,7 @@ bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {
             continue;
         }
         if (rest.starts_with(u"<?"sv) || rest.starts_with(u"<!"sv)) {
-            const std::size_t end = rest.find(u'>');
+            const std::size_t end = FindChar(rest, u'>');
             if (end == std::u16string_view::npos) {
                 return false;
             }
@@ -474,7 +485,7 @@ bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {
             continue;
         }
         if (rest.starts_with(u"</"sv)) {
-            const std::size_t end = rest.find(u'>');
+            const std::size_t end = FindChar(rest, u'>');
             if (end == std::u16string_view::npos || depth == 0) {
                 return false;
             }
@@ -534,7 +545,7 @@ bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {
                     return false;
                 }
                 const char16_t quote = rest[k + 1];
-                const std::size_t end = rest.find(quote, k + 2);
+                const std::size_t end = FindChar(rest, quote, k + 2);
                 if (end == std::u16string_view::npos) {
                     return false;
                 }
