@@ -278,24 +278,28 @@ class FieldReader {
         if (depth != 3 || parent != u"System"sv) {
             return;
         }
-        value_.clear();
-        AppendDecoded(value_, raw);
+        // Only the attributes taken are decoded.
+        const auto decoded = [this, raw]() -> const std::u16string& {
+            value_.clear();
+            AppendDecoded(value_, raw);
+            return value_;
+        };
         if (element == u"Provider"sv) {
             if (name == u"Name"sv) {
-                providerName_ = value_;
+                providerName_ = decoded();
             } else if (name == u"EventSourceName"sv) {
-                eventSourceName_ = value_;
+                eventSourceName_ = decoded();
                 hasEventSourceName_ = true;
             }
         } else if (element == u"EventID"sv && name == u"Qualifiers"sv) {
-            qualifiers_ = static_cast<std::uint16_t>(ParseDecimal(value_));
+            qualifiers_ = static_cast<std::uint16_t>(ParseDecimal(decoded()));
         } else if (element == u"TimeCreated"sv && name == u"SystemTime"sv) {
             FileTime time = 0;
-            if (ParseSystemTime(value_, time)) {
+            if (ParseSystemTime(decoded(), time)) {
                 fields_.TimeCreated = time;
             }
         } else if (element == u"Security"sv && name == u"UserID"sv) {
-            ParseSid(value_, fields_.Sid);
+            ParseSid(decoded(), fields_.Sid);
         }
     }
 
@@ -467,7 +471,9 @@ bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {
             continue;
         }
         const std::u16string_view rest = xml.substr(i);
-        if (rest.starts_with(u"<![CDATA["sv)) {
+        // What follows the '<' tells the kind of markup.
+        const char16_t second = rest.size() > 1 ? rest[1] : u'\0';
+        if (second == u'!' && rest.starts_with(u"<![CDATA["sv)) {
             const std::size_t end = rest.find(u"]]>"sv);
             if (end == std::u16string_view::npos) {
                 return false;
@@ -476,7 +482,7 @@ bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {
             i += end + 3;
             continue;
         }
-        if (rest.starts_with(u"<?"sv) || rest.starts_with(u"<!"sv)) {
+        if (second == u'?' || second == u'!') {
             const std::size_t end = FindChar(rest, u'>');
             if (end == std::u16string_view::npos) {
                 return false;
@@ -484,7 +490,7 @@ bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {
             i += end + 1;
             continue;
         }
-        if (rest.starts_with(u"</"sv)) {
+        if (second == u'/') {
             const std::size_t end = FindChar(rest, u'>');
             if (end == std::u16string_view::npos || depth == 0) {
                 return false;
