@@ -240,6 +240,14 @@ std::uint16_t EventTypeOfLevel(std::uint64_t level) {
     }
 }
 
+// Whether a name is the literal given: compared as bytes, which the compiler
+// does in a few word comparisons for a literal's known length.
+bool Is(std::u16string_view name, std::u16string_view literal) {
+    return name.size() == literal.size() &&
+           (literal.empty() ||
+            std::memcmp(name.data(), literal.data(), literal.size() * sizeof(char16_t)) == 0);
+}
+
 // Collects the fields while the document is walked.
 class FieldReader {
   public:
@@ -252,22 +260,22 @@ class FieldReader {
         }
         captureDepth_ = depth;
         text_.clear();
-        if (parent == u"System"sv) {
-            if (name == u"EventID"sv) {
+        if (Is(parent, u"System"sv)) {
+            if (Is(name, u"EventID"sv)) {
                 capture_ = Capture::EventId;
-            } else if (name == u"Level"sv) {
+            } else if (Is(name, u"Level"sv)) {
                 capture_ = Capture::Level;
-            } else if (name == u"Task"sv) {
+            } else if (Is(name, u"Task"sv)) {
                 capture_ = Capture::Task;
-            } else if (name == u"EventRecordID"sv) {
+            } else if (Is(name, u"EventRecordID"sv)) {
                 capture_ = Capture::RecordId;
-            } else if (name == u"Computer"sv) {
+            } else if (Is(name, u"Computer"sv)) {
                 capture_ = Capture::Computer;
             }
-        } else if (parent == u"EventData"sv) {
-            if (name == u"Data"sv) {
+        } else if (Is(parent, u"EventData"sv)) {
+            if (Is(name, u"Data"sv)) {
                 capture_ = Capture::DataString;
-            } else if (name == u"Binary"sv) {
+            } else if (Is(name, u"Binary"sv)) {
                 capture_ = Capture::Binary;
             }
         }
@@ -275,7 +283,7 @@ class FieldReader {
 
     void OnAttribute(std::size_t depth, std::u16string_view parent, std::u16string_view element,
                      std::u16string_view name, std::u16string_view raw) {
-        if (depth != 3 || parent != u"System"sv) {
+        if (depth != 3 || !Is(parent, u"System"sv)) {
             return;
         }
         // Only the attributes taken are decoded.
@@ -284,21 +292,21 @@ class FieldReader {
             AppendDecoded(value_, raw);
             return value_;
         };
-        if (element == u"Provider"sv) {
-            if (name == u"Name"sv) {
+        if (Is(element, u"Provider"sv)) {
+            if (Is(name, u"Name"sv)) {
                 providerName_ = decoded();
-            } else if (name == u"EventSourceName"sv) {
+            } else if (Is(name, u"EventSourceName"sv)) {
                 eventSourceName_ = decoded();
                 hasEventSourceName_ = true;
             }
-        } else if (element == u"EventID"sv && name == u"Qualifiers"sv) {
+        } else if (Is(element, u"EventID"sv) && Is(name, u"Qualifiers"sv)) {
             qualifiers_ = static_cast<std::uint16_t>(ParseDecimal(decoded()));
-        } else if (element == u"TimeCreated"sv && name == u"SystemTime"sv) {
+        } else if (Is(element, u"TimeCreated"sv) && Is(name, u"SystemTime"sv)) {
             FileTime time = 0;
             if (ParseSystemTime(decoded(), time)) {
                 fields_.TimeCreated = time;
             }
-        } else if (element == u"Security"sv && name == u"UserID"sv) {
+        } else if (Is(element, u"Security"sv) && Is(name, u"UserID"sv)) {
             ParseSid(decoded(), fields_.Sid);
         }
     }
@@ -384,12 +392,14 @@ void PutU32(std::vector<std::uint8_t>& record, std::size_t at, std::uint32_t val
 }
 
 void AppendText(std::vector<std::uint8_t>& record, std::u16string_view text) {
+    // Grown once, then filled (the two last bytes stay zero: the terminator).
+    const std::size_t at = record.size();
+    record.resize(at + (text.size() + 1) * 2);
+    std::uint8_t* target = record.data() + at;
     for (const char16_t c : text) {
-        record.push_back(static_cast<std::uint8_t>(c));
-        record.push_back(static_cast<std::uint8_t>(c >> 8));
+        *target++ = static_cast<std::uint8_t>(c);
+        *target++ = static_cast<std::uint8_t>(c >> 8);
     }
-    record.push_back(0);
-    record.push_back(0);
 }
 
 std::uint32_t UnixSecondsOf(FileTime time) {
@@ -514,7 +524,7 @@ bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {
                       : std::u16string_view();
         stack[depth++] = OpenName{name.data(), name.size()};
         if (depth == 1) {
-            if (name != u"Event"sv) {
+            if (!Is(name, u"Event"sv)) {
                 return false;
             }
             sawEvent = true;
