@@ -345,7 +345,7 @@ class FieldReader {
                 fields_.ComputerName = text_;
                 break;
             case Capture::DataString:
-                fields_.Strings.push_back(text_);
+                AddString();
                 break;
             case Capture::Binary:
                 ParseHexBytes(text_, fields_.Data);
@@ -362,13 +362,25 @@ class FieldReader {
     }
 
   private:
+    // A copy of the text in one of the strings kept from earlier records.
+    void AddString() {
+        std::vector<std::u16string>& spare = fields_.Work.SpareStrings;
+        std::u16string text;
+        if (!spare.empty()) {
+            text = std::move(spare.back());
+            spare.pop_back();
+        }
+        text.assign(text_);
+        fields_.Strings.push_back(std::move(text));
+    }
+
     ClassicFields& fields_;
     Capture capture_ = Capture::None;
     std::size_t captureDepth_ = 0;
-    std::u16string text_;
-    std::u16string value_;
-    std::u16string providerName_;
-    std::u16string eventSourceName_;
+    std::u16string& text_ = fields_.Work.Text;
+    std::u16string& value_ = fields_.Work.Value;
+    std::u16string& providerName_ = fields_.Work.ProviderName;
+    std::u16string& eventSourceName_ = fields_.Work.EventSourceName;
     bool hasEventSourceName_ = false;
     std::uint16_t qualifiers_ = 0;
     std::uint16_t eventId_ = 0;
@@ -452,9 +464,14 @@ void ClassicFields::Clear() {
     RecordNumber = 0;
     HasRecordNumber = false;
     TimeCreated = 0;
+    for (std::u16string& text : Strings) {
+        Work.SpareStrings.push_back(std::move(text));
+    }
     Strings.clear();
     Sid.clear();
     Data.clear();
+    Work.ProviderName.clear();
+    Work.EventSourceName.clear();
 }
 
 bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {

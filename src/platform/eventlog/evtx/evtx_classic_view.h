@@ -28,6 +28,18 @@ struct ClassicFields {
     std::vector<std::uint8_t> Sid;        // binary form of Security/@UserID; empty without
     std::vector<std::uint8_t> Data;       // the bytes of EventData/Binary
 
+    // Storage that reading keeps from one record to the next, so that a
+    // record's texts need no new memory once the first records are read.
+    struct Scratch {
+        std::u16string Text;
+        std::u16string Value;
+        std::u16string ProviderName;
+        std::u16string EventSourceName;
+        std::vector<std::u16string> SpareStrings;  // earlier records' Strings
+    };
+    Scratch Work;
+
+    // Empties the fields; the strings' storage is kept in Work.
     void Clear();
 };
 
