@@ -3,11 +3,12 @@
 // of their time looking for the end of a name, a value or a text; a loop over
 // single characters mispredicts at the end of every short run.
 //
-// The scans over NUL-terminated text read whole aligned 16-byte blocks, which
-// may hold characters before the start or after the terminator. Such a block
-// never crosses a page boundary, so the read is safe on the machine; it is
-// outside the language's rules, which AddressSanitizer enforces, so sanitized
-// builds (and processors without SSE2) use the plain loops.
+// The scans read whole 16-byte blocks, which may hold characters before the
+// start or after the terminator (or after the end of a counted text): aligned
+// blocks, or blocks that lie within one page. Such a read never crosses a page
+// boundary, so it is safe on the machine; it is outside the language's rules,
+// which AddressSanitizer enforces, so sanitized builds (and processors without
+// SSE2) use the plain loops.
 #pragma once
 
 #include <algorithm>
@@ -141,24 +142,6 @@ ULEDGER_SCAN_INLINE std::size_t FindBlankOr(const char16_t* text, std::size_t i)
     return i;
 }
 
-// The position of the first c or terminator at or after text[i].
-ULEDGER_SCAN_INLINE std::size_t FindCharOrEnd(const char16_t* text, std::size_t i, char16_t c) {
-#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
-    if ((reinterpret_cast<std::uintptr_t>(text) & 1) == 0) {
-        const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
-        return text_scan_detail::ScanFrom(text, i, [wanted](__m128i v) {
-            const __m128i hits =
-                _mm_or_si128(_mm_cmpeq_epi16(v, wanted), _mm_cmpeq_epi16(v, _mm_setzero_si128()));
-            return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
-        });
-    }
-#endif
-    while (text[i] != c && text[i] != u'\0') {
-        ++i;
-    }
-    return i;
-}
-
 // The position of the first a, b or terminator at or after text[i].
 ULEDGER_SCAN_INLINE std::size_t FindEitherOrEnd(const char16_t* text, std::size_t i, char16_t a,
                                                 char16_t b) {
@@ -178,6 +161,11 @@ ULEDGER_SCAN_INLINE std::size_t FindEitherOrEnd(const char16_t* text, std::size_
         ++i;
     }
     return i;
+}
+
+// The position of the first c or terminator at or after text[i].
+ULEDGER_SCAN_INLINE std::size_t FindCharOrEnd(const char16_t* text, std::size_t i, char16_t c) {
+    return FindEitherOrEnd(text, i, c, c);
 }
 
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
