@@ -895,11 +895,17 @@ const Renderer::Program* Renderer::TemplateAt(std::uint32_t definition, std::siz
     cachedChars_ += program->Text.Size();
     if (program->Valid && relocatable && FieldsInOrder(nameFields, dataSize) &&
         sharedBytes_ + dataSize + nameText.size() <= kMaxSharedTemplateBytes) {
-        const std::uint8_t* data = chunk_.data() + definition + kTemplateHeaderSize;
-        sharedBytes_ += dataSize + nameText.size();
-        sharedTemplates_[SharedTemplateKey(chunk_, definition)].push_back(
-            SharedTemplate{std::vector<std::uint8_t>(data, data + dataSize), std::move(nameFields),
-                           std::move(nameText), budget_.Work - workBefore, program});
+        // A few definitions per key: a lookup then compares at most a few
+        // times the bytes that compiling would read.
+        std::vector<SharedTemplate>& alike =
+            sharedTemplates_[SharedTemplateKey(chunk_, definition)];
+        if (alike.size() < kMaxSharedTemplatesPerKey) {
+            const std::uint8_t* data = chunk_.data() + definition + kTemplateHeaderSize;
+            sharedBytes_ += dataSize + nameText.size();
+            alike.push_back(SharedTemplate{std::vector<std::uint8_t>(data, data + dataSize),
+                                           std::move(nameFields), std::move(nameText),
+                                           budget_.Work - workBefore, program});
+        }
     }
     // A definition that does not compile is kept too, so it is tried only once.
     return templates_.emplace(definition, std::move(program)).first->second.get();

@@ -35,8 +35,10 @@ inline constexpr std::size_t kMaxRecordTextChars = 4'000'000;
 inline constexpr std::size_t kMaxProgramChars = 1'000'000;
 inline constexpr std::size_t kMaxCompiledChars = 4'000'000;
 inline constexpr std::size_t kMaxCachedChars = 4'000'000;
-// Bytes of definitions kept for the chunks that follow.
+// Definitions kept for the chunks that follow: their bytes, and how many of
+// one data size and identifier.
 inline constexpr std::size_t kMaxSharedTemplateBytes = 4'000'000;
+inline constexpr std::size_t kMaxSharedTemplatesPerKey = 4;
 
 class Renderer {
   public:
