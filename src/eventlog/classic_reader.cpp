@@ -120,9 +120,8 @@ void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink)
     // Records are read in large blocks and gathered; a view points into the
     // gathering buffer, so records are not copied again.
     const auto readBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBufferSize);
-    // Its room doubles: a large log gathered in many reads is then moved a
-    // few times rather than once per read (the allocator moves a large block
-    // by remapping its pages, and room not yet written takes no memory).
+    // Grown a read at a time in place, so a large log is not held twice
+    // while the buffer moves.
     GrowableArray<std::uint8_t> gathered(kReadBufferSize);
     nextIndex_ = 0;
     for (;;) {
@@ -136,12 +135,6 @@ void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink)
         }
         if (bytesRead > kReadBufferSize) {
             break;
-        }
-        if (gathered.Capacity() - gathered.Count() < bytesRead) {
-            // When twice the room cannot be had, Append still tries what the
-            // read needs.
-            gathered.Reserve(
-                std::max<std::size_t>(gathered.Count() + bytesRead, 2 * gathered.Capacity()));
         }
         if (!gathered.Append(std::span<const std::uint8_t>(readBuffer.get(), bytesRead))) {
             break;

@@ -71,18 +71,6 @@ class GrowableArray {
         block_.Free();
         count_ = capacity_ = 0;
     }
-    // Room for at least capacity records; false (array unchanged) when that
-    // size cannot be had.
-    bool Reserve(std::size_t capacity) {
-        if (capacity <= capacity_) {
-            return true;
-        }
-        if (!block_.Resize(capacity, sizeof(T))) {
-            return false;
-        }
-        capacity_ = capacity;
-        return true;
-    }
 
     std::size_t Count() const { return count_; }
     std::size_t Capacity() const { return capacity_; }

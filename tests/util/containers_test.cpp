@@ -103,25 +103,6 @@ TEST(GrowableArrayTest, AppendsRunsInWholeSteps) {
     EXPECT_EQ(array[16], 1);
 }
 
-TEST(GrowableArrayTest, ReservedRoomIsUsedBeforeTheStepsAndKeepsTheRecords) {
-    GrowableArray<std::uint8_t> array(8);
-    const std::uint8_t run[] = {1, 2, 3};
-    ASSERT_TRUE(array.Append(std::span<const std::uint8_t>(run, 3)));
-    ASSERT_TRUE(array.Reserve(100));
-    EXPECT_EQ(array.Capacity(), 100u);
-    EXPECT_TRUE(array.Reserve(50));  // less than there is: nothing changes
-    EXPECT_EQ(array.Capacity(), 100u);
-    for (int k = 0; k < 32; ++k) {
-        ASSERT_TRUE(array.Append(std::span<const std::uint8_t>(run, 3)));
-    }
-    EXPECT_EQ(array.Capacity(), 100u);
-    ASSERT_EQ(array.Count(), 99u);
-    EXPECT_EQ(array[0], 1);
-    EXPECT_EQ(array[98], 3);
-    ASSERT_TRUE(array.Append(std::span<const std::uint8_t>(run, 3)));
-    EXPECT_EQ(array.Capacity(), 108u);
-}
-
 TEST(TextBufferTest, ReservesInSteps) {
     TextBuffer buffer(256);
     EXPECT_STREQ(reinterpret_cast<const char*>(buffer.GetText()), "");
