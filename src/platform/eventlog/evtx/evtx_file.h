@@ -31,17 +31,13 @@ inline constexpr std::uint32_t kErrorFileCorrupt = 1392;
 
 // Little-endian loads for ranges the caller has already checked.
 inline std::uint16_t LoadU16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    return LoadLittleEndian<std::uint16_t>(p);
 }
 inline std::uint32_t LoadU32(const std::uint8_t* p) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) {
-        value = (value << 8) | p[i];
-    }
-    return value;
+    return LoadLittleEndian<std::uint32_t>(p);
 }
 inline std::uint64_t LoadU64(const std::uint8_t* p) {
-    return LoadU32(p) | (static_cast<std::uint64_t>(LoadU32(p + 4)) << 32);
+    return LoadLittleEndian<std::uint64_t>(p);
 }
 
 // True when bytes start with the file signature "ElfFile\0" and hold the
