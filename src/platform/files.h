@@ -58,6 +58,12 @@ bool WriteText(FileHandle& file, std::u16string_view text);
 // The two bytes FF FE.
 bool WriteByteOrderMark(FileHandle& file);
 
+// Reads up to buffer.size() bytes at offset of an open file into buffer;
+// read is how many came, fewer only at the end of the file. False on a
+// failure, with the system's error code set.
+bool ReadAt(const FileHandle& file, std::uint64_t offset, std::span<std::uint8_t> buffer,
+            std::size_t& read);
+
 // Size of an open regular file; false for a folder or on failure.
 bool RegularFileSize(const FileHandle& file, std::uint64_t& size);
 

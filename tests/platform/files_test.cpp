@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "temp_folder.h"
@@ -146,6 +147,42 @@ TEST(Files, MappedViewShowsTheWholeFile) {
     MappedView moved = std::move(view);
     EXPECT_FALSE(view);
     EXPECT_EQ(moved.Bytes()[0], '0');
+}
+
+TEST(Files, ReadAtTakesBytesFromAnyPlaceUpToTheEnd) {
+    TempFolder folder;
+    std::string content(200'000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<char>(i * 7);
+    }
+    FileHandle file = OpenForRead(folder.WriteFile(u"r.bin", content));
+    ASSERT_TRUE(file);
+    struct Case {
+        std::uint64_t Offset;
+        std::size_t Wanted;
+        std::size_t Read;
+    } const cases[] = {
+        {0, 10, 10},         {131'072, 65'536, 65'536},  // a large read in the middle
+        {199'990, 100, 10},                              // cut by the end of the file
+        {200'000, 16, 0},                                // at the end
+        {1ull << 40, 16, 0},                             // far past it
+        {5, 0, 0},                                       // nothing asked
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> buffer(c.Wanted, 0xEE);
+        std::size_t read = 99;
+        ASSERT_TRUE(ReadAt(file, c.Offset, buffer, read)) << c.Offset;
+        ASSERT_EQ(read, c.Read) << c.Offset;
+        for (std::size_t i = 0; i < read; ++i) {
+            ASSERT_EQ(buffer[i], static_cast<std::uint8_t>(content[c.Offset + i])) << c.Offset;
+        }
+    }
+
+    std::uint8_t byte = 0;
+    std::size_t read = 99;
+    FileHandle closed;
+    EXPECT_FALSE(ReadAt(closed, 0, std::span(&byte, 1), read));
+    EXPECT_EQ(read, 0u);
 }
 
 TEST(Files, EmptyFilesAndFoldersDoNotMap) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "platform/file_search.h"
@@ -96,6 +97,35 @@ bool WriteBytes(FileHandle& file, std::span<const std::uint8_t> bytes) {
             return false;
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool ReadAt(const FileHandle& file, std::uint64_t offset, std::span<std::uint8_t> buffer,
+            std::size_t& read) {
+    read = 0;
+    if (!file) {
+        errno = EBADF;
+        return false;
+    }
+    while (read < buffer.size()) {
+        const std::uint64_t at = offset + read;
+        if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+            errno = EINVAL;
+            return false;
+        }
+        const ssize_t got = ::pread(static_cast<int>(file.Get()), buffer.data() + read,
+                                    buffer.size() - read, static_cast<off_t>(at));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        read += static_cast<std::size_t>(got);
     }
     return true;
 }

@@ -75,6 +75,35 @@ bool WriteBytes(FileHandle& file, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+bool ReadAt(const FileHandle& file, std::uint64_t offset, std::span<std::uint8_t> buffer,
+            std::size_t& read) {
+    read = 0;
+    if (!file) {
+        ::SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    while (read < buffer.size()) {
+        const std::uint64_t at = offset + read;
+        const DWORD wanted =
+            static_cast<DWORD>(std::min<std::size_t>(buffer.size() - read, 1u << 30));
+        OVERLAPPED place{};
+        place.Offset = static_cast<DWORD>(at);
+        place.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD got = 0;
+        if (!::ReadFile(ToHandle(file.Get()), buffer.data() + read, wanted, &got, &place)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        read += got;
+    }
+    return true;
+}
+
 bool RegularFileSize(const FileHandle& file, std::uint64_t& size) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!file || !::GetFileInformationByHandle(ToHandle(file.Get()), &info)) {

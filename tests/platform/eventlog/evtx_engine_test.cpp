@@ -319,6 +319,53 @@ TEST(EvtxClose, EventsOutliveTheirQueryAndHandlesCloseOnce) {
     }
 }
 
+// The engine reads a file a chunk at a time and keeps only the last few: an
+// event of a chunk it has let go must render as well as any.
+TEST(EvtxRender, EventsOfEarlierChunksRenderInAnyOrder) {
+    TempFolder folder;
+    const std::u16string path = folder.WriteFile(u"s.evtx", NumberedFile(9, 2));
+    const EvtHandle query = Api().Query(nullptr, path.c_str(), nullptr, kFileQuery);
+    ASSERT_NE(query, nullptr);
+    EvtHandle events[9] = {};
+    std::uint32_t returned = 0;
+    ASSERT_TRUE(Api().Next(query, 9, events, 5000, 0, &returned));
+    ASSERT_EQ(returned, 9u);
+    std::vector<std::u16string> ids;
+    for (const std::size_t i : {8, 0, 7, 1, 4, 6, 2, 5, 3, 8, 0}) {
+        ids.push_back(ElementText(RenderXml(events[i]), u"EventRecordID"));
+    }
+    EXPECT_EQ(ids, Ids({9, 1, 8, 2, 5, 7, 3, 6, 4, 9, 1}));
+    for (const EvtHandle event : events) {
+        Api().Close(event);
+    }
+    Api().Close(query);
+}
+
+// Another program may write the log while it is read (it is opened shared):
+// chunks that are gone by the time they are read give nothing.
+TEST(EvtxQuery, AFileCutShortWhileOpenGivesWhatIsLeft) {
+    TempFolder folder;
+    const std::vector<std::uint8_t> whole = NumberedFile(6, 2);
+    const std::u16string path = folder.WriteFile(u"s.evtx", whole);
+    const EvtHandle query = Api().Query(nullptr, path.c_str(), nullptr, kFileQuery);
+    ASSERT_NE(query, nullptr);
+    EvtHandle event = nullptr;
+    std::uint32_t returned = 0;
+    ASSERT_TRUE(Api().Next(query, 1, &event, 5000, 0, &returned));
+    std::vector<std::u16string> ids{ElementText(RenderXml(event), u"EventRecordID")};
+    Api().Close(event);
+
+    // The same file, rewritten in place with its first chunk only.
+    folder.WriteFile(u"s.evtx", std::span(whole).first(4096 + 65536));
+    while (Api().Next(query, 1, &event, 5000, 0, &returned)) {
+        ids.push_back(ElementText(RenderXml(event), u"EventRecordID"));
+        Api().Close(event);
+    }
+    EXPECT_EQ(LastErrorCode(), kErrorNoMoreItems);
+    EXPECT_EQ(ids, Ids({1, 2}));
+    Api().Close(query);
+}
+
 // Six records in three chunks, damaged by the writer in the ways it knows.
 TEST(EvtxDamagedFiles, WhatCanBeReadIsRead) {
     TempFolder folder;

@@ -31,19 +31,16 @@ std::shared_ptr<const EvtxFile> EvtxFile::Open(std::u16string_view path, std::ui
         error = kErrorAccessDenied;
         return nullptr;
     }
-    if (size < kFileHeaderSize) {
-        error = kErrorFileCorrupt;
-        return nullptr;
-    }
-    MappedView view = MappedView::Map(handle, size);
-    if (!view || !IsEvtxFileHeader(view.Bytes())) {
+    std::uint8_t header[kFileHeaderSize];
+    std::size_t read = 0;
+    if (size < kFileHeaderSize || !ReadAt(handle, 0, header, read) ||
+        !IsEvtxFileHeader(std::span(header, read))) {
         error = kErrorFileCorrupt;
         return nullptr;
     }
     auto file = std::make_shared<EvtxFile>();
     file->file_ = std::move(handle);
-    file->view_ = std::move(view);
-    file->bytes_ = file->view_.Bytes();
+    file->size_ = size;
     return file;
 }
 
@@ -52,23 +49,59 @@ std::shared_ptr<const EvtxFile> EvtxFile::Borrow(std::span<const std::uint8_t> b
         return nullptr;
     }
     auto file = std::make_shared<EvtxFile>();
-    file->bytes_ = bytes;
+    file->borrowed_ = bytes;
+    file->size_ = bytes.size();
     return file;
 }
 
 std::size_t EvtxFile::ChunkSlotCount() const {
-    if (bytes_.size() <= kFileHeaderBlockSize) {
+    if (size_ <= kFileHeaderBlockSize) {
         return 0;
     }
-    return (bytes_.size() - kFileHeaderBlockSize + kChunkSize - 1) / kChunkSize;
+    const std::uint64_t slots = (size_ - kFileHeaderBlockSize + kChunkSize - 1) / kChunkSize;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(slots, SIZE_MAX));
 }
 
 std::span<const std::uint8_t> EvtxFile::ChunkSlot(std::size_t index) const {
     if (index >= ChunkSlotCount()) {
         return {};
     }
-    const std::size_t start = kFileHeaderBlockSize + index * kChunkSize;
-    return bytes_.subspan(start, std::min(kChunkSize, bytes_.size() - start));
+    const std::uint64_t start =
+        kFileHeaderBlockSize + static_cast<std::uint64_t>(index) * kChunkSize;
+    const auto length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, size_ - start));
+    if (!file_) {
+        return borrowed_.subspan(static_cast<std::size_t>(start), length);
+    }
+    return ReadChunkSlot(index, start, length);
+}
+
+std::span<const std::uint8_t> EvtxFile::ReadChunkSlot(std::size_t index, std::uint64_t start,
+                                                      std::size_t length) const {
+    ++uses_;
+    ChunkBuffer* target = &buffers_[0];
+    for (ChunkBuffer& buffer : buffers_) {
+        if (buffer.index == index) {
+            buffer.lastUse = uses_;
+            return {buffer.bytes.get(), buffer.size};
+        }
+        if (buffer.lastUse < target->lastUse) {
+            target = &buffer;
+        }
+    }
+    if (!target->bytes) {
+        target->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkSize);
+    }
+    std::size_t read = 0;
+    if (!ReadAt(file_, start, std::span(target->bytes.get(), length), read)) {
+        target->index = SIZE_MAX;
+        target->lastUse = 0;
+        return {};
+    }
+    target->index = index;
+    target->size = read;
+    target->lastUse = uses_;
+    return {target->bytes.get(), read};
 }
 
 std::uint32_t ChunkRecordLimit(std::span<const std::uint8_t> chunk) {

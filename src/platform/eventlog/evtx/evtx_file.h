@@ -44,12 +44,16 @@ inline std::uint64_t LoadU64(const std::uint8_t* p) {
 // header's fields.
 bool IsEvtxFileHeader(std::span<const std::uint8_t> bytes);
 
-// The bytes of an .evtx file, mapped from disk or lent by the caller.
+// The bytes of an .evtx file, read from disk a chunk place at a time or lent
+// whole by the caller. Reading rather than mapping: the first touch of each
+// page of a mapping costs more than the copy a read makes, and a file that
+// another program cuts short while it is open gives fewer bytes rather than a
+// fault. Used by one thread at a time.
 class EvtxFile {
   public:
-    // Opens and maps a file; nullptr with error set to a Windows code when the
-    // file does not open (kErrorFileNotFound) or is not an .evtx file
-    // (kErrorFileCorrupt).
+    // Opens a file and checks its header; nullptr with error set to a Windows
+    // code when the file does not open (kErrorFileNotFound) or is not an
+    // .evtx file (kErrorFileCorrupt).
     static std::shared_ptr<const EvtxFile> Open(std::u16string_view path, std::uint32_t& error);
     // Over bytes that the caller keeps unchanged while the result lives;
     // nullptr when they are not an .evtx file.
@@ -59,16 +63,31 @@ class EvtxFile {
     EvtxFile(const EvtxFile&) = delete;
     EvtxFile& operator=(const EvtxFile&) = delete;
 
-    std::span<const std::uint8_t> Bytes() const { return bytes_; }
-    // Places for chunks after the header block, the last one possibly cut short.
+    // Places for chunks after the header block, the last one possibly cut
+    // short, as the file's size was when it was opened.
     std::size_t ChunkSlotCount() const;
-    // The bytes of a chunk place: kChunkSize, or fewer for a cut-off last one.
+    // The bytes of a chunk place: kChunkSize, or fewer for a cut-off last one
+    // or a file that has become shorter; empty when it cannot be read. The
+    // last two places read from disk are kept: their bytes stay where they
+    // are while at most one other place is asked for, so a caller holds them
+    // for one step only.
     std::span<const std::uint8_t> ChunkSlot(std::size_t index) const;
 
   private:
+    struct ChunkBuffer {
+        std::size_t index = SIZE_MAX;
+        std::size_t size = 0;
+        std::uint64_t lastUse = 0;
+        std::unique_ptr<std::uint8_t[]> bytes;
+    };
+    std::span<const std::uint8_t> ReadChunkSlot(std::size_t index, std::uint64_t start,
+                                                std::size_t length) const;
+
     FileHandle file_;
-    MappedView view_;
-    std::span<const std::uint8_t> bytes_;
+    std::uint64_t size_ = 0;
+    std::span<const std::uint8_t> borrowed_;
+    mutable ChunkBuffer buffers_[2];
+    mutable std::uint64_t uses_ = 0;
 };
 
 // One event record, located inside its chunk.
