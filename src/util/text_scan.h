@@ -76,19 +76,25 @@ ULEDGER_SCAN_INLINE std::size_t ScanAligned(const char16_t* text, std::size_t i,
     return static_cast<std::size_t>(found - reinterpret_cast<const char*>(text)) / 2;
 }
 
-// The same, first reading the eight characters from text[i] as they lie when
-// that read stays within one page: most runs are short and end there.
+// The same, first reading the sixteen characters from text[i] as they lie
+// when that read stays within one page: most runs are short and end there,
+// and names of nine to sixteen characters, common in event XML, do not make
+// the branch after the first eight guess wrong.
 template <typename Mask>
 ULEDGER_SCAN_INLINE std::size_t ScanFrom(const char16_t* text, std::size_t i, Mask mask) {
     constexpr std::uintptr_t kPage = 4096;
     const auto address = reinterpret_cast<std::uintptr_t>(text + i);
-    if ((address & (kPage - 1)) <= kPage - 16) {
-        const std::uint32_t bits = mask(LoadBeyond(text + i));
+    if ((address & (kPage - 1)) <= kPage - 32) {
+        // Bits of the second block count only where the first has none, so
+        // a terminator in the first stops the search before anything read
+        // past it matters.
+        const std::uint32_t bits =
+            mask(LoadBeyond(text + i)) | (mask(LoadBeyond(text + i + 8)) << 16);
         if (bits != 0) {
             return i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
         }
-        // No terminator among them: the eight characters are all text.
-        i += 8;
+        // No terminator among them: the sixteen characters are all text.
+        i += 16;
     }
     return ScanAligned(text, i, mask);
 }
