@@ -728,6 +728,105 @@ TEST(EvtxTemplates, ALaterRecordUsesTheDefinitionAnEarlierOneWrote) {
     EXPECT_EQ(all[1], u"<V>2</V>");
 }
 
+// Records of one template whose values are empty, or write no text, in
+// different places, one after another: each renders as it does alone, where
+// the renderer has seen no earlier record of the template.
+TEST(EvtxTemplates, RecordsOfOneTemplateRenderAsAloneWhateverCameBefore) {
+    // A string of one NUL: bytes that write no text.
+    static constexpr char16_t kNul[] = u"(NUL)";
+    const auto bytesOf = [](const char16_t* s) {
+        return s == kNul ? std::vector<std::uint8_t>{0, 0} : Utf16(s);
+    };
+    struct Values {
+        const char16_t* Attribute;  // nullptr: the null type
+        const char16_t* Content;
+        const char16_t* Embedded;  // a template instance of its own
+        const char16_t* More;      // beside Content in its element
+        bool Short = false;        // the last value is missing
+    };
+    const auto write = [&bytesOf](ChunkBuilder& c, const Values& v, std::optional<std::uint32_t> at,
+                                  std::uint64_t id) {
+        const auto text = [&bytesOf](const char16_t* s) {
+            return s == nullptr ? TestValue{0x00, {}, {}} : TestValue{0x01, bytesOf(s), {}};
+        };
+        std::vector<TestValue> values{text(v.Attribute), text(v.Content)};
+        {
+            TestValue embedded{0x00, {}, {}};
+            if (v.Embedded != nullptr) {
+                embedded.Type = 0x21;
+                embedded.Tokens = [&c, &bytesOf, inner = v.Embedded] {
+                    c.Fragment();
+                    c.Template(
+                        [&c] {
+                            c.Fragment();
+                            c.Open(u"In");
+                            c.CloseStart();
+                            c.Substitution(0, 0x01, true);
+                            c.End();
+                            c.EndOfStream();
+                        },
+                        {{0x01, bytesOf(inner), {}}});
+                    c.EndOfStream();
+                };
+            }
+            values.push_back(embedded);
+        }
+        if (!v.Short) {
+            values.push_back(text(v.More));
+        }
+        c.BeginRecord(id);
+        c.Fragment();
+        const std::uint32_t definition = c.Template(
+            [&c] {
+                c.Fragment();
+                c.Open(u"E", true);
+                c.Attribute(u"A");
+                c.Substitution(0, 0x01, true);
+                c.CloseStart();
+                c.Open(u"X");
+                c.CloseStart();
+                c.Substitution(1, 0x01, true);
+                c.Substitution(3, 0x01, true);
+                c.End();
+                c.Open(u"U");
+                c.CloseStart();
+                c.Substitution(2, 0x21, true);
+                c.End();
+                c.End();
+                c.EndOfStream();
+            },
+            values, at);
+        c.EndOfStream();
+        c.EndRecord();
+        return definition;
+    };
+    const Values records[] = {
+        {u"a", u"x", u"in", nullptr},
+        {u"b", u"x2", u"in2", nullptr},        // values in the same places
+        {u"a", kNul, u"in", nullptr},          // one that writes no text
+        {kNul, u"x", kNul, nullptr},           // others that write none
+        {nullptr, nullptr, nullptr, nullptr},  // empty elsewhere
+        {nullptr, nullptr, nullptr, nullptr},
+        {nullptr, u"x", nullptr, nullptr, true},
+        {u"a", u"x", u"in", nullptr},
+        {u"a", u"x", u"in", u"m"},
+    };
+    ChunkBuilder together;
+    std::optional<std::uint32_t> definition;
+    std::vector<std::optional<std::u16string>> alone;
+    std::uint64_t id = 1;
+    for (const Values& values : records) {
+        definition = write(together, values, definition, id++);
+        ChunkBuilder single;
+        write(single, values, std::nullopt, 1);
+        alone.push_back(RenderOne(MakeFile({&single})));
+    }
+    EXPECT_EQ(RenderAll(MakeFile({&together})), alone);
+    EXPECT_EQ(alone[0], u"<E A='a'><X>x</X><U><In>in</In></U></E>");
+    EXPECT_EQ(alone[2], u"<E A='a'><U><In>in</In></U></E>");
+    EXPECT_EQ(alone[4], u"<E></E>");
+}
+
 // Chunks whose template definitions are alike but for where they lie, a
 // literal, or the text of a name (inline, or stored before the template): a
 // renderer that has read one chunk renders the next exactly as a renderer

@@ -64,15 +64,49 @@ struct Renderer::Op {
     std::uint32_t TailLength = 0;
 };
 
+// One run of a template program as what it wrote: pieces of fixed text,
+// values and embedded binary XML, in order. Which elements and attributes a
+// run leaves out, and so which pieces it writes, depends only on which values
+// are empty (no bytes, or the null type) and on which values write no text;
+// a later record whose values are empty in the same places writes the same
+// pieces around its own values, unless one of them writes no text where the
+// kept run's wrote some, or the other way round (then the program executes).
+// Runs with arrays or nested template instances are not replayed.
+struct Renderer::Trace {
+    enum class StepKind : std::uint8_t { Text, Value, Embedded };
+    struct Step {
+        std::size_t OutStart = 0;  // where the run wrote it
+        std::size_t OutEnd = 0;
+        std::size_t TextStart = 0;  // Text: in Text
+        std::uint32_t ValueIndex = 0;
+        StepKind Kind = StepKind::Text;
+        bool WroteNothing = false;  // a value that wrote no text
+        Escape ValueEscape = Escape::Content;
+    };
+    std::uint64_t EmptyValues = 0;  // bit i: value i is empty
+    std::size_t ValueCount = 0;
+    bool Replayable = true;
+    // Of the record's work bound, as the run took it outside embedded runs.
+    std::size_t Work = 0;
+    std::size_t EmbeddedWork = 0;
+    std::vector<char16_t> Text;
+    std::vector<Step> Steps;
+};
+
 struct Renderer::Program {
     std::vector<Op> Ops;
     TextOut Text;
     bool Valid = false;
+    // Kept in a cache, so that its runs are worth keeping too.
+    bool Kept = false;
+    mutable std::vector<std::unique_ptr<Trace>> Traces;
 
     void Clear() {
         Ops.clear();
         Text.Clear();
         Valid = false;
+        Kept = false;
+        Traces.clear();
     }
 };
 
@@ -908,6 +942,7 @@ const Renderer::Program* Renderer::TemplateAt(std::uint32_t definition, std::siz
         }
     }
     // A definition that does not compile is kept too, so it is tried only once.
+    program->Kept = true;
     return templates_.emplace(definition, std::move(program)).first->second.get();
 }
 
@@ -940,7 +975,194 @@ bool Renderer::ExecuteTemplate(const Op& op, std::size_t depth) {
         return false;
     }
     const Program* program = TemplateAt(op.A, depth + 1);
-    return program != nullptr && Execute(*program, values, depth + 1);
+    return program != nullptr && RunTemplateProgram(*program, values, depth + 1);
+}
+
+namespace {
+
+// Bit i set where value i is empty; false when a value is an array, or
+// there are too many values for the bits.
+template <typename Values>
+bool EmptyValueBits(const Values& values, std::uint64_t& bits) {
+    if (values.size() > 64) {
+        return false;
+    }
+    bits = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::uint8_t type = values[i].Type;
+        if ((type & kArrayFlag) != 0) {
+            return false;
+        }
+        if (type == kTypeNull || values[i].Size == 0) {
+            bits |= std::uint64_t{1} << i;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Renderer::RunTemplateProgram(const Program& program, std::span<const Value> values,
+                                  std::size_t depth) {
+    std::uint64_t empty = 0;
+    if (recording_ != nullptr) {
+        // A template inside a run being kept: that run is not replayed.
+        StopRecording();
+        return Execute(program, values, depth);
+    }
+    if (!program.Kept || !program.Valid || !EmptyValueBits(values, empty)) {
+        return Execute(program, values, depth);
+    }
+    for (const std::unique_ptr<Trace>& trace : program.Traces) {
+        if (trace->EmptyValues == empty && trace->ValueCount == values.size()) {
+            return (trace->Replayable && Replay(*trace, values, depth)) ||
+                   Execute(program, values, depth);
+        }
+    }
+    if (program.Traces.size() >= kMaxTracesPerProgram) {
+        return Execute(program, values, depth);
+    }
+    auto trace = std::make_unique<Trace>();
+    trace->EmptyValues = empty;
+    trace->ValueCount = values.size();
+    const std::size_t workBefore = budget_.Work;
+    recording_ = trace.get();
+    const bool ran = Execute(program, values, depth);
+    recording_ = nullptr;
+    trace->Work = budget_.Work - workBefore - trace->EmbeddedWork;
+    if (ran) {
+        program.Traces.push_back(std::move(trace));
+    }
+    return ran;
+}
+
+bool Renderer::Replay(const Trace& trace, std::span<const Value> values, std::size_t depth) {
+    const Budget budgetBefore = budget_;
+    const std::size_t start = out_.Size();
+    const std::size_t framesBefore = frames_.size();
+    const auto fail = [&] {
+        // As if never tried: the program then executes.
+        out_.Truncate(start);
+        frames_.resize(framesBefore);
+        budget_ = budgetBefore;
+        return false;
+    };
+    budget_.Work += trace.Work;
+    if (budget_.Work > kMaxRecordWork) {
+        return fail();
+    }
+    for (const Trace::Step& step : trace.Steps) {
+        if (step.Kind == Trace::StepKind::Text) {
+            out_.AppendPiece(trace.Text.data() + step.TextStart, step.OutEnd - step.OutStart);
+            continue;
+        }
+        const Value& value = values[step.ValueIndex];
+        if (out_.Size() > kMaxRecordTextChars ||
+            !RangeFits(chunk_.size(), value.Offset, value.Size)) {
+            return fail();
+        }
+        const std::size_t before = out_.Size();
+        if (step.Kind == Trace::StepKind::Embedded) {
+            if (value.Type != kTypeBinXml || !ExecuteEmbedded(value, depth)) {
+                return fail();
+            }
+        } else {
+            AppendValueText(out_, value.Type, chunk_.subspan(value.Offset, value.Size),
+                            step.ValueEscape);
+        }
+        if ((out_.Size() == before) != step.WroteNothing) {
+            return fail();
+        }
+    }
+    if (out_.Size() > kMaxRecordTextChars) {
+        return fail();
+    }
+    return true;
+}
+
+void Renderer::EmitLiteral(const char16_t* text, std::size_t count) {
+    if (recording_ != nullptr && count != 0) {
+        Trace& trace = *recording_;
+        const std::size_t at = out_.Size();
+        if (trace.Steps.empty() || trace.Steps.back().Kind != Trace::StepKind::Text ||
+            trace.Steps.back().OutEnd != at) {
+            Trace::Step& step = trace.Steps.emplace_back();
+            step.OutStart = at;
+            step.OutEnd = at;
+            step.TextStart = trace.Text.size();
+        }
+        trace.Steps.back().OutEnd += count;
+        trace.Text.insert(trace.Text.end(), text, text + count);
+    }
+    out_.AppendPiece(text, count);
+}
+
+void Renderer::EmitValue(std::uint8_t type, std::span<const std::uint8_t> bytes, Escape escape,
+                         std::uint32_t index) {
+    const std::size_t before = out_.Size();
+    AppendValueText(out_, type, bytes, escape);
+    if (recording_ != nullptr) {
+        Trace::Step& step = recording_->Steps.emplace_back();
+        step.OutStart = before;
+        step.OutEnd = out_.Size();
+        step.ValueIndex = index;
+        step.Kind = Trace::StepKind::Value;
+        step.WroteNothing = out_.Size() == before;
+        step.ValueEscape = escape;
+    }
+}
+
+bool Renderer::EmitEmbedded(const Value& value, std::uint32_t index, std::size_t depth) {
+    Trace* const recording = recording_;
+    if (recording == nullptr) {
+        return ExecuteEmbedded(value, depth);
+    }
+    // The embedded run is not part of this one: it has its own programs.
+    recording_ = nullptr;
+    const std::size_t before = out_.Size();
+    const std::size_t workBefore = budget_.Work;
+    const bool ran = ExecuteEmbedded(value, depth);
+    recording_ = recording;
+    recording->EmbeddedWork += budget_.Work - workBefore;
+    Trace::Step& step = recording->Steps.emplace_back();
+    step.OutStart = before;
+    step.OutEnd = out_.Size();
+    step.ValueIndex = index;
+    step.Kind = Trace::StepKind::Embedded;
+    step.WroteNothing = out_.Size() == before;
+    return ran;
+}
+
+void Renderer::CutOutput(std::size_t size) {
+    if (recording_ != nullptr) {
+        Trace& trace = *recording_;
+        while (!trace.Steps.empty() && trace.Steps.back().OutStart >= size) {
+            if (trace.Steps.back().Kind == Trace::StepKind::Text) {
+                trace.Text.resize(trace.Steps.back().TextStart);
+            }
+            trace.Steps.pop_back();
+        }
+        if (!trace.Steps.empty() && trace.Steps.back().OutEnd > size) {
+            Trace::Step& last = trace.Steps.back();
+            if (last.Kind != Trace::StepKind::Text) {
+                // Not where elements and attributes begin: not a run to repeat.
+                StopRecording();
+            } else {
+                trace.Text.resize(last.TextStart + (size - last.OutStart));
+                last.OutEnd = size;
+            }
+        }
+    }
+    out_.Truncate(size);
+}
+
+void Renderer::StopRecording() {
+    if (recording_ != nullptr) {
+        recording_->Replayable = false;
+        recording_->Steps.clear();
+        recording_->Text.clear();
+        recording_ = nullptr;
+    }
 }
 
 bool Renderer::FindSingleTemplate(std::uint32_t begin, std::uint32_t end, Op& op) const {
@@ -987,7 +1209,7 @@ bool Renderer::ExecuteSubstitution(const Op& op, std::span<const Value> values, 
     // Most values are one plain value: written at once.
     if (value.Type != kTypeNull && value.Type != kTypeBinXml && !bytes.empty() &&
         (value.Type & kArrayFlag) == 0) {
-        AppendValueText(out_, value.Type, bytes, escape);
+        EmitValue(value.Type, bytes, escape, op.Index);
         return true;
     }
     Frame* frame = frames_.size() > frameBase ? &frames_.back() : nullptr;
@@ -997,6 +1219,7 @@ bool Renderer::ExecuteSubstitution(const Op& op, std::span<const Value> values, 
     bool empty = type == kTypeNull || bytes.empty();
     const bool isArray = (type & kArrayFlag) != 0 && type != (kArrayFlag | kTypeBinXml);
     if (isArray && !empty) {
+        StopRecording();
         // An array repeats its element once per item; this pass writes one.
         type &= static_cast<std::uint8_t>(~kArrayFlag);
         if (frame == nullptr) {
@@ -1047,9 +1270,9 @@ bool Renderer::ExecuteSubstitution(const Op& op, std::span<const Value> values, 
         return true;
     }
     if (type == kTypeBinXml) {
-        return ExecuteEmbedded(value, depth);
+        return EmitEmbedded(value, op.Index, depth);
     }
-    AppendValueText(out_, type, item, escape);
+    EmitValue(type, item, escape, op.Index);
     return true;
 }
 
@@ -1065,7 +1288,7 @@ bool Renderer::Execute(const Program& program, std::span<const Value> values, st
         const Op& op = ops[pc];
         switch (op.Code) {
             case OpCode::Text:
-                out_.AppendPiece(text + op.A, op.B);
+                EmitLiteral(text + op.A, op.B);
                 continue;
             case OpCode::ElementOpen: {
                 Frame& frame = frames_.emplace_back();
@@ -1074,7 +1297,7 @@ bool Renderer::Execute(const Program& program, std::span<const Value> values, st
                 break;
             }
             case OpCode::ContentStart:
-                out_.AppendPiece(text + op.TailStart, op.TailLength);
+                EmitLiteral(text + op.TailStart, op.TailLength);
                 if (frames_.size() > frameBase) {
                     frames_.back().ContentStart = out_.Size();
                 }
@@ -1091,9 +1314,9 @@ bool Renderer::Execute(const Program& program, std::span<const Value> values, st
                 if (frames_.size() > frameBase) {
                     Frame& frame = frames_.back();
                     if (frame.DroppedAttr && out_.Size() == frame.AttrValueStart) {
-                        out_.Truncate(frame.AttrStart);
+                        CutOutput(frame.AttrStart);
                     } else {
-                        out_.Push(u'\'');
+                        EmitLiteral(u"'", 1);
                     }
                 }
                 break;
@@ -1114,9 +1337,9 @@ bool Renderer::Execute(const Program& program, std::span<const Value> values, st
                 Frame& frame = frames_.back();
                 if (frame.DroppedContent && frame.ContentStart == out_.Size()) {
                     // Nothing but left-out values: the element is left out.
-                    out_.Truncate(frame.OutStart);
+                    CutOutput(frame.OutStart);
                 } else {
-                    out_.AppendPiece(text + op.A, op.B);
+                    EmitLiteral(text + op.A, op.B);
                 }
                 if (frame.HasArray && frame.NextPosition != kNoItem) {
                     // The element again, for the array's next item.
@@ -1131,7 +1354,7 @@ bool Renderer::Execute(const Program& program, std::span<const Value> values, st
                     frame.DroppedContent = false;
                     frame.DroppedAttr = false;
                     pc = frame.OpenPc;
-                    out_.AppendPiece(text + ops[pc].TailStart, ops[pc].TailLength);
+                    EmitLiteral(text + ops[pc].TailStart, ops[pc].TailLength);
                     continue;
                 }
                 frames_.pop_back();
@@ -1140,7 +1363,7 @@ bool Renderer::Execute(const Program& program, std::span<const Value> values, st
             case OpCode::Nop:
                 break;
         }
-        out_.AppendPiece(text + op.TailStart, op.TailLength);
+        EmitLiteral(text + op.TailStart, op.TailLength);
     }
     return frames_.size() == frameBase;
 }

@@ -39,6 +39,9 @@ inline constexpr std::size_t kMaxCachedChars = 4'000'000;
 // one data size and identifier.
 inline constexpr std::size_t kMaxSharedTemplateBytes = 4'000'000;
 inline constexpr std::size_t kMaxSharedTemplatesPerKey = 4;
+// Runs of a kept template program remembered for replay, one per pattern of
+// values left out.
+inline constexpr std::size_t kMaxTracesPerProgram = 8;
 
 class Renderer {
   public:
@@ -62,6 +65,7 @@ class Renderer {
     struct Program;
     struct Value;
     struct Frame;
+    struct Trace;
     // What one record has used so far of the bounds above.
     struct Budget {
         std::size_t Work = 0;
@@ -75,6 +79,20 @@ class Renderer {
     bool ExecuteSubstitution(const Op& op, std::span<const Value> values, std::size_t depth,
                              std::size_t frameBase);
     bool ExecuteEmbedded(const Value& value, std::size_t depth);
+    // Runs a template's program: by replaying an earlier run with the same
+    // values left out, or by executing it (and keeping the run when it can
+    // be replayed).
+    bool RunTemplateProgram(const Program& program, std::span<const Value> values,
+                            std::size_t depth);
+    bool Replay(const Trace& trace, std::span<const Value> values, std::size_t depth);
+    // Every change of the output while a program runs goes through these, so
+    // that a run being kept sees it.
+    void EmitLiteral(const char16_t* text, std::size_t count);
+    void EmitValue(std::uint8_t type, std::span<const std::uint8_t> bytes, Escape escape,
+                   std::uint32_t index);
+    bool EmitEmbedded(const Value& value, std::uint32_t index, std::size_t depth);
+    void CutOutput(std::size_t size);
+    void StopRecording();
     // Whether [begin, end) of the chunk is a fragment header, one template
     // instance and (perhaps) the end token; op then runs that instance.
     bool FindSingleTemplate(std::uint32_t begin, std::uint32_t end, Op& op) const;
@@ -102,6 +120,8 @@ class Renderer {
     std::vector<std::unique_ptr<Program>> uncachedTemplates_;
     std::vector<std::unique_ptr<std::vector<Value>>> scratchValues_;
     std::vector<Frame> frames_;
+    // The run being kept, while its program executes.
+    Trace* recording_ = nullptr;
     TextOut out_;
     Budget budget_;
 };
