@@ -91,6 +91,18 @@ struct Renderer::Trace {
     std::size_t EmbeddedWork = 0;
     std::vector<char16_t> Text;
     std::vector<Step> Steps;
+
+    // A value, or embedded binary XML, that the run wrote at [start, end).
+    void AddValue(StepKind kind, std::size_t start, std::size_t end, std::uint32_t index,
+                  Escape escape) {
+        Step& step = Steps.emplace_back();
+        step.OutStart = start;
+        step.OutEnd = end;
+        step.ValueIndex = index;
+        step.Kind = kind;
+        step.WroteNothing = end == start;
+        step.ValueEscape = escape;
+    }
 };
 
 struct Renderer::Program {
@@ -1102,13 +1114,7 @@ void Renderer::EmitValue(std::uint8_t type, std::span<const std::uint8_t> bytes,
     const std::size_t before = out_.Size();
     AppendValueText(out_, type, bytes, escape);
     if (recording_ != nullptr) {
-        Trace::Step& step = recording_->Steps.emplace_back();
-        step.OutStart = before;
-        step.OutEnd = out_.Size();
-        step.ValueIndex = index;
-        step.Kind = Trace::StepKind::Value;
-        step.WroteNothing = out_.Size() == before;
-        step.ValueEscape = escape;
+        recording_->AddValue(Trace::StepKind::Value, before, out_.Size(), index, escape);
     }
 }
 
@@ -1124,12 +1130,7 @@ bool Renderer::EmitEmbedded(const Value& value, std::uint32_t index, std::size_t
     const bool ran = ExecuteEmbedded(value, depth);
     recording_ = recording;
     recording->EmbeddedWork += budget_.Work - workBefore;
-    Trace::Step& step = recording->Steps.emplace_back();
-    step.OutStart = before;
-    step.OutEnd = out_.Size();
-    step.ValueIndex = index;
-    step.Kind = Trace::StepKind::Embedded;
-    step.WroteNothing = out_.Size() == before;
+    recording->AddValue(Trace::StepKind::Embedded, before, out_.Size(), index, Escape::Content);
     return ran;
 }
 
