@@ -743,6 +743,7 @@ TEST(EvtxTemplates, RecordsOfOneTemplateRenderAsAloneWhateverCameBefore) {
         const char16_t* Embedded;  // a template instance of its own
         const char16_t* More;      // beside Content in its element
         bool Short = false;        // the last value is missing
+        bool EmbeddedAsText = false;
     };
     const auto write = [&bytesOf](ChunkBuilder& c, const Values& v, std::optional<std::uint32_t> at,
                                   std::uint64_t id) {
@@ -752,7 +753,9 @@ TEST(EvtxTemplates, RecordsOfOneTemplateRenderAsAloneWhateverCameBefore) {
         std::vector<TestValue> values{text(v.Attribute), text(v.Content)};
         {
             TestValue embedded{0x00, {}, {}};
-            if (v.Embedded != nullptr) {
+            if (v.Embedded != nullptr && v.EmbeddedAsText) {
+                embedded = text(v.Embedded);
+            } else if (v.Embedded != nullptr) {
                 embedded.Type = 0x21;
                 embedded.Tokens = [&c, &bytesOf, inner = v.Embedded] {
                     c.Fragment();
@@ -810,6 +813,9 @@ TEST(EvtxTemplates, RecordsOfOneTemplateRenderAsAloneWhateverCameBefore) {
         {nullptr, u"x", nullptr, nullptr, true},
         {u"a", u"x", u"in", nullptr},
         {u"a", u"x", u"in", u"m"},
+        {u"a", u"x", u"t", u"m", false, true},     // a string where binary XML was
+        {nullptr, u"x", u"t", u"m", false, true},  // and the other way round
+        {nullptr, u"x", u"in", u"m"},
     };
     ChunkBuilder together;
     std::optional<std::uint32_t> definition;

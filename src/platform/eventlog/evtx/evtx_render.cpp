@@ -1073,9 +1073,14 @@ bool Renderer::Replay(const Trace& trace, std::span<const Value> values, std::si
             !RangeFits(chunk_.size(), value.Offset, value.Size)) {
             return fail();
         }
+        // The value's type decides between the two, as in ExecuteSubstitution.
+        const bool embedded = value.Type == kTypeBinXml;
+        if (embedded != (step.Kind == Trace::StepKind::Embedded)) {
+            return fail();
+        }
         const std::size_t before = out_.Size();
-        if (step.Kind == Trace::StepKind::Embedded) {
-            if (value.Type != kTypeBinXml || !ExecuteEmbedded(value, depth)) {
+        if (embedded) {
+            if (!ExecuteEmbedded(value, depth)) {
                 return fail();
             }
         } else {
