@@ -580,11 +580,14 @@ void XmlReader::EndTag(std::size_t close) {
 
 namespace {
 
-// The end of a name in a plain tag: the scan takes any other character into
-// an element name without changing state (a quote or '=' would be taken too,
-// but plain tags have none).
+// Where a name in a plain tag may end: at the first character up to '>'.
+// That is a blank, '/', '<', '=', '>' or a quote where the name ends as the
+// character scan ends it; any other (a digit, '-', '.', ':') makes what
+// follows the name fail the plain tag's checks, and the character scan reads
+// that tag. Names in event XML seldom hold such characters, and not checking
+// the character here saves a wait for it on every name.
 std::size_t SkipPlainName(const char16_t* doc, std::size_t i) {
-    return FindBlankOr<u'/', u'>', u'<', u'=', u'"', u'\''>(doc, i);
+    return FindAtMost<u'>'>(doc, i);
 }
 
 // Blanks other than the terminator.

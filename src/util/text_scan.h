@@ -148,6 +148,22 @@ ULEDGER_SCAN_INLINE std::size_t FindBlankOr(const char16_t* text, std::size_t i)
     return i;
 }
 
+// The position of the first character of code Limit or below at or after
+// text[i] (the terminator is one).
+template <char16_t Limit>
+ULEDGER_SCAN_INLINE std::size_t FindAtMost(const char16_t* text, std::size_t i) {
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+    if ((reinterpret_cast<std::uintptr_t>(text) & 1) == 0) {
+        return text_scan_detail::ScanFrom(
+            text, i, [](__m128i v) { return text_scan_detail::AtMostMask<Limit>(v); });
+    }
+#endif
+    while (text[i] > Limit) {
+        ++i;
+    }
+    return i;
+}
+
 // The position of the first a, b or terminator at or after text[i].
 ULEDGER_SCAN_INLINE std::size_t FindEitherOrEnd(const char16_t* text, std::size_t i, char16_t a,
                                                 char16_t b) {
