@@ -40,8 +40,10 @@ inline constexpr std::size_t kMaxCachedChars = 4'000'000;
 inline constexpr std::size_t kMaxSharedTemplateBytes = 4'000'000;
 inline constexpr std::size_t kMaxSharedTemplatesPerKey = 4;
 // Runs of a kept template program remembered for replay, one per pattern of
-// values left out.
-inline constexpr std::size_t kMaxTracesPerProgram = 8;
+// values left out. A run writes each piece of its program's text at most once
+// (runs with arrays are not kept), so the runs kept hold at most four times
+// the text of the programs kept.
+inline constexpr std::size_t kMaxTracesPerProgram = 4;
 
 class Renderer {
   public:
