@@ -541,9 +541,10 @@ std::size_t XmlReader::ReadTags(const char16_t* doc, std::size_t open) {
             inComment_ = true;
             return open;
         }
-        BeginTag();
         const std::size_t close = ReadPlainTag(doc, open);
         if (close == 0) {
+            // The character scan reads this tag from its '<'.
+            BeginTag();
             return open;
         }
         // Between two tags there is often no text at all.
@@ -666,6 +667,10 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
         return 0;
     }
 
+    // What BeginTag would have done and the lines below do not undo.
+    attributes_.clear();
+    decodedLength_ = 0;
+    ++attributesVersion_;
     endTag_ = endTag;
     elementText_ = doc + nameStart;
     elementLength_ = nameLength;
