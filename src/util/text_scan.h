@@ -121,33 +121,6 @@ ULEDGER_SCAN_INLINE std::uint32_t BlankOrMask(__m128i v) {
 
 #endif
 
-// The position of the first character at or after text[i] for which
-// IsBlankOr<Extra...> holds; the terminator always does.
-template <char16_t... Extra>
-ULEDGER_SCAN_INLINE std::size_t FindBlankOr(const char16_t* text, std::size_t i) {
-#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
-    if ((reinterpret_cast<std::uintptr_t>(text) & 1) == 0) {
-        // The blocks are searched for every character up to the highest one
-        // wanted, one comparison for all; in names and values such low
-        // characters (digits, '-', '.') are rare, and one that is not wanted
-        // is passed over.
-        constexpr char16_t kLimit = std::max({char16_t{0x20}, Extra...});
-        for (;;) {
-            i = text_scan_detail::ScanFrom(
-                text, i, [](__m128i v) { return text_scan_detail::AtMostMask<kLimit>(v); });
-            if (IsBlankOr<Extra...>(text[i])) {
-                return i;
-            }
-            ++i;
-        }
-    }
-#endif
-    while (!IsBlankOr<Extra...>(text[i])) {
-        ++i;
-    }
-    return i;
-}
-
 // The position of the first character of code Limit or below at or after
 // text[i] (the terminator is one).
 template <char16_t Limit>
@@ -162,6 +135,23 @@ ULEDGER_SCAN_INLINE std::size_t FindAtMost(const char16_t* text, std::size_t i) 
         ++i;
     }
     return i;
+}
+
+// The position of the first character at or after text[i] for which
+// IsBlankOr<Extra...> holds; the terminator always does.
+template <char16_t... Extra>
+ULEDGER_SCAN_INLINE std::size_t FindBlankOr(const char16_t* text, std::size_t i) {
+    // Every character up to the highest one wanted is searched for, one
+    // comparison for all; in names and values such low characters (digits,
+    // '-', '.') are rare, and one that is not wanted is passed over.
+    constexpr char16_t kLimit = std::max({char16_t{0x20}, Extra...});
+    for (;;) {
+        i = FindAtMost<kLimit>(text, i);
+        if (IsBlankOr<Extra...>(text[i])) {
+            return i;
+        }
+        ++i;
+    }
 }
 
 // The position of the first a, b or terminator at or after text[i].
