@@ -110,6 +110,12 @@ PeriodLoader::PeriodLoader(const SourceSettings& settings, bool useNewEventLogAp
 
 void PeriodLoader::LoadAll() {
     builder_.Clear();
+    LoadComputers();
+    // The periods are copied out next; the read buffers must not add to that.
+    classic_.ReleaseBuffers();
+}
+
+void PeriodLoader::LoadComputers() {
     if (settings_.Source == kSourceMultipleComputers) {
         const std::u16string_view list = FieldText(settings_.MultiServers);
         std::size_t position = 0;

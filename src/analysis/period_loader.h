@@ -72,6 +72,7 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
     // Each record of the classic interface, to the builder.
     int OnRecord(const ClassicRecordView& view) override;
     // A log file through the interface in use, its events to the builder.
+    void LoadComputers();
     void ReadLogFile(std::u16string_view path);
 
     void SetObserver(LoadObserver observer) { observer_ = std::move(observer); }

@@ -119,32 +119,42 @@ void ClassicEventLogReader::CloseLog(EventLogHandle log) {
 void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink) {
     // Records are read in large blocks and gathered; a view points into the
     // gathering buffer, so records are not copied again.
-    const auto readBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBufferSize);
+    if (!readBuffer_) {
+        readBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBufferSize);
+    }
     // Grown a read at a time in place, so a large log is not held twice
     // while the buffer moves.
-    GrowableArray<std::uint8_t> gathered(kReadBufferSize);
+    gathered_.Empty();
     nextIndex_ = 0;
     for (;;) {
         std::uint32_t bytesRead = 0;
         std::uint32_t bytesNeeded = 0;
         const int read =
             api_.ReadEventLog(log, kEventLogSequentialRead | kEventLogForwardsRead, 0,
-                              readBuffer.get(), kReadBufferSize, &bytesRead, &bytesNeeded);
+                              readBuffer_.get(), kReadBufferSize, &bytesRead, &bytesNeeded);
         if (!read) {
             break;
         }
         if (bytesRead > kReadBufferSize) {
             break;
         }
-        if (!gathered.Append(std::span<const std::uint8_t>(readBuffer.get(), bytesRead))) {
+        if (!gathered_.Append(std::span<const std::uint8_t>(readBuffer_.get(), bytesRead))) {
             break;
         }
-        if (gathered.Count() > kDeliveryThreshold) {
-            Deliver(gathered.Items(), sink);
-            gathered.Clear();
+        if (gathered_.Count() > kDeliveryThreshold) {
+            Deliver(gathered_.Items(), sink);
+            gathered_.Empty();
         }
     }
-    Deliver(gathered.Items(), sink);
+    Deliver(gathered_.Items(), sink);
+    gathered_.Empty();
+}
+
+void ClassicEventLogReader::ReleaseBuffers() {
+    readBuffer_.reset();
+    gathered_.Clear();
+    // Assigning {} would keep the storage.
+    std::vector<ClassicRecordView>().swap(views_);
 }
 
 void ClassicEventLogReader::Deliver(std::span<const std::uint8_t> block, ClassicRecordSink& sink) {
@@ -156,25 +166,26 @@ void ClassicEventLogReader::Deliver(std::span<const std::uint8_t> block, Classic
     // would copy it over and over for a large block.
     std::size_t count = 0;
     ForEachRecord(block, [&](std::span<const std::uint8_t>) { ++count; });
-    std::vector<ClassicRecordView> views;
+    views_.clear();
     if (count > 0) {
-        views.reserve(GrowLinear(0, count - 1, kViewStep));
+        views_.reserve(GrowLinear(0, count - 1, kViewStep));
     }
     ForEachRecord(block, [&](std::span<const std::uint8_t> record) {
         ClassicRecordView view;
         if (BuildClassicRecordView(record, view)) {
             view.Index = nextIndex_;
-            views.push_back(view);
+            views_.push_back(view);
         }
         ++nextIndex_;
     });
-    std::sort(views.begin(), views.end(),
+    std::sort(views_.begin(), views_.end(),
               [](const ClassicRecordView& a, const ClassicRecordView& b) {
                   return CompareFileTime(a.TimeGenerated, b.TimeGenerated) < 0;
               });
-    for (const ClassicRecordView& view : views) {
+    for (const ClassicRecordView& view : views_) {
         sink.OnRecord(view);
     }
+    views_.clear();
 }
 
 }  // namespace uledger

@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "eventlog/advapi_event_log_api.h"
+#include "util/containers.h"
 #include "util/filetime.h"
 
 namespace uledger {
@@ -57,12 +60,19 @@ class ClassicEventLogReader {
     // Reads the whole log and hands every record to the sink.
     void ReadAll(EventLogHandle log, ClassicRecordSink& sink);
     void CloseLog(EventLogHandle log);
+    // Frees the buffers that reads keep for the next read.
+    void ReleaseBuffers();
 
   private:
     void Deliver(std::span<const std::uint8_t> block, ClassicRecordSink& sink);
 
     AdvapiEventLogApi api_;
     std::int32_t nextIndex_ = 0;
+    // Kept from one read to the next, so a load of many logs touches fresh
+    // memory only for the largest.
+    std::unique_ptr<std::uint8_t[]> readBuffer_;
+    GrowableArray<std::uint8_t> gathered_{kReadBufferSize};
+    std::vector<ClassicRecordView> views_;
 };
 
 // The view of the record at the start of bytes; false when the record is not

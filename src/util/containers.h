@@ -71,6 +71,8 @@ class GrowableArray {
         block_.Free();
         count_ = capacity_ = 0;
     }
+    // No records, the storage kept for the next ones.
+    void Empty() { count_ = 0; }
 
     std::size_t Count() const { return count_; }
     std::size_t Capacity() const { return capacity_; }

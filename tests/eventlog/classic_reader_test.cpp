@@ -293,6 +293,47 @@ TEST(ClassicReader, LogsOverAHundredMegabytesComeInSortedRunsCountingOn) {
     EXPECT_EQ(static_cast<std::size_t>(items[firstRunLength].Index), items.size() - 1);
 }
 
+// A reader keeps its buffers from one log to the next (and frees them on
+// request): a log read after a larger one gives its own records only, counted
+// from 0, and reading goes on after the buffers were freed.
+TEST(ClassicReader, OneReaderReadsLogAfterLogEachOnItsOwn) {
+    const std::size_t recordSize = GeneratedRecord(0).size();
+    FakeLog large;
+    large.Generated = GeneratedRecord;
+    large.GeneratedCount = 3 * ClassicEventLogReader::kReadBufferSize / recordSize;
+    FakeLog small;
+    small.Records = {MakeEvtRecord(Record(7, 700)), MakeEvtRecord(Record(8, 600))};
+
+    ClassicEventLogReader reader(kFakeFunctions);
+    const auto readLog = [&reader](FakeLog& log) {
+        fakeLog = &log;
+        log.Next = 0;
+        OrderSink sink;
+        reader.ReadAll(reader.OpenLogFile(u"System.evt"), sink);
+        fakeLog = nullptr;
+        return sink.Items;
+    };
+    const auto indexes = [](const std::vector<OrderSink::Item>& items) {
+        std::vector<std::int32_t> result;
+        for (const OrderSink::Item& item : items) {
+            result.push_back(item.Index);
+        }
+        return result;
+    };
+    const std::vector<OrderSink::Item> first = readLog(large);
+    ASSERT_EQ(first.size(), large.GeneratedCount);
+    EXPECT_EQ(first.front().Index, static_cast<std::int32_t>(large.GeneratedCount - 1));
+    EXPECT_EQ(first.back().Index, 0);
+
+    const std::vector<OrderSink::Item> second = readLog(small);
+    EXPECT_EQ(indexes(second), (std::vector<std::int32_t>{1, 0}));
+    EXPECT_EQ(second.front().Time, ClassicTimeToFileTime(600));
+
+    reader.ReleaseBuffers();
+    EXPECT_EQ(indexes(readLog(small)), (std::vector<std::int32_t>{1, 0}));
+    EXPECT_EQ(readLog(large).size(), large.GeneratedCount);
+}
+
 TEST(ClassicReader, MissingServiceReadsNothing) {
     ClassicEventLogReader reader(AdvapiFunctions{});
     EXPECT_EQ(reader.OpenLiveLog(nullptr), nullptr);

@@ -19,14 +19,15 @@ bool AsksForHelp(const uledger::ArgumentList& arguments) {
            arguments.FindArgument(u"/?") >= 0;
 }
 
-// Blocks of 16 MiB and more get mappings of their own from the start. glibc
-// otherwise raises that threshold once a large block is freed (a log's
-// gathered records are), and an item array that later grows past it is moved
-// from the heap into a mapping by copying: for a moment the periods would be
-// held three times instead of twice.
+// Blocks of 256 KiB and more get mappings of their own from the start. glibc
+// otherwise raises that threshold once a large block is freed; large blocks
+// then grow in the heap, where a block that cannot grow in place is copied
+// (for a moment the periods would be held three times instead of twice) and
+// a freed one may stay resident. A mapping grows without a copy and is given
+// back when freed.
 void MapLargeBlocksAlone() {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
 #endif
 }
 
