@@ -2,8 +2,13 @@
 
 #include <cstdlib>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 namespace uledger {
@@ -152,6 +157,34 @@ void ByteBuffer::Free() {
     Size = 0;
 }
 
+namespace {
+
+// From this size up a block is large: the Linux program has the C library give
+// such blocks pages of their own.
+constexpr std::size_t kLargeBlockBytes = 256 << 10;
+
+// Makes the whole pages of a grown block's new part present at once: on Linux
+// one call instead of a page fault for each page, which costs much more on a
+// virtual machine. Elsewhere the pages come on first touch, as before.
+void PrefaultPages(std::byte* start, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t kPage = 4096;
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t begin = (address + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (address + bytes) & ~(kPage - 1);
+    if (end > begin) {
+        // A kernel without this advice refuses it; nothing else changes.
+        static_cast<void>(
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE));
+    }
+#else
+    static_cast<void>(start);
+    static_cast<void>(bytes);
+#endif
+}
+
+}  // namespace
+
 bool RecordBlock::Resize(std::size_t count, std::size_t size) {
     if (size == 0 || count == 0 ||
         count > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / size)
@@ -162,6 +195,11 @@ bool RecordBlock::Resize(std::size_t count, std::size_t size) {
     // realloc has taken the old block over.
     static_cast<void>(data_.release());
     data_.reset(static_cast<std::byte*>(resized));
+    const std::size_t bytes = count * size;
+    if (bytes > bytes_ && bytes >= kLargeBlockBytes) {
+        PrefaultPages(data_.get() + bytes_, bytes - bytes_);
+    }
+    bytes_ = bytes;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace uledger {
@@ -24,10 +25,22 @@ std::size_t GrowLinear(std::size_t capacity, std::size_t index, std::size_t step
 // that grows a little at a time stays cheap however long it gets.
 class RecordBlock {
   public:
+    RecordBlock() = default;
+    RecordBlock(RecordBlock&& other) noexcept
+        : data_(std::move(other.data_)), bytes_(std::exchange(other.bytes_, 0)) {}
+    RecordBlock& operator=(RecordBlock&& other) noexcept {
+        data_ = std::move(other.data_);
+        bytes_ = std::exchange(other.bytes_, 0);
+        return *this;
+    }
+
     // Room for count records of size bytes, the old bytes kept; false (block
     // unchanged) when that size cannot be had.
     bool Resize(std::size_t count, std::size_t size);
-    void Free() { data_.reset(); }
+    void Free() {
+        data_.reset();
+        bytes_ = 0;
+    }
 
     std::byte* Data() { return data_.get(); }
     const std::byte* Data() const { return data_.get(); }
@@ -38,6 +51,7 @@ class RecordBlock {
     };
 
     std::unique_ptr<std::byte, FreeMemory> data_;
+    std::size_t bytes_ = 0;
 };
 
 // An array of plain records that grows linearly, step records at a time.

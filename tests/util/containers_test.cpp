@@ -86,6 +86,45 @@ TEST(GrowableArrayTest, KeepsLargeRecordsAcrossManyGrowths) {
     }
 }
 
+// Blocks of any size, grown a little and a lot, shrunk and moved: the bytes
+// written so far stay, and a moved block grows on from its own size.
+TEST(RecordBlockTest, KeepsItsBytesWhateverItsSize) {
+    const auto fill = [](RecordBlock& block, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            block.Data()[i] = static_cast<std::byte>(i * 7);
+        }
+    };
+    const auto holds = [](const RecordBlock& block, std::size_t to) {
+        for (std::size_t i = 0; i < to; ++i) {
+            if (block.Data()[i] != static_cast<std::byte>(i * 7)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    RecordBlock block;
+    std::size_t size = 0;
+    for (const std::size_t next : {std::size_t{100}, std::size_t{5000}, std::size_t{300'000},
+                                   std::size_t{300'001}, std::size_t{3'000'000}}) {
+        ASSERT_TRUE(block.Resize(next, 1));
+        fill(block, size, next);
+        size = next;
+        ASSERT_TRUE(holds(block, size)) << size;
+    }
+    ASSERT_TRUE(block.Resize(400'000, 1));
+    EXPECT_TRUE(holds(block, 400'000));
+    RecordBlock moved(std::move(block));
+    ASSERT_TRUE(moved.Resize(2'000'000, 1));
+    fill(moved, 400'000, 2'000'000);
+    EXPECT_TRUE(holds(moved, 2'000'000));
+    block = std::move(moved);
+    EXPECT_TRUE(holds(block, 2'000'000));
+    block.Free();
+    ASSERT_TRUE(block.Resize(1'000'000, 1));
+    fill(block, 0, 1'000'000);
+    EXPECT_TRUE(holds(block, 1'000'000));
+}
+
 TEST(GrowableArrayTest, AppendsRunsInWholeSteps) {
     GrowableArray<std::uint8_t> array(8);
     const std::uint8_t run[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
