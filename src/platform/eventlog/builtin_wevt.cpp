@@ -4,6 +4,10 @@
 #include <memory>
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <sys/single_threaded.h>
+#endif
+
 #include "platform/eventlog/evtx/evtx_file.h"
 #include "platform/eventlog/evtx/evtx_render.h"
 #include "platform/eventlog/handle_table.h"
@@ -40,6 +44,38 @@ struct EngineObject {
 struct Engine {
     std::mutex lock;
     HandleTable<EngineObject> handles;
+};
+
+// Holds the engine's lock, but only once the process has more than one
+// thread: until then no other caller can come in while this one is inside
+// (the C++ library skips the atomic counts of shared pointers the same way).
+// Taking an uncontended lock three times for every event costs a few percent
+// of a whole read.
+class EngineGuard {
+  public:
+    explicit EngineGuard(std::mutex& lock) : lock_(MayHaveOtherThreads() ? &lock : nullptr) {
+        if (lock_ != nullptr) {
+            lock_->lock();
+        }
+    }
+    ~EngineGuard() {
+        if (lock_ != nullptr) {
+            lock_->unlock();
+        }
+    }
+    EngineGuard(const EngineGuard&) = delete;
+    EngineGuard& operator=(const EngineGuard&) = delete;
+
+  private:
+    static bool MayHaveOtherThreads() {
+#if defined(__GLIBC__)
+        return !__libc_single_threaded;
+#else
+        return true;
+#endif
+    }
+
+    std::mutex* lock_;
 };
 
 Engine& TheEngine() {
@@ -80,7 +116,7 @@ EvtHandle Query(EvtHandle session, const char16_t* path, const char16_t*, std::u
     EngineObject object;
     object.state = std::make_shared<QueryState>(std::move(file));
     Engine& engine = TheEngine();
-    const std::lock_guard guard(engine.lock);
+    const EngineGuard guard(engine.lock);
     EvtHandle handle = engine.handles.Add(std::move(object));
     if (handle == nullptr) {
         SetLastErrorCode(kErrorNotEnoughMemory);
@@ -91,7 +127,7 @@ EvtHandle Query(EvtHandle session, const char16_t* path, const char16_t*, std::u
 int Next(EvtHandle resultSet, std::uint32_t eventsSize, EvtHandle* events, std::uint32_t,
          std::uint32_t, std::uint32_t* returned) {
     Engine& engine = TheEngine();
-    const std::lock_guard guard(engine.lock);
+    const EngineGuard guard(engine.lock);
     EngineObject* query = engine.handles.Find(resultSet);
     if (query == nullptr || query->kind != EngineObject::Kind::Query) {
         return Fail(kErrorInvalidHandle);
@@ -124,7 +160,7 @@ int Render(EvtHandle context, EvtHandle fragment, std::uint32_t flags, std::uint
         return Fail(kErrorInvalidParameter);
     }
     Engine& engine = TheEngine();
-    const std::lock_guard guard(engine.lock);
+    const EngineGuard guard(engine.lock);
     EngineObject* event = engine.handles.Find(fragment);
     if (event == nullptr || event->kind != EngineObject::Kind::Event) {
         return Fail(kErrorInvalidHandle);
@@ -159,7 +195,7 @@ int Render(EvtHandle context, EvtHandle fragment, std::uint32_t flags, std::uint
 
 int Close(EvtHandle object) {
     Engine& engine = TheEngine();
-    const std::lock_guard guard(engine.lock);
+    const EngineGuard guard(engine.lock);
     if (!engine.handles.Remove(object)) {
         return Fail(kErrorInvalidHandle);
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "evtx_writer.h"
@@ -171,6 +172,37 @@ TEST(EvtxQuery, GivesEveryEventOnceInFileOrderThenNoMoreItems) {
         EXPECT_EQ(LastErrorCode(), kErrorNoMoreItems);
     }
     EXPECT_EQ(Api().Close(query), 1);
+}
+
+// The service may be called from several threads at once, as Windows' is:
+// queries read side by side, each gets its own events.
+TEST(EvtxQuery, QueriesOnSeveralThreadsEachGetTheirOwnEvents) {
+    TempFolder folder;
+    constexpr std::size_t kThreads = 4;
+    std::vector<std::u16string> paths;
+    std::vector<std::vector<std::u16string>> expected;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+        const std::size_t count = 40 + 25 * t;
+        paths.push_back(folder.WriteFile(u"s" + WidenAscii(std::to_string(t)) + u".evtx",
+                                         NumberedFile(count, 7)));
+        std::vector<std::u16string> ids;
+        for (std::size_t id = 1; id <= count; ++id) {
+            ids.push_back(WidenAscii(std::to_string(id)));
+        }
+        expected.push_back(std::move(ids));
+    }
+    std::vector<int> rightReads(kThreads, 0);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 25; ++round) {
+                    rightReads[t] += ReadIds(paths[t]) == expected[t] ? 1 : 0;
+                }
+            });
+        }
+    }
+    EXPECT_EQ(rightReads, std::vector<int>(kThreads, 25));
 }
 
 TEST(EvtxQuery, NextFillsUpToTheHandlesAskedFor) {
