@@ -13,6 +13,7 @@
 #include "evtx_writer.h"
 #include "platform/eventlog/advapi_functions.h"
 #include "platform/eventlog/classic_source.h"
+#include "platform/eventlog/evtx/evtx_classic_view.h"
 #include "platform/eventlog/wevt_functions.h"
 #include "platform/files.h"
 #include "temp_folder.h"
@@ -586,6 +587,53 @@ TEST(EvtxClassicView, RecordsTakeTheEventLogRecordLayout) {
     EXPECT_EQ(c.Source, u"Microsoft-Windows-Kernel-Power");
     EXPECT_EQ(c.Strings, (std::vector<std::u16string>{u"159"}));
     EXPECT_EQ(c.Sid, (std::vector<std::uint8_t>{1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0}));
+}
+
+// Names end at a blank of any kind, '/', '>' or '=', wherever they fall in the
+// text (names longer than a block of characters too); another control
+// character belongs to the name, so such an element is not the field.
+TEST(EvtxClassicView, FieldsAreFoundWhateverEndsTheirNames) {
+    struct Case {
+        std::u16string_view Label;
+        std::u16string Xml;
+        bool Read;
+        std::uint32_t EventId;
+        std::u16string Computer;
+    };
+    const std::u16string tail = u"<Computer>PC</Computer></System></Event>";
+    const Case cases[] = {
+        {u"plain", u"<Event><System><EventID Qualifiers='1'>7</EventID>" + tail, true, 0x10007,
+         u"PC"},
+        {u"blanks after names",
+         u"<Event\t><System\r\n><EventID\nQualifiers='1' \t>7</EventID >" + tail, true, 0x10007,
+         u"PC"},
+        {u"empty element", u"<Event><System><EventID/><Level/>" + tail, true, 0, u"PC"},
+        {u"long names",
+         u"<Event><System><AVeryLongElementNameOfManyBlocks AVeryLongAttributeNameOfBlocks='x'/>"
+         u"<EventID>9</EventID>" +
+             tail,
+         true, 9, u"PC"},
+        {u"control character inside a name",
+         u"<Event><System><Event\x01ID>5</Event\x01ID><Comp\x02uter>X</Comp\x02uter>" + tail, true,
+         0, u"PC"},
+        {u"name cut by the end of the text", u"<Event><System><EventID", false, 0, u""},
+        {u"attribute without '='", u"<Event><System><EventID Qualifiers>7</EventID>" + tail, false,
+         0, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Label.begin(), c.Label.end()));
+        // The text handed over is followed by more characters, as a view into
+        // a longer buffer is: nothing past its end may be read as its own.
+        const std::u16string buffer = c.Xml + u"<Computer>NOT</Computer>";
+        evtx::ClassicFields fields;
+        ASSERT_EQ(
+            evtx::ReadClassicFields(std::u16string_view(buffer).substr(0, c.Xml.size()), fields),
+            c.Read);
+        if (c.Read) {
+            EXPECT_EQ(fields.EventId, c.EventId);
+            EXPECT_EQ(fields.ComputerName, c.Computer);
+        }
+    }
 }
 
 TEST(EvtxClassicView, LevelsBecomeEventTypes) {
