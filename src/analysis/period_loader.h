@@ -72,12 +72,13 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
     // Each record of the classic interface, to the builder.
     int OnRecord(const ClassicRecordView& view) override;
     // A log file through the interface in use, its events to the builder.
-    void LoadComputers();
     void ReadLogFile(std::u16string_view path);
 
     void SetObserver(LoadObserver observer) { observer_ = std::move(observer); }
 
   private:
+    // Every computer of the data source, in order.
+    void LoadComputers();
     // Reads the archive files listed in listFolder, each opened through
     // openFolder joined with its name.
     void ReadArchiveFilesOf(std::u16string_view listFolder, std::u16string_view openFolder);
