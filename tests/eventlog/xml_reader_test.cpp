@@ -371,6 +371,25 @@ TEST(XmlReaderTest, PlainTagShortcutMakesTheCallsOfTheCharacterScan) {
         "<a b=''>",
         "<a b='' c=\"\">",
         "<a>\t x \n</a>",
+        // End tags after the start tag they may close.
+        "<Name>t</Name>",
+        "<Name>t</NameX>",
+        "<Name>t</Nam>",
+        "<Name>t</Name1>",
+        "<Name>t</Na e>",
+        "<Name>t</Na/e>",
+        "<Name>t</Nxme>",
+        "<Name>t</Name >",
+        "<Name>t</name>",
+        "<Name>t</Name",
+        "<Name>t</Na",
+        "<Name/>t</Name>",
+        "<Name a='1'>t</Name>",
+        "<Name>t</Name></Name>",
+        "<A><B>x</B></A>",
+        "<Fifteen_chars__>t</Fifteen_chars__>",
+        "<Sixteen_chars___>t</Sixteen_chars___>",
+        "<AVeryLongElementNameOfManyCharacters>t</AVeryLongElementNameOfManyCharacters>",
     };
     for (const char* document : documents) {
         for (const int stop : {-1, 1, 2}) {
@@ -380,8 +399,9 @@ TEST(XmlReaderTest, PlainTagShortcutMakesTheCallsOfTheCharacterScan) {
     }
 
     // Documents of random pieces, many of them near-plain tags.
-    const char* const pieces[] = {"<",  ">", "/", "'",     "\"",   "=",   " ",  "\t", "a",
-                                  "Bc", "?", "!", "&amp;", "<!--", "-->", "</", "/>", "='v'"};
+    const char* const pieces[] = {"<",   ">",  "/",  "'",    "\"",   "=",     " ",
+                                  "\t",  "a",  "Bc", "?",    "!",    "&amp;", "<!--",
+                                  "-->", "</", "/>", "='v'", "<Bc>", "</Bc>"};
     std::mt19937 random(12345);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> length(1, 40);
@@ -392,6 +412,33 @@ TEST(XmlReaderTest, PlainTagShortcutMakesTheCallsOfTheCharacterScan) {
         }
         const auto [shortcut, scan] = CallsBothWays(Widen(document), round % 3 == 0 ? 2 : -1);
         ASSERT_EQ(shortcut, scan) << document;
+    }
+}
+
+// The shortcut reads blocks of characters where they lie within one page:
+// documents placed so that their tags cross a page boundary at every place
+// make the same calls as the scan.
+TEST(XmlReaderTest, PlainTagShortcutWorksAcrossPageBoundaries) {
+    const std::u16string document =
+        u"<EventRecordID>42</EventRecordID><Computer>PC</Computer><Data Name='x'>y</Data>";
+    constexpr std::size_t kPage = 4096;
+    const std::size_t bytes = 2 * kPage;
+    const std::unique_ptr<char16_t[], decltype(&std::free)> pages(
+        static_cast<char16_t*>(std::aligned_alloc(kPage, bytes)), &std::free);
+    ASSERT_NE(pages, nullptr);
+    const std::size_t capacity = bytes / sizeof(char16_t);
+    for (std::size_t before = 1; before <= document.size() + 1; ++before) {
+        // The page boundary falls before character number before.
+        const std::size_t start = kPage / sizeof(char16_t) - before;
+        ASSERT_LT(start + document.size(), capacity);
+        std::copy(document.begin(), document.end(), pages.get() + start);
+        pages[start + document.size()] = u'\0';
+        RecordingReader shortcut;
+        RecordingReader scan;
+        scan.ScanEveryCharacter();
+        shortcut.Parse(pages.get() + start);
+        scan.Parse(pages.get() + start);
+        ASSERT_EQ(shortcut.calls, scan.calls) << "boundary before character " << before;
     }
 }
 
