@@ -422,22 +422,21 @@ TEST(XmlReaderTest, PlainTagShortcutWorksAcrossPageBoundaries) {
     const std::u16string document =
         u"<EventRecordID>42</EventRecordID><Computer>PC</Computer><Data Name='x'>y</Data>";
     constexpr std::size_t kPage = 4096;
-    const std::size_t bytes = 2 * kPage;
-    const std::unique_ptr<char16_t[], decltype(&std::free)> pages(
-        static_cast<char16_t*>(std::aligned_alloc(kPage, bytes)), &std::free);
-    ASSERT_NE(pages, nullptr);
-    const std::size_t capacity = bytes / sizeof(char16_t);
+    constexpr std::size_t kPageChars = kPage / sizeof(char16_t);
+    // Three pages hold two whole ones from a page boundary on.
+    std::vector<char16_t> storage(3 * kPageChars);
+    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+    char16_t* const page = storage.data() + ((kPage - address % kPage) % kPage) / sizeof(char16_t);
     for (std::size_t before = 1; before <= document.size() + 1; ++before) {
         // The page boundary falls before character number before.
-        const std::size_t start = kPage / sizeof(char16_t) - before;
-        ASSERT_LT(start + document.size(), capacity);
-        std::copy(document.begin(), document.end(), pages.get() + start);
-        pages[start + document.size()] = u'\0';
+        char16_t* const start = page + kPageChars - before;
+        std::copy(document.begin(), document.end(), start);
+        start[document.size()] = u'\0';
         RecordingReader shortcut;
         RecordingReader scan;
         scan.ScanEveryCharacter();
-        shortcut.Parse(pages.get() + start);
-        scan.Parse(pages.get() + start);
+        shortcut.Parse(start);
+        scan.Parse(start);
         ASSERT_EQ(shortcut.calls, scan.calls) << "boundary before character " << before;
     }
 }
