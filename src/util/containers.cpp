@@ -159,10 +159,6 @@ void ByteBuffer::Free() {
 
 namespace {
 
-// From this size up a block is large: the Linux program has the C library give
-// such blocks pages of their own.
-constexpr std::size_t kLargeBlockBytes = 256 << 10;
-
 // Makes the whole pages of a grown block's new part present at once: on Linux
 // one call instead of a page fault for each page, which costs much more on a
 // virtual machine. Elsewhere the pages come on first touch, as before.

@@ -20,6 +20,11 @@ namespace uledger {
 // is taken as 1.
 std::size_t GrowLinear(std::size_t capacity, std::size_t index, std::size_t step);
 
+// From this size up a block is large: the Linux program has the C library give
+// such blocks pages of their own, and a grown block's new pages are made
+// present at once.
+inline constexpr std::size_t kLargeBlockBytes = 256 << 10;
+
 // A block of memory for plain records, enlarged with realloc: a large block
 // is moved by remapping its pages rather than by copying them, so an array
 // that grows a little at a time stays cheap however long it gets.

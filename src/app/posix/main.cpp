@@ -10,6 +10,7 @@
 #include "app/command_line_export.h"
 #include "app/entry.h"
 #include "app/program_messages.h"
+#include "util/containers.h"
 #include "util/utf.h"
 
 namespace {
@@ -19,15 +20,15 @@ bool AsksForHelp(const uledger::ArgumentList& arguments) {
            arguments.FindArgument(u"/?") >= 0;
 }
 
-// Blocks of 256 KiB and more get mappings of their own from the start. glibc
-// otherwise raises that threshold once a large block is freed; large blocks
-// then grow in the heap, where a block that cannot grow in place is copied
+// Large blocks (kLargeBlockBytes and more) get mappings of their own from the
+// start. glibc otherwise raises that threshold once a large block is freed;
+// large blocks then grow in the heap, where a block that cannot grow in place is copied
 // (for a moment the periods would be held three times instead of twice) and
 // a freed one may stay resident. A mapping grows without a copy and is given
 // back when freed.
 void MapLargeBlocksAlone() {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 256 << 10);
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(uledger::kLargeBlockBytes));
 #endif
 }
 
