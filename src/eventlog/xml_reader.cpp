@@ -531,13 +531,11 @@ void XmlReader::KeepElementName() {
 // here from '<' to '<' for as long as plain tags follow.
 std::size_t XmlReader::ReadTags(const char16_t* doc, std::size_t open) {
     for (;;) {
-        // The terminator stops the comparison before anything past it.
-        const bool comment =
-            doc[open + 1] == u'!' && doc[open + 2] == u'-' && doc[open + 3] == u'-';
         if (open > 0) {
             ReportText(open);
         }
-        if (comment) {
+        // The terminator stops the comparison before anything past it.
+        if (doc[open + 1] == u'!' && doc[open + 2] == u'-' && doc[open + 3] == u'-') {
             inComment_ = true;
             return open;
         }

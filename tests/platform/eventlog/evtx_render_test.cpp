@@ -350,6 +350,8 @@ TEST(EvtxValues, EachTypeRendersAsWindowsWritesIt) {
         {"HexInt32", 0x14, Le(0xC000006D, 4), u"0xc000006d"},
         {"HexInt64, no leading zeros", 0x15, Le(0x3E7, 8), u"0x3e7"},
         {"HexInt64 keywords", 0x15, Le(0x8080000000000000, 8), u"0x8080000000000000"},
+        {"HexInt64 zero", 0x15, Le(0, 8), u"0x0"},
+        {"HexInt64, all digits", 0x15, Le(~0ull, 8), u"0xffffffffffffffff"},
         {"int32 of the wrong size", 0x07, {1, 2, 3}, u"010203"},
         {"a type without a text of its own", 0x22, {0xDE, 0xAD}, u"DEAD"},
     };

@@ -86,15 +86,15 @@ void AppendSigned(TextOut& out, std::int64_t value) {
 
 // "0x" and lower-case digits without leading zeros, as "0x%I64x" writes them.
 void AppendHexNumber(TextOut& out, std::uint64_t value) {
-    char16_t digits[18];
-    std::size_t count = 0;
-    do {
-        digits[sizeof digits / sizeof digits[0] - 1 - count++] = kLowerDigits[value & 0xF];
+    const unsigned bits = 64 - static_cast<unsigned>(__builtin_clzll(value | 1));
+    const std::size_t count = (bits + 3) / 4;
+    char16_t* target = out.Extend(2 + count);
+    target[0] = u'0';
+    target[1] = u'x';
+    for (std::size_t i = count + 1; i >= 2; --i) {
+        target[i] = kLowerDigits[value & 0xF];
         value >>= 4;
-    } while (value != 0);
-    digits[sizeof digits / sizeof digits[0] - 1 - count++] = u'x';
-    digits[sizeof digits / sizeof digits[0] - 1 - count++] = u'0';
-    out.Append(digits + (sizeof digits / sizeof digits[0] - count), count);
+    }
 }
 
 // Exactly width upper-case hexadecimal digits.
