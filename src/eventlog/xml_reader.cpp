@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -414,6 +415,36 @@ std::u16string_view XmlReader::AttributeValue(std::size_t index) const {
     return {base + stored.ValueStart, stored.ValueLength};
 }
 
+namespace {
+
+// Whether the count characters at a and b are the same: a name as it is
+// looked for, compared four characters at a time without a call.
+bool SameCharacters(const char16_t* a, const char16_t* b, std::size_t count) {
+    if (count < 4) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    const auto word = [](const char16_t* text) {
+        std::uint64_t value;
+        std::memcpy(&value, text, sizeof value);
+        return value;
+    };
+    for (std::size_t i = 0; i + 4 < count; i += 4) {
+        if (word(a + i) != word(b + i)) {
+            return false;
+        }
+    }
+    // The last four, overlapping the block before when count is not a
+    // multiple of four.
+    return word(a + count - 4) == word(b + count - 4);
+}
+
+}  // namespace
+
 bool XmlReader::FindAttribute(std::u16string_view name, std::u16string_view& value) const {
     // Text reported again and again under one tag (between comments) asks for
     // the same attribute each time: without this, a long list of attributes
@@ -423,7 +454,10 @@ bool XmlReader::FindAttribute(std::u16string_view name, std::u16string_view& val
     constexpr std::size_t kShortList = 8;
     if (attributes_.size() <= kShortList) {
         for (std::size_t index = 0; index < attributes_.size(); ++index) {
-            if (EqualsNoCase(AttributeName(index), name)) {
+            const std::u16string_view candidate = AttributeName(index);
+            if (candidate.size() == name.size() &&
+                (SameCharacters(candidate.data(), name.data(), name.size()) ||
+                 EqualsNoCase(candidate, name))) {
                 value = AttributeValue(index);
                 return true;
             }

@@ -181,6 +181,61 @@ TEST(XmlReaderTest, AttributeFindsTheFirstMatchIgnoringCase) {
     EXPECT_EQ(reader.checked, 1);
 }
 
+TEST(XmlReaderTest, AttributeNamesOfEveryLengthAreComparedWhole) {
+    // Names of one to eleven characters, each looked for as it stands, with
+    // one character changed at every place, and with every letter's case
+    // turned: only the first and the last find it. The names stand in a
+    // short list (two per tag) and in a long one (all in one tag).
+    class Reader : public XmlReader {
+      public:
+        int OnTag() override {
+            for (std::size_t length = 1; length <= 11; ++length) {
+                const std::u16string name = Name(length);
+                std::u16string_view found;
+                if (!FindAttribute(name, found)) {
+                    continue;
+                }
+                const std::u16string value = Widen(std::to_string(length));
+                EXPECT_EQ(found, value) << length;
+                for (std::size_t at = 0; at < length; ++at) {
+                    std::u16string changed = name;
+                    changed[at] = u'z';
+                    EXPECT_FALSE(FindAttribute(changed, found)) << length << " at " << at;
+                }
+                std::u16string upper = name;
+                for (char16_t& ch : upper) {
+                    ch = static_cast<char16_t>(ch - u'a' + u'A');
+                }
+                EXPECT_TRUE(FindAttribute(upper, found) && found == value) << length;
+                ++checked;
+            }
+            return 1;
+        }
+        static std::u16string Name(std::size_t length) {
+            std::u16string name;
+            for (std::size_t i = 0; i < length; ++i) {
+                name += static_cast<char16_t>(u'a' + i);
+            }
+            return name;
+        }
+        int checked = 0;
+    };
+    const auto attribute = [](std::size_t length) {
+        return u" " + Reader::Name(length) + u"='" + Widen(std::to_string(length)) + u"'";
+    };
+    std::u16string document;
+    std::u16string all = u"<all";
+    for (std::size_t length = 1; length <= 11; ++length) {
+        document += u"<e" + attribute(length) + (length < 11 ? attribute(length + 1) : u"") + u"/>";
+        all += attribute(length);
+    }
+    document += all + u"/>";
+    Reader reader;
+    reader.Parse(document.c_str());
+    // Two names found in each short list but the last, eleven in the long one.
+    EXPECT_EQ(reader.checked, 10 * 2 + 1 + 11);
+}
+
 TEST(XmlReaderTest, OnTagReturningZeroStopsRightAfterThatTag) {
     RecordingReader reader;
     reader.tagsBeforeStop = 2;
