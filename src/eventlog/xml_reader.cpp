@@ -273,6 +273,40 @@ std::uint32_t DigitsValue(std::u16string_view text, std::size_t at, std::size_t 
     return value;
 }
 
+// The date of a canonical time (its first ten characters, "YYYY-MM-DD"):
+// valid is set when it is a calendar date, midnight to its start. False when
+// a character that should be a digit is none. Events come in runs of the
+// same day: the last date read is remembered.
+bool CanonicalDate(std::u16string_view text, FileTime& midnight, bool& valid) {
+    struct Remembered {
+        char16_t text[10] = {};
+        bool filled = false;
+        bool valid = false;
+        FileTime midnight = 0;
+    };
+    thread_local Remembered last;
+    constexpr std::size_t kDateBytes = sizeof last.text;
+    if (last.filled && std::memcmp(text.data(), last.text, kDateBytes) == 0) {
+        midnight = last.midnight;
+        valid = last.valid;
+        return true;
+    }
+    bool invalid = false;
+    SystemTime fields;
+    fields.Year = static_cast<std::uint16_t>(DigitsValue(text, 0, 4, invalid));
+    fields.Month = static_cast<std::uint16_t>(DigitsValue(text, 5, 2, invalid));
+    fields.Day = static_cast<std::uint16_t>(DigitsValue(text, 8, 2, invalid));
+    if (invalid) {
+        return false;
+    }
+    valid = SystemTimeToFileTime(fields, midnight);
+    std::memcpy(last.text, text.data(), kDateBytes);
+    last.filled = true;
+    last.valid = valid;
+    last.midnight = midnight;
+    return true;
+}
+
 // Reads a time of the canonical form without copying it and without
 // floating point; false for any other text. The result is the general
 // reading's: seven fraction digits convert exactly, and a double holds the
@@ -288,20 +322,21 @@ bool ParseCanonicalEventTime(std::u16string_view text, FileTime& time) {
         }
     }
     bool invalid = false;
-    SystemTime fields;
-    fields.Year = static_cast<std::uint16_t>(DigitsValue(text, 0, 4, invalid));
-    fields.Month = static_cast<std::uint16_t>(DigitsValue(text, 5, 2, invalid));
-    fields.Day = static_cast<std::uint16_t>(DigitsValue(text, 8, 2, invalid));
-    fields.Hour = static_cast<std::uint16_t>(DigitsValue(text, 11, 2, invalid));
-    fields.Minute = static_cast<std::uint16_t>(DigitsValue(text, 14, 2, invalid));
+    FileTime midnight = 0;
+    bool dateValid = false;
+    if (!CanonicalDate(text, midnight, dateValid)) {
+        return false;
+    }
+    const std::uint32_t hour = DigitsValue(text, 11, 2, invalid);
+    const std::uint32_t minute = DigitsValue(text, 14, 2, invalid);
     const std::uint32_t seconds = DigitsValue(text, 17, 2, invalid);
     const std::uint32_t fraction = DigitsValue(text, 20, 7, invalid);
     if (invalid) {
         return false;
     }
-    FileTime converted = 0;
-    if (SystemTimeToFileTime(fields, converted)) {
-        time = converted;
+    // As SystemTimeToFileTime converts the date, hour and minute, or fails.
+    if (dateValid && hour <= 23 && minute <= 59) {
+        time = midnight + static_cast<FileTime>(hour * 3600 + minute * 60) * kTicksPerSecond;
     }
     time += static_cast<FileTime>(seconds) * kTicksPerSecond + fraction;
     return true;
@@ -396,23 +431,6 @@ const char16_t* XmlReader::Attribute(std::u16string_view name) const {
         return nullptr;
     }
     return attributeCopy_.Data.get();
-}
-
-std::u16string_view XmlReader::AttributeName(std::size_t index) const {
-    if (index >= attributes_.size() || document_ == nullptr) {
-        return {};
-    }
-    const StoredAttribute& stored = attributes_[index];
-    return {document_ + stored.NameStart, stored.NameLength};
-}
-
-std::u16string_view XmlReader::AttributeValue(std::size_t index) const {
-    if (index >= attributes_.size() || document_ == nullptr) {
-        return {};
-    }
-    const StoredAttribute& stored = attributes_[index];
-    const char16_t* base = stored.ValueDecoded ? decodedValues_.Data.get() : document_;
-    return {base + stored.ValueStart, stored.ValueLength};
 }
 
 namespace {

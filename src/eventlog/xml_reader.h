@@ -88,8 +88,21 @@ class XmlReader {
     // The attributes of the most recent tag, in document order (during
     // OnTag and OnText).
     std::size_t AttributeCount() const { return attributes_.size(); }
-    std::u16string_view AttributeName(std::size_t index) const;
-    std::u16string_view AttributeValue(std::size_t index) const;
+    std::u16string_view AttributeName(std::size_t index) const {
+        if (index >= attributes_.size() || document_ == nullptr) {
+            return {};
+        }
+        const StoredAttribute& stored = attributes_[index];
+        return {document_ + stored.NameStart, stored.NameLength};
+    }
+    std::u16string_view AttributeValue(std::size_t index) const {
+        if (index >= attributes_.size() || document_ == nullptr) {
+            return {};
+        }
+        const StoredAttribute& stored = attributes_[index];
+        const char16_t* base = stored.ValueDecoded ? decodedValues_.Data.get() : document_;
+        return {base + stored.ValueStart, stored.ValueLength};
+    }
     // The decoded text being reported (during OnText).
     std::u16string_view CurrentText() const { return currentText_; }
 

@@ -668,6 +668,34 @@ TEST(ParseEventTimeTest, TimesAsEventsGiveThemReadLikeAnyOtherText) {
     }
 }
 
+TEST(ParseEventTimeTest, RunsOfTheSameDateReadLikeAnyOtherText) {
+    // Events come in runs of one day, valid or not, with times of any hour
+    // and minute (some out of range): each reads as the general reading
+    // (the same text without its 'Z') reads it.
+    const char* const dates[] = {"2024-03-01", "2024-03-02", "2023-02-29", "2024-13-01",
+                                 "1601-01-01", "0000-00-00"};
+    std::mt19937 random(14);
+    const auto number = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const char* date = dates[0];
+    for (int round = 0; round < 20000; ++round) {
+        if (number(0, 7) == 0) {
+            date = dates[number(0, std::size(dates) - 1)];
+        }
+        char text[40];
+        std::snprintf(text, sizeof text, "%sT%02d:%02d:%02d.%07d", date, number(0, 25),
+                      number(0, 61), number(0, 99), number(0, 9999999));
+        const std::u16string plain = Widen(text);
+        const FileTime previous = static_cast<FileTime>(number(0, 1000000));
+        FileTime canonical = previous;
+        FileTime general = previous;
+        ParseEventTime((plain + u"Z").c_str(), canonical);
+        ParseEventTime(plain.c_str(), general);
+        ASSERT_EQ(canonical, general) << text;
+    }
+}
+
 TEST(ParseEventTimeTest, InvalidDateKeepsThePreviousValuePlusTheSeconds) {
     struct Case {
         std::u16string_view text;
