@@ -582,9 +582,11 @@ void XmlReader::KeepElementName() {
 // Between tags only a '<' matters, so after a plain tag the scan goes on
 // here from '<' to '<' for as long as plain tags follow.
 std::size_t XmlReader::ReadTags(const char16_t* doc, std::size_t open) {
+    // Whether the text before open is known to hold no blank and no '&'.
+    bool ordinaryText = false;
     for (;;) {
         if (open > 0) {
-            ReportText(open);
+            ReportText(open, ordinaryText);
         }
         // The terminator stops the comparison before anything past it.
         if (doc[open + 1] == u'!' && doc[open + 2] == u'-' && doc[open + 3] == u'-') {
@@ -597,9 +599,18 @@ std::size_t XmlReader::ReadTags(const char16_t* doc, std::size_t open) {
             BeginTag();
             return open;
         }
-        // Between two tags there is often no text at all.
-        const std::size_t next =
-            doc[close + 1] == u'<' ? close + 1 : FindCharOrEnd(doc, close + 1, u'<');
+        // Between two tags there is often no text at all, and a text is
+        // mostly one word: the search for the next '<' stops at a blank or
+        // a '&' too, and when it meets neither the text needs no decoding.
+        std::size_t next = close + 1;
+        ordinaryText = true;
+        if (doc[next] != u'<') {
+            next = FindBlankOrExactly<u'&', u'<'>(doc, next);
+            if (doc[next] != u'<') {
+                ordinaryText = false;
+                next = FindCharOrEnd(doc, next, u'<');
+            }
+        }
         if (stop_ || doc[next] == u'\0') {
             return close;
         }
@@ -866,8 +877,9 @@ void XmlReader::Step(char16_t ch, std::size_t i) {
     }
 }
 
-// The text pending before the '<' at position end.
-void XmlReader::ReportText(std::size_t end) {
+// The text pending before the '<' at position end; ordinary: it is known to
+// hold no blank and no '&'.
+void XmlReader::ReportText(std::size_t end, bool ordinary) {
     if (end <= textStart_) {
         return;
     }
@@ -878,6 +890,11 @@ void XmlReader::ReportText(std::size_t end) {
         return;
     }
     textExamined_ += span;
+    if (ordinary) {
+        currentText_ = std::u16string_view(document_ + textStart_, span);
+        OnText();
+        return;
+    }
 
     std::size_t first = textStart_;
     std::size_t stop = end;

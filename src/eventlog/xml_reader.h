@@ -143,7 +143,7 @@ class XmlReader {
     void KeepElementName();
     void EndTag(std::size_t close);
     void Step(char16_t ch, std::size_t i);
-    void ReportText(std::size_t end);
+    void ReportText(std::size_t end, bool ordinary);
     void StoreAttribute(bool withValue);
     // Adds an attribute; a value that may hold entities is decoded when it
     // does.

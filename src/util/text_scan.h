@@ -154,6 +154,23 @@ ULEDGER_SCAN_INLINE std::size_t FindBlankOr(const char16_t* text, std::size_t i)
     }
 }
 
+// The same, each block tested for exactly those characters: for text between
+// tags, where digits and punctuation, which the search above passes over one
+// at a time, are common.
+template <char16_t... Extra>
+ULEDGER_SCAN_INLINE std::size_t FindBlankOrExactly(const char16_t* text, std::size_t i) {
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+    if ((reinterpret_cast<std::uintptr_t>(text) & 1) == 0) {
+        return text_scan_detail::ScanFrom(
+            text, i, [](__m128i v) { return text_scan_detail::BlankOrMask<Extra...>(v); });
+    }
+#endif
+    while (!IsBlankOr<Extra...>(text[i])) {
+        ++i;
+    }
+    return i;
+}
+
 // The position of the first a, b or terminator at or after text[i].
 ULEDGER_SCAN_INLINE std::size_t FindEitherOrEnd(const char16_t* text, std::size_t i, char16_t a,
                                                 char16_t b) {

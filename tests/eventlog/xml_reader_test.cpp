@@ -445,6 +445,13 @@ TEST(XmlReaderTest, PlainTagShortcutMakesTheCallsOfTheCharacterScan) {
         "<Fifteen_chars__>t</Fifteen_chars__>",
         "<Sixteen_chars___>t</Sixteen_chars___>",
         "<AVeryLongElementNameOfManyCharacters>t</AVeryLongElementNameOfManyCharacters>",
+        // Texts between plain tags: one word, with blanks, with entities.
+        "<a>6005</a><b>0x8000000000000000</b><c>DESKTOP-BH8M3AF</c>",
+        "<a>Multiprocessor Free</a><b> x</b><c>x </c><d>x\ty</d><e>\n</e>",
+        "<a>x&amp;y</a><b>&lt;</b><c>&nbsp;</c><d>&</d><e>a;b&c</e>",
+        "<a>a_word_of_more_than_sixteen_characters</a><b>and then some words</b>",
+        "<a>a_word_of_more_than_sixteen_characters followed_by_another</a>",
+        "<a>x</a>y<b>z",
     };
     for (const char* document : documents) {
         for (const int stop : {-1, 1, 2}) {

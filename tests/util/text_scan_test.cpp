@@ -39,6 +39,8 @@ TEST(TextScanTest, ScansAgreeWithACharacterLoopAtEveryAlignment) {
                 }
                 const std::size_t expected = place;  // '>' or the terminator
                 EXPECT_EQ((FindBlankOr<u'/', u'>'>(text, 0)), expected) << start << " " << length;
+                EXPECT_EQ((FindBlankOrExactly<u'&', u'>'>(text, 0)), expected)
+                    << start << " " << length;
                 EXPECT_EQ(FindCharOrEnd(text, 0, u'>'), expected) << start << " " << length;
                 EXPECT_EQ(FindEitherOrEnd(text, 0, u'>', u'#'), expected) << start << " " << length;
                 EXPECT_EQ(FindEitherOrEnd(text, 0, u'#', u'>'), expected) << start << " " << length;
@@ -64,6 +66,9 @@ TEST(TextScanTest, BlanksAndTheTerminatorEndEveryRun) {
     // Characters above 0x7F are ordinary; 0xFFFF is no blank.
     const char16_t wide[] = u"\u00e9\u20ac\uffff\u0100x";
     EXPECT_EQ((FindBlankOr<u'x'>(wide, 0)), 4u);
+    EXPECT_EQ((FindBlankOrExactly<u'x'>(wide, 0)), 4u);
+    EXPECT_EQ((FindBlankOrExactly<u'&', u'<'>(text, 0)), 4u);
+    EXPECT_EQ((FindBlankOrExactly<u'&', u'<'>(u"0x80-1.5:9;a&b", 0)), 12u);
 }
 
 #if defined(__linux__)
@@ -82,6 +87,7 @@ TEST(TextScanTest, ScansStopAtTheEndOfTheLastPage) {
         std::fill(text, last, u'n');
         EXPECT_EQ((FindBlankOr<u'/', u'>', u'<', u'=', u'"', u'\''>(text, 0)), length);
         EXPECT_EQ(FindCharOrEnd(text, 0, u'<'), length);
+        EXPECT_EQ((FindBlankOrExactly<u'&', u'<'>(text, 0)), length);
         EXPECT_EQ(FindEitherOrEnd(text, 0, u'<', u'&'), length);
         EXPECT_EQ((OrdinaryRunLength<u'&'>(text, length)), length);
         EXPECT_EQ(FindCharIn(text, length, u'&'), length);
