@@ -20,8 +20,12 @@ class EventXmlReader : public XmlReader {
     // far less; only hostile XML that repeats text comes near it.
     static constexpr std::size_t kMaxDataCharacters = std::size_t{1} << 20;
 
-    // TimeCreated/SystemTime, Execution/ProcessID and ThreadID, Provider/Name.
-    int OnTag() override;
+    EventXmlReader() { ReportOnlyTagsWithAttributes(); }
+
+    // TimeCreated/SystemTime, Execution/ProcessID and ThreadID, Provider/Name:
+    // only tags with attributes are reported (final, as that holds only for
+    // this reading of them).
+    int OnTag() final;
     // EventID, EventRecordID, Level, Task, Opcode, Computer, Channel, Keywords
     // ("0x" and hexadecimal digits) and the Data items.
     int OnText() override;

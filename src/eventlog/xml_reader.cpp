@@ -632,7 +632,7 @@ void XmlReader::BeginTag() {
 
 // Step 9: the '>' at position close ends the tag.
 void XmlReader::EndTag(std::size_t close) {
-    if (OnTag() == 0) {
+    if ((!onlyTagsWithAttributes_ || !attributes_.empty()) && OnTag() == 0) {
         stop_ = true;
     }
     textStart_ = close + 1;

@@ -113,6 +113,10 @@ class XmlReader {
     // Sends every tag through the character scan, also those that the
     // shortcut for plain tags would read (tests compare the two).
     void UseCharacterScanOnly(bool only) { characterScanOnly_ = only; }
+    // OnTag is then called only for tags that have attributes: for a reader
+    // whose OnTag looks at nothing else and goes on after any other tag
+    // (most tags of an event have none, and each call costs).
+    void ReportOnlyTagsWithAttributes() { onlyTagsWithAttributes_ = true; }
 
   private:
     enum class State {
@@ -162,6 +166,7 @@ class XmlReader {
     bool stop_ = false;
     bool endTag_ = false;
     bool characterScanOnly_ = false;
+    bool onlyTagsWithAttributes_ = false;
 
     // Attributes of a plain tag, found before any is stored.
     struct AttributeSpans {

@@ -62,6 +62,7 @@ class RecordingReader : public XmlReader {
 
     // Every tag through the character scan, without the plain-tag shortcut.
     void ScanEveryCharacter() { UseCharacterScanOnly(true); }
+    void ReportOnlyAttributedTags() { ReportOnlyTagsWithAttributes(); }
 
     std::vector<std::string> calls;
     int tagsBeforeStop = -1;  // OnTag returns 0 for this tag (1 = the first)
@@ -480,6 +481,25 @@ TEST(XmlReaderTest, PlainTagShortcutMakesTheCallsOfTheCharacterScan) {
 // The shortcut reads blocks of characters where they lie within one page:
 // documents placed so that their tags cross a page boundary at every place
 // make the same calls as the scan.
+TEST(XmlReaderTest, AReaderOfAttributesIsToldOfTagsThatHaveSome) {
+    // Both ways of reading a tag leave out the same tags: those without an
+    // attribute, also where the one they had is dropped ("1='x'"). The
+    // texts are reported as before.
+    const std::string document =
+        "<a><b x='1'/><c y=\"2\">t</c><d/><e z><f 1='x'>u</f></a><g w='&amp;'>";
+    const Calls expected = {"<b x=1>", "<c y=2>", "c [y=2]: t", "<e z=>", "f: u", "<g w=&>"};
+    for (const bool scanOnly : {false, true}) {
+        RecordingReader reader;
+        reader.ReportOnlyAttributedTags();
+        if (scanOnly) {
+            reader.ScanEveryCharacter();
+        }
+        const std::u16string text = Widen(document);
+        reader.Parse(text.c_str());
+        EXPECT_EQ(reader.calls, expected) << scanOnly;
+    }
+}
+
 TEST(XmlReaderTest, PlainTagShortcutWorksAcrossPageBoundaries) {
     const std::u16string document =
         u"<EventRecordID>42</EventRecordID><Computer>PC</Computer><Data Name='x'>y</Data>";
