@@ -835,6 +835,86 @@ TEST(EvtxTemplates, RecordsOfOneTemplateRenderAsAloneWhateverCameBefore) {
     EXPECT_EQ(alone[4], u"<E></E>");
 }
 
+TEST(EvtxTemplates, RecordsOfManyValuesOrArraysRenderAsAlone) {
+    // More values than a record's pattern of empty values can tell apart
+    // (the first empty in one record, the 65th in the next), and an array
+    // left out, empty, or with items: each record renders as it does alone.
+    constexpr std::uint32_t kValues = 70;
+    enum class Array { Null, Empty, Items };
+    struct Record {
+        std::optional<std::uint32_t> emptyValue;
+        Array array = Array::Null;
+    };
+    const auto write = [](ChunkBuilder& c, const Record& r, std::optional<std::uint32_t> at,
+                          std::uint64_t id) {
+        std::vector<TestValue> values;
+        for (std::uint32_t i = 0; i < kValues; ++i) {
+            const std::string number = std::to_string(i);
+            values.push_back(
+                r.emptyValue == i
+                    ? TestValue{0x00, {}, {}}
+                    : TestValue{0x01, Utf16(std::u16string(number.begin(), number.end())), {}});
+        }
+        switch (r.array) {
+            case Array::Null:
+                values.push_back({0x00, {}, {}});
+                break;
+            case Array::Empty:
+                values.push_back({0x81, {}, {}});
+                break;
+            case Array::Items:
+                values.push_back({0x81, Utf16(std::u16string(u"p\0q\0", 4)), {}});
+                break;
+        }
+        c.BeginRecord(id);
+        c.Fragment();
+        const std::uint32_t definition = c.Template(
+            [&c] {
+                c.Fragment();
+                c.Open(u"E");
+                c.CloseStart();
+                for (std::uint32_t i = 0; i < kValues; ++i) {
+                    c.Open(u"V");
+                    c.CloseStart();
+                    c.Substitution(i, 0x01, true);
+                    c.End();
+                }
+                c.Open(u"A");
+                c.CloseStart();
+                c.Substitution(kValues, 0x81, true);
+                c.End();
+                c.End();
+                c.EndOfStream();
+            },
+            values, at);
+        c.EndOfStream();
+        c.EndRecord();
+        return definition;
+    };
+    const Record records[] = {{},
+                              {0},
+                              {64},
+                              {0},
+                              {std::nullopt, Array::Empty},
+                              {std::nullopt, Array::Items},
+                              {std::nullopt, Array::Empty},
+                              {64, Array::Items},
+                              {0, Array::Empty}};
+    ChunkBuilder together;
+    std::optional<std::uint32_t> definition;
+    std::vector<std::optional<std::u16string>> alone;
+    std::uint64_t id = 1;
+    for (const Record& record : records) {
+        definition = write(together, record, definition, id++);
+        ChunkBuilder single;
+        write(single, record, std::nullopt, 1);
+        alone.push_back(RenderOne(MakeFile({&single})));
+    }
+    EXPECT_EQ(RenderAll(MakeFile({&together})), alone);
+    ASSERT_TRUE(alone[1].has_value() && alone[2].has_value());
+    EXPECT_NE(*alone[1], *alone[2]);
+}
+
 // Chunks whose template definitions are alike but for where they lie, a
 // literal, or the text of a name (inline, or stored before the template): a
 // renderer that has read one chunk renders the next exactly as a renderer

@@ -975,6 +975,10 @@ bool Renderer::ExecuteTemplate(const Op& op, std::size_t depth) {
     std::vector<Value>& values = ScratchValues(depth + 1);
     values.resize(count);
     std::size_t offset = descriptors + count * 4;
+    // Empty values are marked as the descriptors are read (bits past the
+    // 64th wrap around, but are then not used).
+    EmptyValueMask empty;
+    std::uint8_t arrays = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* descriptor = chunk_.data() + descriptors + i * 4;
         Value& value = values[i];
@@ -982,51 +986,30 @@ bool Renderer::ExecuteTemplate(const Op& op, std::size_t depth) {
         value.Type = descriptor[2];
         value.Offset = static_cast<std::uint32_t>(offset);
         offset += value.Size;
+        const bool isEmpty = value.Type == kTypeNull || value.Size == 0;
+        empty.Bits |= std::uint64_t{isEmpty} << (i % 64);
+        arrays |= value.Type & kArrayFlag;
     }
+    empty.Known = count <= 64 && arrays == 0;
     if (offset > chunk_.size()) {
         return false;
     }
     const Program* program = TemplateAt(op.A, depth + 1);
-    return program != nullptr && RunTemplateProgram(*program, values, depth + 1);
+    return program != nullptr && RunTemplateProgram(*program, values, empty, depth + 1);
 }
-
-namespace {
-
-// Bit i set where value i is empty; false when a value is an array, or
-// there are too many values for the bits.
-template <typename Values>
-bool EmptyValueBits(const Values& values, std::uint64_t& bits) {
-    if (values.size() > 64) {
-        return false;
-    }
-    bits = 0;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::uint8_t type = values[i].Type;
-        if ((type & kArrayFlag) != 0) {
-            return false;
-        }
-        if (type == kTypeNull || values[i].Size == 0) {
-            bits |= std::uint64_t{1} << i;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 bool Renderer::RunTemplateProgram(const Program& program, std::span<const Value> values,
-                                  std::size_t depth) {
-    std::uint64_t empty = 0;
+                                  EmptyValueMask empty, std::size_t depth) {
     if (recording_ != nullptr) {
         // A template inside a run being kept: that run is not replayed.
         StopRecording();
         return Execute(program, values, depth);
     }
-    if (!program.Kept || !program.Valid || !EmptyValueBits(values, empty)) {
+    if (!program.Kept || !program.Valid || !empty.Known) {
         return Execute(program, values, depth);
     }
     for (const std::unique_ptr<Trace>& trace : program.Traces) {
-        if (trace->EmptyValues == empty && trace->ValueCount == values.size()) {
+        if (trace->EmptyValues == empty.Bits && trace->ValueCount == values.size()) {
             return (trace->Replayable && Replay(*trace, values, depth)) ||
                    Execute(program, values, depth);
         }
@@ -1035,7 +1018,7 @@ bool Renderer::RunTemplateProgram(const Program& program, std::span<const Value>
         return Execute(program, values, depth);
     }
     auto trace = std::make_unique<Trace>();
-    trace->EmptyValues = empty;
+    trace->EmptyValues = empty.Bits;
     trace->ValueCount = values.size();
     const std::size_t workBefore = budget_.Work;
     recording_ = trace.get();

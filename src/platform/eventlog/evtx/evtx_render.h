@@ -81,11 +81,17 @@ class Renderer {
     bool ExecuteSubstitution(const Op& op, std::span<const Value> values, std::size_t depth,
                              std::size_t frameBase);
     bool ExecuteEmbedded(const Value& value, std::size_t depth);
+    // Which of a template's values are empty (bit i: value i), when that
+    // can be told: at most 64 values and none an array.
+    struct EmptyValueMask {
+        std::uint64_t Bits = 0;
+        bool Known = false;
+    };
     // Runs a template's program: by replaying an earlier run with the same
     // values left out, or by executing it (and keeping the run when it can
     // be replayed).
     bool RunTemplateProgram(const Program& program, std::span<const Value> values,
-                            std::size_t depth);
+                            EmptyValueMask empty, std::size_t depth);
     bool Replay(const Trace& trace, std::span<const Value> values, std::size_t depth);
     // Every change of the output while a program runs goes through these, so
     // that a run being kept sees it.
