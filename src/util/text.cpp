@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "util/filetime.h"
+#include "util/text_scan.h"
 
 namespace uledger {
 namespace {
@@ -53,7 +54,7 @@ char16_t* CopyBounded(std::size_t capacity, char16_t* destination, std::u16strin
 }
 
 std::u16string_view FieldText(const char16_t* field, std::size_t capacity) {
-    return {field, static_cast<std::size_t>(std::find(field, field + capacity, u'\0') - field)};
+    return {field, FindCharIn(field, capacity, u'\0')};
 }
 
 std::uint32_t ParseHex(std::u16string_view text) {

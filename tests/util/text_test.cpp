@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -33,6 +34,12 @@ TEST(FieldTextTest, StopsAtTerminatorOrFieldEnd) {
     EXPECT_EQ(FieldText(full), u"abc");
     const char16_t terminated[4] = {u'a', u'\0', u'c', u'd'};
     EXPECT_EQ(FieldText(terminated), u"a");
+    // Fields of record size, read a block at a time.
+    char16_t wide[260];
+    std::fill(std::begin(wide), std::end(wide), u'w');
+    EXPECT_EQ(FieldText(wide), std::u16string(260, u'w'));
+    wide[100] = u'\0';
+    EXPECT_EQ(FieldText(wide), std::u16string(100, u'w'));
 }
 
 TEST(AppendBoundedTest, StopsAt260Characters) {
