@@ -464,24 +464,29 @@ bool SameCharacters(const char16_t* a, const char16_t* b, std::size_t count) {
 }  // namespace
 
 bool XmlReader::FindAttribute(std::u16string_view name, std::u16string_view& value) const {
-    // Text reported again and again under one tag (between comments) asks for
-    // the same attribute each time: without this, a long list of attributes
-    // would be searched once per text.
     // A few attributes are searched at once; only longer lists keep the
     // lookup.
     constexpr std::size_t kShortList = 8;
-    if (attributes_.size() <= kShortList) {
-        for (std::size_t index = 0; index < attributes_.size(); ++index) {
-            const std::u16string_view candidate = AttributeName(index);
-            if (candidate.size() == name.size() &&
-                (SameCharacters(candidate.data(), name.data(), name.size()) ||
-                 EqualsNoCase(candidate, name))) {
-                value = AttributeValue(index);
-                return true;
-            }
-        }
-        return false;
+    if (attributes_.size() > kShortList) {
+        return FindAttributeInLongList(name, value);
     }
+    for (std::size_t index = 0; index < attributes_.size(); ++index) {
+        const std::u16string_view candidate = AttributeName(index);
+        if (candidate.size() == name.size() &&
+            (SameCharacters(candidate.data(), name.data(), name.size()) ||
+             EqualsNoCase(candidate, name))) {
+            value = AttributeValue(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool XmlReader::FindAttributeInLongList(std::u16string_view name,
+                                        std::u16string_view& value) const {
+    // Text reported again and again under one tag (between comments) asks for
+    // the same attribute each time: without this, a long list of attributes
+    // would be searched once per text.
     const std::u16string_view lastName(lookupName_, lookupNameLength_);
     if (lookupVersion_ != attributesVersion_ || lastName != name) {
         lookupIndex_ = kNotFound;

@@ -148,6 +148,10 @@ class XmlReader {
     void EndTag(std::size_t close);
     void Step(char16_t ch, std::size_t i);
     void ReportText(std::size_t end, bool ordinary);
+    // FindAttribute on a list longer than a few attributes, which keeps its
+    // last lookup.
+    [[gnu::noinline]] bool FindAttributeInLongList(std::u16string_view name,
+                                                   std::u16string_view& value) const;
     void StoreAttribute(bool withValue);
     // Adds an attribute; a value that may hold entities is decoded when it
     // does.
