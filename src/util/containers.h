@@ -20,6 +20,42 @@ namespace uledger {
 // is taken as 1.
 std::size_t GrowLinear(std::size_t capacity, std::size_t index, std::size_t step);
 
+namespace copy_detail {
+
+// bytes lies between Block and 2 * Block: a block from each end, read both
+// before either is written.
+template <std::size_t Block>
+void CopyOverlapping(unsigned char* to, const unsigned char* from, std::size_t bytes) {
+    unsigned char head[Block];
+    unsigned char tail[Block];
+    std::memcpy(head, from, Block);
+    std::memcpy(tail, from + bytes - Block, Block);
+    std::memcpy(to, head, Block);
+    std::memcpy(to + bytes - Block, tail, Block);
+}
+
+}  // namespace copy_detail
+
+// Copies count characters to a place that does not overlap them. Most texts
+// copied per event (names, numbers, pieces of a few tags) are short: up to 16
+// characters they are copied inline rather than through a call.
+inline void CopyCharacters(char16_t* target, const char16_t* source, std::size_t count) {
+    const std::size_t bytes = count * sizeof(char16_t);
+    auto* to = reinterpret_cast<unsigned char*>(target);
+    const auto* from = reinterpret_cast<const unsigned char*>(source);
+    if (bytes > 32) {
+        std::memcpy(to, from, bytes);
+    } else if (bytes >= 16) {
+        copy_detail::CopyOverlapping<16>(to, from, bytes);
+    } else if (bytes >= 8) {
+        copy_detail::CopyOverlapping<8>(to, from, bytes);
+    } else if (bytes >= 4) {
+        copy_detail::CopyOverlapping<4>(to, from, bytes);
+    } else if (bytes != 0) {
+        std::memcpy(to, from, bytes);
+    }
+}
+
 // From this size up a block is large: the Linux program has the C library give
 // such blocks pages of their own, and a grown block's new pages are made
 // present at once.
@@ -145,7 +181,7 @@ class StringList {
         if (!fits && !GrowFor(text.size())) {
             return kNotAdded;
         }
-        std::copy(text.begin(), text.end(), Pool.get() + CharCount);
+        CopyCharacters(Pool.get() + CharCount, text.data(), text.size());
         Pool[CharCount + text.size()] = u'\0';
         Starts[Count] = CharCount;
         CharCount += text.size() + 1;

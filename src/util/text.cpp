@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "util/containers.h"
 #include "util/filetime.h"
 #include "util/text_scan.h"
 
@@ -48,7 +49,7 @@ char16_t* CopyBounded(std::size_t capacity, char16_t* destination, std::u16strin
         return destination;
     }
     const std::size_t count = std::min(source.size(), capacity - 1);
-    std::copy_n(source.data(), count, destination);
+    CopyCharacters(destination, source.data(), count);
     destination[count] = u'\0';
     return destination;
 }

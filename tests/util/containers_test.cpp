@@ -201,6 +201,24 @@ TEST(TextBufferTest, AbsurdReserveFails) {
     EXPECT_EQ(std::u16string_view(buffer.GetText()), u"");
 }
 
+TEST(CopyCharactersTest, CopiesEveryLengthExactly) {
+    // Every length on both sides of each block size, at odd and even
+    // places: the characters copied, nothing before or after them touched.
+    for (std::size_t offset = 0; offset < 2; ++offset) {
+        for (std::size_t count = 0; count <= 40; ++count) {
+            std::u16string source(64, u'?');
+            for (std::size_t i = 0; i < count; ++i) {
+                source[offset + i] = static_cast<char16_t>(u'a' + i);
+            }
+            std::u16string target(64, u'#');
+            CopyCharacters(target.data() + offset + 1, source.data() + offset, count);
+            std::u16string expected(64, u'#');
+            expected.replace(offset + 1, count, source, offset, count);
+            EXPECT_EQ(target, expected) << offset << " " << count;
+        }
+    }
+}
+
 TEST(StringListTest, AddGetAndClear) {
     StringList list;
     list.CharStep = 8;  // small steps, so that the pool grows several times

@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "util/containers.h"
+
 namespace uledger::evtx {
 
 // Value types of binary XML (the low seven bits; kArrayFlag marks an array).
@@ -58,11 +60,10 @@ class TextOut {
         }
     }
     // The same for the pieces of fixed text between a record's values, most
-    // of them a few tags long: up to 16 characters they are copied inline,
-    // as two overlapping blocks, rather than through a call.
+    // of them a few tags long (CopyCharacters copies short ones inline).
     void AppendPiece(const char16_t* text, std::size_t count) {
         if (count != 0) {
-            CopyChars(Extend(count), text, count);
+            CopyCharacters(Extend(count), text, count);
         }
     }
     void Append(std::u16string_view text) { Append(text.data(), text.size()); }
@@ -84,33 +85,6 @@ class TextOut {
 
   private:
     void Grow(std::size_t count);
-    static void CopyChars(char16_t* target, const char16_t* source, std::size_t count) {
-        const std::size_t bytes = count * sizeof(char16_t);
-        auto* to = reinterpret_cast<unsigned char*>(target);
-        const auto* from = reinterpret_cast<const unsigned char*>(source);
-        if (bytes > 32) {
-            std::memcpy(to, from, bytes);
-        } else if (bytes >= 16) {
-            CopyOverlapping<16>(to, from, bytes);
-        } else if (bytes >= 8) {
-            CopyOverlapping<8>(to, from, bytes);
-        } else if (bytes >= 4) {
-            CopyOverlapping<4>(to, from, bytes);
-        } else {
-            std::memcpy(to, from, bytes);
-        }
-    }
-    // bytes lies between Block and 2 * Block.
-    template <std::size_t Block>
-    static void CopyOverlapping(unsigned char* to, const unsigned char* from, std::size_t bytes) {
-        unsigned char head[Block];
-        unsigned char tail[Block];
-        std::memcpy(head, from, Block);
-        std::memcpy(tail, from + bytes - Block, Block);
-        std::memcpy(to, head, Block);
-        std::memcpy(to + bytes - Block, tail, Block);
-    }
-
     std::unique_ptr<char16_t[]> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
