@@ -733,6 +733,28 @@ TEST(EvtxTemplates, ALaterRecordUsesTheDefinitionAnEarlierOneWrote) {
 // Records of one template whose values are empty, or write no text, in
 // different places, one after another: each renders as it does alone, where
 // the renderer has seen no earlier record of the template.
+// Writes the records one after another into one chunk, each after the first
+// using the first one's template definition, and each alone into a chunk of
+// its own; expects each record of the one chunk to render as it does alone,
+// and returns what each rendered alone. write(chunk, record, definition, id)
+// writes a record and returns where its definition lies.
+template <typename Record, std::size_t Count, typename Write>
+std::vector<std::optional<std::u16string>> RenderedTogetherAndAlone(const Record (&records)[Count],
+                                                                    const Write& write) {
+    ChunkBuilder together;
+    std::optional<std::uint32_t> definition;
+    std::vector<std::optional<std::u16string>> alone;
+    std::uint64_t id = 1;
+    for (const Record& record : records) {
+        definition = write(together, record, definition, id++);
+        ChunkBuilder single;
+        write(single, record, std::nullopt, 1);
+        alone.push_back(RenderOne(MakeFile({&single})));
+    }
+    EXPECT_EQ(RenderAll(MakeFile({&together})), alone);
+    return alone;
+}
+
 TEST(EvtxTemplates, RecordsOfOneTemplateRenderAsAloneWhateverCameBefore) {
     // A string of one NUL: bytes that write no text.
     static constexpr char16_t kNul[] = u"(NUL)";
@@ -819,17 +841,7 @@ TEST(EvtxTemplates, RecordsOfOneTemplateRenderAsAloneWhateverCameBefore) {
         {nullptr, u"x", u"t", u"m", false, true},  // and the other way round
         {nullptr, u"x", u"in", u"m"},
     };
-    ChunkBuilder together;
-    std::optional<std::uint32_t> definition;
-    std::vector<std::optional<std::u16string>> alone;
-    std::uint64_t id = 1;
-    for (const Values& values : records) {
-        definition = write(together, values, definition, id++);
-        ChunkBuilder single;
-        write(single, values, std::nullopt, 1);
-        alone.push_back(RenderOne(MakeFile({&single})));
-    }
-    EXPECT_EQ(RenderAll(MakeFile({&together})), alone);
+    const auto alone = RenderedTogetherAndAlone(records, write);
     EXPECT_EQ(alone[0], u"<E A='a'><X>x</X><U><In>in</In></U></E>");
     EXPECT_EQ(alone[2], u"<E A='a'><U><In>in</In></U></E>");
     EXPECT_EQ(alone[4], u"<E></E>");
@@ -900,17 +912,7 @@ TEST(EvtxTemplates, RecordsOfManyValuesOrArraysRenderAsAlone) {
                               {std::nullopt, Array::Empty},
                               {64, Array::Items},
                               {0, Array::Empty}};
-    ChunkBuilder together;
-    std::optional<std::uint32_t> definition;
-    std::vector<std::optional<std::u16string>> alone;
-    std::uint64_t id = 1;
-    for (const Record& record : records) {
-        definition = write(together, record, definition, id++);
-        ChunkBuilder single;
-        write(single, record, std::nullopt, 1);
-        alone.push_back(RenderOne(MakeFile({&single})));
-    }
-    EXPECT_EQ(RenderAll(MakeFile({&together})), alone);
+    const auto alone = RenderedTogetherAndAlone(records, write);
     ASSERT_TRUE(alone[1].has_value() && alone[2].has_value());
     EXPECT_NE(*alone[1], *alone[2]);
 }
