@@ -353,6 +353,11 @@ TEST(EvtxValues, EachTypeRendersAsWindowsWritesIt) {
         {"HexInt64 zero", 0x15, Le(0, 8), u"0x0"},
         {"HexInt64, all digits", 0x15, Le(~0ull, 8), u"0xffffffffffffffff"},
         {"int32 of the wrong size", 0x07, {1, 2, 3}, u"010203"},
+        {"uint8 of the wrong size", 0x04, {1, 2}, u"0102"},
+        {"uint16 of the wrong size", 0x06, {1, 2, 3}, u"010203"},
+        {"uint32 of the wrong size", 0x08, {1, 2}, u"0102"},
+        {"uint64 of four bytes", 0x0A, Le(5, 4), u"05000000"},
+        {"uint8 zero", 0x04, {0}, u"0"},
         {"a type without a text of its own", 0x22, {0xDE, 0xAD}, u"DEAD"},
     };
     for (const Case& c : cases) {

@@ -54,27 +54,6 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-void AppendUnsigned(TextOut& out, std::uint64_t value) {
-    std::size_t count = 1;
-    for (std::uint64_t rest = value; rest >= 10; rest /= 10) {
-        ++count;
-    }
-    char16_t* target = out.Extend(count) + count;
-    while (value >= 100) {
-        const std::size_t pair = static_cast<std::size_t>(value % 100) * 2;
-        value /= 100;
-        *--target = static_cast<char16_t>(kDigitPairs[pair + 1]);
-        *--target = static_cast<char16_t>(kDigitPairs[pair]);
-    }
-    if (value >= 10) {
-        const std::size_t pair = static_cast<std::size_t>(value) * 2;
-        *--target = static_cast<char16_t>(kDigitPairs[pair + 1]);
-        *--target = static_cast<char16_t>(kDigitPairs[pair]);
-    } else {
-        *--target = static_cast<char16_t>(u'0' + value);
-    }
-}
-
 void AppendSigned(TextOut& out, std::int64_t value) {
     if (value < 0) {
         out.Push(u'-');
@@ -245,6 +224,27 @@ inline std::size_t FixedSize(std::uint8_t type, std::size_t valueSize) {
 
 }  // namespace
 
+void AppendUnsigned(TextOut& out, std::uint64_t value) {
+    std::size_t count = 1;
+    for (std::uint64_t rest = value; rest >= 10; rest /= 10) {
+        ++count;
+    }
+    char16_t* target = out.Extend(count) + count;
+    while (value >= 100) {
+        const std::size_t pair = static_cast<std::size_t>(value % 100) * 2;
+        value /= 100;
+        *--target = static_cast<char16_t>(kDigitPairs[pair + 1]);
+        *--target = static_cast<char16_t>(kDigitPairs[pair]);
+    }
+    if (value >= 10) {
+        const std::size_t pair = static_cast<std::size_t>(value) * 2;
+        *--target = static_cast<char16_t>(kDigitPairs[pair + 1]);
+        *--target = static_cast<char16_t>(kDigitPairs[pair]);
+    } else {
+        *--target = static_cast<char16_t>(u'0' + value);
+    }
+}
+
 void TextOut::Grow(std::size_t count) {
     std::size_t capacity = capacity_ < 256 ? 256 : capacity_;
     while (capacity - size_ < count) {
@@ -361,8 +361,8 @@ void AppendFileTimeText(TextOut& out, std::uint64_t time) {
     }
 }
 
-void AppendValueText(TextOut& out, std::uint8_t type, std::span<const std::uint8_t> bytes,
-                     Escape escape) {
+void AppendAnyValueText(TextOut& out, std::uint8_t type, std::span<const std::uint8_t> bytes,
+                        Escape escape) {
     const std::uint8_t* p = bytes.data();
     const std::size_t size = bytes.size();
     const std::size_t fixed = FixedSize(type, size);

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "util/bytes.h"
 #include "util/containers.h"
 
 namespace uledger::evtx {
@@ -99,11 +100,32 @@ void AppendEscaped(TextOut& out, const char16_t* text, std::size_t count, Escape
 // The same for UTF-16LE bytes (an odd last byte is ignored).
 void AppendEscapedUtf16(TextOut& out, std::span<const std::uint8_t> bytes, Escape escape);
 
+// Decimal digits of value, without leading zeros.
+void AppendUnsigned(TextOut& out, std::uint64_t value);
+
+// AppendValueText for any type.
+void AppendAnyValueText(TextOut& out, std::uint8_t type, std::span<const std::uint8_t> bytes,
+                        Escape escape);
+
 // Appends the text of one value of a scalar type (not an array, not binary
 // XML). A value whose size does not fit its type, and a type this renderer
 // does not know, is written as the hexadecimal digits of its bytes.
-void AppendValueText(TextOut& out, std::uint8_t type, std::span<const std::uint8_t> bytes,
-                     Escape escape);
+// Inline for unsigned integers of their own size, most of an event's values.
+inline void AppendValueText(TextOut& out, std::uint8_t type, std::span<const std::uint8_t> bytes,
+                            Escape escape) {
+    const std::uint8_t* p = bytes.data();
+    if (type == kTypeUInt16 && bytes.size() == 2) {
+        AppendUnsigned(out, LoadLittleEndian<std::uint16_t>(p));
+    } else if (type == kTypeUInt8 && bytes.size() == 1) {
+        AppendUnsigned(out, p[0]);
+    } else if (type == kTypeUInt32 && bytes.size() == 4) {
+        AppendUnsigned(out, LoadLittleEndian<std::uint32_t>(p));
+    } else if (type == kTypeUInt64 && bytes.size() == 8) {
+        AppendUnsigned(out, LoadLittleEndian<std::uint64_t>(p));
+    } else {
+        AppendAnyValueText(out, type, bytes, escape);
+    }
+}
 
 // The items of an array value (type with kArrayFlag), walked from a byte
 // position: a string array holds NUL-terminated strings one after another,
