@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "analysis/period_loader.h"
+#include "util/containers.h"
 #include "util/utf.h"
 
 namespace uledger {
@@ -52,5 +53,7 @@ int Run(int argc, char** argv) {
 }  // namespace uledger
 
 int main(int argc, char** argv) {
+    // As the program does, so that its event path is timed as it runs there.
+    uledger::MapLargeBlocksAlone();
     return uledger::Run(argc, argv);
 }

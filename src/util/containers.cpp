@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -201,6 +205,12 @@ bool RecordBlock::Resize(std::size_t count, std::size_t size) {
 
 void RecordBlock::FreeMemory::operator()(std::byte* block) const {
     std::free(block);
+}
+
+void MapLargeBlocksAlone() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeBlockBytes));
+#endif
 }
 
 }  // namespace uledger

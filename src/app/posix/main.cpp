@@ -2,10 +2,6 @@
 // window; what would open the window writes the table to standard output.
 #include <cstdio>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "app/argument_list.h"
 #include "app/command_line_export.h"
 #include "app/entry.h"
@@ -20,22 +16,10 @@ bool AsksForHelp(const uledger::ArgumentList& arguments) {
            arguments.FindArgument(u"/?") >= 0;
 }
 
-// Large blocks (kLargeBlockBytes and more) get mappings of their own from the
-// start. glibc otherwise raises that threshold once a large block is freed;
-// large blocks then grow in the heap, where a block that cannot grow in place is copied
-// (for a moment the periods would be held three times instead of twice) and
-// a freed one may stay resident. A mapping grows without a copy and is given
-// back when freed.
-void MapLargeBlocksAlone() {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(uledger::kLargeBlockBytes));
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    MapLargeBlocksAlone();
+    uledger::MapLargeBlocksAlone();
     const uledger::ArgumentList arguments = uledger::ProgramArguments(argc, argv);
     if (AsksForHelp(arguments)) {
         std::fputs(uledger::ToUtf8(uledger::UsageText()).c_str(), stdout);
