@@ -59,18 +59,21 @@ ULEDGER_SCAN_INLINE __m128i LoadBeyond(const void* address) {
     return _mm_loadu_si128(static_cast<const __m128i*>(address));
 }
 
-// Bits of a _mm_movemask_epi8 result, two per character. mask marks the
-// characters looked for; it must mark the terminator too.
-template <typename Mask>
-ULEDGER_SCAN_INLINE std::size_t ScanAligned(const char16_t* text, std::size_t i, Mask mask) {
+// hits(block) marks the characters looked for in a block as words of all
+// ones; it must mark the terminator too.
+template <typename Hits>
+ULEDGER_SCAN_INLINE std::size_t ScanAligned(const char16_t* text, std::size_t i, Hits hits) {
     const auto address = reinterpret_cast<std::uintptr_t>(text + i);
     const auto* block =
         reinterpret_cast<const __m128i*>(address & ~static_cast<std::uintptr_t>(15));
     const auto skipped = static_cast<unsigned>(address & 15);
-    std::uint32_t bits = mask(LoadBeyond(block)) & (0xFFFFu << skipped);
+    // Two bits per character.
+    std::uint32_t bits =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(hits(LoadBeyond(block)))) &
+        (0xFFFFu << skipped);
     while (bits == 0) {
         ++block;
-        bits = mask(LoadBeyond(block));
+        bits = static_cast<std::uint32_t>(_mm_movemask_epi8(hits(LoadBeyond(block))));
     }
     const auto* found = reinterpret_cast<const char*>(block) + __builtin_ctz(bits);
     return static_cast<std::size_t>(found - reinterpret_cast<const char*>(text)) / 2;
@@ -79,42 +82,43 @@ ULEDGER_SCAN_INLINE std::size_t ScanAligned(const char16_t* text, std::size_t i,
 // The same, first reading the sixteen characters from text[i] as they lie
 // when that read stays within one page: most runs are short and end there,
 // and names of nine to sixteen characters, common in event XML, do not make
-// the branch after the first eight guess wrong.
-template <typename Mask>
-ULEDGER_SCAN_INLINE std::size_t ScanFrom(const char16_t* text, std::size_t i, Mask mask) {
+// the branch after the first eight guess wrong. The two blocks' marks are
+// packed to one bit per character: each scan's result is waited for by the
+// next step of the reading, and packing is the shortest way to a position.
+template <typename Hits>
+ULEDGER_SCAN_INLINE std::size_t ScanFrom(const char16_t* text, std::size_t i, Hits hits) {
     constexpr std::uintptr_t kPage = 4096;
     const auto address = reinterpret_cast<std::uintptr_t>(text + i);
     if ((address & (kPage - 1)) <= kPage - 32) {
-        // Bits of the second block count only where the first has none, so
+        // Marks of the second block count only where the first has none, so
         // a terminator in the first stops the search before anything read
         // past it matters.
-        const std::uint32_t bits =
-            mask(LoadBeyond(text + i)) | (mask(LoadBeyond(text + i + 8)) << 16);
+        const std::uint32_t bits = static_cast<std::uint32_t>(_mm_movemask_epi8(
+            _mm_packs_epi16(hits(LoadBeyond(text + i)), hits(LoadBeyond(text + i + 8)))));
         if (bits != 0) {
-            return i + static_cast<std::size_t>(__builtin_ctz(bits)) / 2;
+            return i + static_cast<std::size_t>(__builtin_ctz(bits));
         }
         // No terminator among them: the sixteen characters are all text.
         i += 16;
     }
-    return ScanAligned(text, i, mask);
+    return ScanAligned(text, i, hits);
 }
 
 // Marks the characters of code limit and below (NUL included).
 template <char16_t Limit>
-ULEDGER_SCAN_INLINE std::uint32_t AtMostMask(__m128i v) {
+ULEDGER_SCAN_INLINE __m128i AtMostHits(__m128i v) {
     // v <= limit exactly where subtracting limit with saturation gives zero.
     const __m128i over = _mm_subs_epu16(v, _mm_set1_epi16(static_cast<short>(Limit)));
-    return static_cast<std::uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())));
+    return _mm_cmpeq_epi16(over, _mm_setzero_si128());
 }
 
 template <char16_t... Extra>
-ULEDGER_SCAN_INLINE std::uint32_t BlankOrMask(__m128i v) {
+ULEDGER_SCAN_INLINE __m128i BlankOrHits(__m128i v) {
     // v <= 0x20 exactly where subtracting 0x20 with saturation gives zero.
     __m128i hits = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x20)), _mm_setzero_si128());
     ((hits = _mm_or_si128(hits, _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(Extra))))),
      ...);
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+    return hits;
 }
 
 }  // namespace text_scan_detail
@@ -128,7 +132,7 @@ ULEDGER_SCAN_INLINE std::size_t FindAtMost(const char16_t* text, std::size_t i) 
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
     if ((reinterpret_cast<std::uintptr_t>(text) & 1) == 0) {
         return text_scan_detail::ScanFrom(
-            text, i, [](__m128i v) { return text_scan_detail::AtMostMask<Limit>(v); });
+            text, i, [](__m128i v) { return text_scan_detail::AtMostHits<Limit>(v); });
     }
 #endif
     while (text[i] > Limit) {
@@ -162,7 +166,7 @@ ULEDGER_SCAN_INLINE std::size_t FindBlankOrExactly(const char16_t* text, std::si
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
     if ((reinterpret_cast<std::uintptr_t>(text) & 1) == 0) {
         return text_scan_detail::ScanFrom(
-            text, i, [](__m128i v) { return text_scan_detail::BlankOrMask<Extra...>(v); });
+            text, i, [](__m128i v) { return text_scan_detail::BlankOrHits<Extra...>(v); });
     }
 #endif
     while (!IsBlankOr<Extra...>(text[i])) {
@@ -179,10 +183,8 @@ ULEDGER_SCAN_INLINE std::size_t FindEitherOrEnd(const char16_t* text, std::size_
         const __m128i first = _mm_set1_epi16(static_cast<short>(a));
         const __m128i second = _mm_set1_epi16(static_cast<short>(b));
         return text_scan_detail::ScanFrom(text, i, [first, second](__m128i v) {
-            const __m128i hits =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, first), _mm_cmpeq_epi16(v, second)),
-                             _mm_cmpeq_epi16(v, _mm_setzero_si128()));
-            return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, first), _mm_cmpeq_epi16(v, second)),
+                                _mm_cmpeq_epi16(v, _mm_setzero_si128()));
         });
     }
 #endif
@@ -247,7 +249,11 @@ template <char16_t... Extra>
 ULEDGER_SCAN_INLINE std::size_t OrdinaryRunLength(const char16_t* text, std::size_t count) {
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
     return text_scan_detail::ScanCounted(
-        text, count, [](__m128i v) { return text_scan_detail::BlankOrMask<Extra...>(v); },
+        text, count,
+        [](__m128i v) {
+            return static_cast<std::uint32_t>(
+                _mm_movemask_epi8(text_scan_detail::BlankOrHits<Extra...>(v)));
+        },
         [](char16_t ch) { return IsBlankOr<Extra...>(ch); });
 #else
     std::size_t i = 0;
