@@ -59,6 +59,18 @@ ULEDGER_SCAN_INLINE __m128i LoadBeyond(const void* address) {
     return _mm_loadu_si128(static_cast<const __m128i*>(address));
 }
 
+// The text's address, hidden from the compiler as LoadBeyond hides its own.
+ULEDGER_SCAN_INLINE const char16_t* Hidden(const char16_t* text) {
+    __asm__("" : "+r"(text));
+    return text;
+}
+
+// The 16 bytes at text[i], the text hidden: the position, which the scans
+// wait for, then goes straight into the load's address.
+ULEDGER_SCAN_INLINE __m128i LoadBeyond(const char16_t* hidden, std::size_t i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(hidden + i));
+}
+
 // hits(block) marks the characters looked for in a block as words of all
 // ones; it must mark the terminator too.
 template <typename Hits>
@@ -93,8 +105,8 @@ ULEDGER_SCAN_INLINE std::size_t ScanFrom(const char16_t* text, std::size_t i, Hi
         // Marks of the second block count only where the first has none, so
         // a terminator in the first stops the search before anything read
         // past it matters.
-        const std::uint32_t bits = static_cast<std::uint32_t>(_mm_movemask_epi8(
-            _mm_packs_epi16(hits(LoadBeyond(text + i)), hits(LoadBeyond(text + i + 8)))));
+        const std::uint32_t bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(
+            hits(LoadBeyond(Hidden(text), i)), hits(LoadBeyond(Hidden(text), i + 8)))));
         if (bits != 0) {
             return i + static_cast<std::size_t>(__builtin_ctz(bits));
         }
