@@ -667,24 +667,6 @@ std::size_t SkipBlanks(const char16_t* doc, std::size_t i) {
 
 }  // namespace
 
-// Whether the end tag whose name starts at position i closes with the name
-// of the tag before it, a plain tag's: «<Level>4</Level>». Its end is then
-// known without a scan, which the next steps of the reading would wait for.
-// The name's characters all lie above '>' (a plain name's do), so the scan
-// would stop at the same '>'; a mismatch stops the comparison before the
-// terminator is passed.
-bool XmlReader::EndsLastElement(const char16_t* doc, std::size_t i) const {
-    if (elementText_ == elementName_ || elementLength_ == 0) {
-        return false;
-    }
-    for (std::size_t k = 0; k < elementLength_; ++k) {
-        if (doc[i + k] != elementText_[k]) {
-            return false;
-        }
-    }
-    return doc[i + elementLength_] == u'>';
-}
-
 // A plain tag is «<name>», «<name/>» or «</name>», or a start tag with
 // attributes «name='value'» (either quote), each after one or more blanks,
 // with blanks allowed before the closing «>» or «/>» of a start tag. For such
@@ -701,7 +683,7 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
         ++i;
     }
     const std::size_t nameStart = i;
-    i = endTag && EndsLastElement(doc, i) ? i + elementLength_ : SkipPlainName(doc, i);
+    i = SkipPlainName(doc, i);
     const std::size_t nameLength = i - nameStart;
     if (nameLength == 0 || nameLength > kMaxElementName) {
         return 0;

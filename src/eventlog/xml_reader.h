@@ -138,9 +138,6 @@ class XmlReader {
     // form of rendered events, with the same effect as the character scan;
     // returns the position of its '>', or 0 to leave the tag to the scan.
     std::size_t ReadPlainTag(const char16_t* doc, std::size_t open);
-    // Whether the end tag whose name starts at position i bears the plain
-    // name of the tag before it.
-    bool EndsLastElement(const char16_t* doc, std::size_t i) const;
     // Reads the tag whose '<' stands at position open, and the plain tags
     // that follow it with only text between them; returns the position of the
     // last character read.
