@@ -36,15 +36,16 @@ void CopyOverlapping(unsigned char* to, const unsigned char* from, std::size_t b
 
 }  // namespace copy_detail
 
-// Copies count characters to a place that does not overlap them. Most texts
-// copied per event (names, numbers, pieces of a few tags) are short: up to 16
-// characters they are copied inline rather than through a call.
+// Copies count characters, also to a place that overlaps them (as the copies
+// it stands for did). Most texts copied per event (names, numbers, pieces of
+// a few tags) are short: up to 16 characters they are copied inline rather
+// than through a call.
 inline void CopyCharacters(char16_t* target, const char16_t* source, std::size_t count) {
     const std::size_t bytes = count * sizeof(char16_t);
     auto* to = reinterpret_cast<unsigned char*>(target);
     const auto* from = reinterpret_cast<const unsigned char*>(source);
     if (bytes > 32) {
-        std::memcpy(to, from, bytes);
+        std::memmove(to, from, bytes);
     } else if (bytes >= 16) {
         copy_detail::CopyOverlapping<16>(to, from, bytes);
     } else if (bytes >= 8) {
@@ -52,7 +53,7 @@ inline void CopyCharacters(char16_t* target, const char16_t* source, std::size_t
     } else if (bytes >= 4) {
         copy_detail::CopyOverlapping<4>(to, from, bytes);
     } else if (bytes != 0) {
-        std::memcpy(to, from, bytes);
+        std::memmove(to, from, bytes);
     }
 }
 

@@ -215,6 +215,12 @@ TEST(CopyCharactersTest, CopiesEveryLengthExactly) {
             std::u16string expected(64, u'#');
             expected.replace(offset + 1, count, source, offset, count);
             EXPECT_EQ(target, expected) << offset << " " << count;
+            // Within one text, a place on: what was there arrives whole.
+            std::u16string shifted = source;
+            CopyCharacters(shifted.data() + 1, shifted.data(), count);
+            std::u16string moved = source;
+            moved.replace(1, count, source, 0, count);
+            EXPECT_EQ(shifted, moved) << "overlapping " << offset << " " << count;
         }
     }
 }
