@@ -677,58 +677,56 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
     if (characterScanOnly_) {
         return 0;
     }
-    std::size_t i = open + 1;
-    const bool endTag = doc[i] == u'/';
-    if (endTag) {
-        ++i;
+    if (doc[open + 1] == u'/') {
+        return ReadPlainEndTag(doc, open + 2);
     }
-    const std::size_t nameStart = i;
-    i = SkipPlainName(doc, i);
+    const std::size_t nameStart = open + 1;
+    std::size_t i = SkipPlainName(doc, nameStart);
     const std::size_t nameLength = i - nameStart;
     if (nameLength == 0 || nameLength > kMaxElementName) {
         return 0;
     }
     std::size_t attributes = 0;
-    if (!endTag) {
-        for (;;) {
-            if (doc[i] == u'>' || (doc[i] == u'/' && doc[i + 1] == u'>')) {
-                break;
-            }
-            if (doc[i] == u'\0' || !IsBlank(doc[i])) {
-                return 0;
-            }
-            i = SkipBlanks(doc, i);
-            if (doc[i] == u'>' || (doc[i] == u'/' && doc[i + 1] == u'>')) {
-                break;
-            }
-            if (attributes == kMaxPlainAttributes) {
-                return 0;
-            }
-            AttributeSpans& spans = plainAttributes_[attributes];
-            spans.nameStart = i;
-            i = SkipPlainName(doc, i);
-            spans.nameStop = i;
-            if (spans.nameStop == spans.nameStart || doc[i] != u'=' || !IsQuote(doc[i + 1])) {
-                return 0;
-            }
-            const char16_t quote = doc[i + 1];
-            spans.valueStart = i + 1;
-            i = FindEitherOrEnd(doc, i + 2, quote, u'&');
-            spans.ampersand = doc[i] == u'&';
-            if (spans.ampersand) {
-                i = FindCharOrEnd(doc, i + 1, quote);
-            }
-            if (doc[i] == u'\0') {
-                return 0;
-            }
-            ++i;
-            spans.valueStop = i;
-            ++attributes;
+    for (;;) {
+        if (doc[i] == u'>' || (doc[i] == u'/' && doc[i + 1] == u'>')) {
+            break;
         }
-        if (doc[i] == u'/') {
-            ++i;
+        if (doc[i] == u'\0' || !IsBlank(doc[i])) {
+            return 0;
         }
+        i = SkipBlanks(doc, i);
+        if (doc[i] == u'>' || (doc[i] == u'/' && doc[i + 1] == u'>')) {
+            break;
+        }
+        if (attributes == kMaxPlainAttributes) {
+            return 0;
+        }
+        AttributeSpans& spans = plainAttributes_[attributes];
+        spans.nameStart = i;
+        i = SkipPlainName(doc, i);
+        spans.nameStop = i;
+        if (spans.nameStop == spans.nameStart || doc[i] != u'=' || !IsQuote(doc[i + 1])) {
+            return 0;
+        }
+        const char16_t quote = doc[i + 1];
+        spans.valueStart = i + 1;
+        i = FindEitherOrEnd(doc, i + 2, quote, u'&');
+        spans.ampersand = doc[i] == u'&';
+        if (spans.ampersand) {
+            i = FindCharOrEnd(doc, i + 1, quote);
+        }
+        if (doc[i] == u'\0') {
+            return 0;
+        }
+        ++i;
+        spans.valueStop = i;
+        ++attributes;
     }
+    if (doc[i] == u'/') {
+        ++i;
+    }
+    // Always false after the loop above; with it GCC lays the tag's end out
+    // in fewer instructions.
     if (doc[i] != u'>') {
         return 0;
     }
@@ -737,7 +735,7 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
     attributes_.clear();
     decodedLength_ = 0;
     ++attributesVersion_;
-    endTag_ = endTag;
+    endTag_ = false;
     elementText_ = doc + nameStart;
     elementLength_ = nameLength;
     // Each attribute is stored as the scan stores it at a value's closing
@@ -755,6 +753,31 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
     }
     EndTag(i);
     return i;
+}
+
+// An end tag has nothing but its name: the same with less to check.
+std::size_t XmlReader::ReadPlainEndTag(const char16_t* doc, std::size_t nameStart) {
+    const std::size_t close = SkipPlainName(doc, nameStart);
+    const std::size_t nameLength = close - nameStart;
+    if (doc[close] != u'>' || nameLength == 0 || nameLength > kMaxElementName) {
+        return 0;
+    }
+    ForgetAttributes();
+    endTag_ = true;
+    elementText_ = doc + nameStart;
+    elementLength_ = nameLength;
+    EndTag(close);
+    return close;
+}
+
+void XmlReader::ForgetAttributes() {
+    // An end tag mostly follows a text or a tag without attributes: the list
+    // is empty, stays as it is, and a lookup kept for it stays valid.
+    if (!attributes_.empty()) {
+        attributes_.clear();
+        decodedLength_ = 0;
+        ++attributesVersion_;
+    }
 }
 
 std::size_t XmlReader::SkipRun(const char16_t* doc, std::size_t i) {

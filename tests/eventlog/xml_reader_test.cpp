@@ -182,6 +182,58 @@ TEST(XmlReaderTest, AttributeFindsTheFirstMatchIgnoringCase) {
     EXPECT_EQ(reader.checked, 1);
 }
 
+// A lookup answers for the tag being reported, also where a long list keeps
+// its last lookup: through end tags, tags without attributes and long lists
+// that hold the name elsewhere or not at all.
+TEST(XmlReaderTest, RepeatedLookupsFollowTheCurrentTag) {
+    class Reader : public XmlReader {
+      public:
+        explicit Reader(bool characterScan) { UseCharacterScanOnly(characterScan); }
+        int OnTag() override {
+            Record((IsEndTag() ? "</" : "<") + Narrow(ElementName()) + ">");
+            return 1;
+        }
+        int OnText() override {
+            Record(Narrow(ElementName()) + ":" + Narrow(CurrentText()));
+            return 1;
+        }
+        std::vector<std::string> seen;
+
+      private:
+        void Record(const std::string& where) {
+            // Asked twice: the second answer may come from the kept lookup.
+            for (int ask = 0; ask < 2; ++ask) {
+                std::u16string_view value;
+                seen.push_back(where + " n=" +
+                               (FindAttribute(u"n"sv, value) ? Narrow(value) : "(none)"));
+            }
+        }
+    };
+    // Nine attributes make a long list.
+    const auto tag = [](std::string name, int place, std::string value) {
+        std::string text = "<" + name;
+        for (int i = 0; i < 9; ++i) {
+            text += i == place ? " n='" + value + "'" : " x" + std::to_string(i) + "='0'";
+        }
+        return text + ">";
+    };
+    const std::u16string document = Widen(tag("a", 8, "1") + "t</a>u" + tag("b", 2, "2") + "v" +
+                                          tag("c", -1, "") + "w</c><d>y</d>" + tag("e", 8, "3") +
+                                          "z</e>");
+    const std::vector<std::string> expected = {
+        "<a> n=1",  "<a> n=1",  "a:t n=1",     "a:t n=1",     "</a> n=(none)", "</a> n=(none)",
+        "a:u n=(none)", "a:u n=(none)", "<b> n=2", "<b> n=2", "b:v n=2",       "b:v n=2",
+        "<c> n=(none)", "<c> n=(none)", "c:w n=(none)", "c:w n=(none)", "</c> n=(none)",
+        "</c> n=(none)", "<d> n=(none)", "<d> n=(none)", "d:y n=(none)", "d:y n=(none)",
+        "</d> n=(none)", "</d> n=(none)", "<e> n=3", "<e> n=3", "e:z n=3", "e:z n=3",
+        "</e> n=(none)", "</e> n=(none)"};
+    for (const bool characterScan : {false, true}) {
+        Reader reader(characterScan);
+        reader.Parse(document.c_str());
+        EXPECT_EQ(reader.seen, expected) << (characterScan ? "character scan" : "plain tags");
+    }
+}
+
 TEST(XmlReaderTest, AttributeNamesOfEveryLengthAreComparedWhole) {
     // Names of one to eleven characters, each looked for as it stands, with
     // one character changed at every place, and with every letter's case
