@@ -26,22 +26,41 @@ if [ -f "$testdata/system.evtx" ] && [ -f "$testdata/SysEvent.Evt" ]; then
     folders+=("$work/real")
 fi
 
+# The export file (UTF-16) as text, the duration of a period that is still on
+# (which grows with the clock from one run to the next) left out.
+readable() {
+    python3 - "$1" <<'PY'
+import re
+import sys
+
+text = open(sys.argv[1], "rb").read().decode("utf-16")
+def item(match):
+    block = match.group(0)
+    if "<shutdown_time></shutdown_time>" in block:
+        block = re.sub(r"<duration>[^<]*</duration>", "<duration>(still on)</duration>", block)
+    return block
+sys.stdout.write(re.sub(r"<item>.*?</item>", item, text, flags=re.S))
+PY
+}
+
 export TZ=UTC
 compared=0
 for folder in "${folders[@]}"; do
     for interface in 1 0; do
         for sleep in 1 0; do
             switches=(/nosaveload /Source 3 /ExternalFolder "$folder" /UseNewEventLogAPI "$interface"
-                      /ReadArchiveFiles 1 /SleepEvents "$sleep" /sxml "")
-            "$plain" "${switches[@]}" >"$work/plain.xml" 2>/dev/null
-            "$release" "${switches[@]}" >"$work/release.xml" 2>/dev/null
-            if [ ! -s "$work/plain.xml" ]; then
+                      /ReadArchiveFiles 1 /SleepEvents "$sleep" /sxml)
+            "$plain" "${switches[@]}" "$work/plain.xml"
+            "$release" "${switches[@]}" "$work/release.xml"
+            readable "$work/plain.xml" >"$work/plain.txt"
+            readable "$work/release.xml" >"$work/release.txt"
+            if ! grep -q '<item>' "$work/plain.txt"; then
                 echo "no periods from $folder (interface $interface, sleep $sleep)" >&2
                 exit 1
             fi
-            if ! cmp -s "$work/plain.xml" "$work/release.xml"; then
+            if ! cmp -s "$work/plain.txt" "$work/release.txt"; then
                 echo "the release build differs on $folder (interface $interface, sleep $sleep):" >&2
-                diff "$work/plain.xml" "$work/release.xml" | head -20 >&2
+                diff "$work/plain.txt" "$work/release.txt" | head -20 >&2
                 exit 1
             fi
             compared=$((compared + 1))
