@@ -146,6 +146,53 @@ TEST(XmlReaderTest, ReportsTagsAndTextsInDocumentOrder) {
     }
 }
 
+// Texts with blanks are reported as DecodeText gives them collapsed and
+// trimmed, whether they are taken from the document as they stand (words
+// with lone spaces between them) or decoded.
+TEST(XmlReaderTest, TextsWithBlanksAreReportedCollapsedAndTrimmed) {
+    const std::string texts[] = {
+        "one two",
+        "a b c d e f g h i j k l m n o p q r s t u v w x y z",
+        "Windows Update Service",
+        "a  b",
+        "a\tb",
+        "a \tb",
+        "a\t b",
+        "a\nb c",
+        "a b\r\n",
+        " a b",
+        "a b ",
+        "  a  b  ",
+        "x &amp; y",
+        "x &#32; y",
+        "a b&lt;",
+        "&nbsp;a b",
+        std::string(40, 'w') + " " + std::string(40, 'v'),
+        std::string(40, 'w') + "  " + std::string(40, 'v'),
+    };
+    class Reader : public XmlReader {
+      public:
+        explicit Reader(bool characterScan) { UseCharacterScanOnly(characterScan); }
+        int OnText() override {
+            reported = CurrentText();
+            return 1;
+        }
+        std::u16string reported;
+    };
+    for (const std::string& text : texts) {
+        const std::u16string wide = Widen(text);
+        std::u16string expected(wide.size() + 1, u'\0');
+        expected.resize(DecodeText(expected.data(), wide.c_str(), -1, true, true));
+        const std::u16string document = u"<a>" + wide + u"</a>";
+        for (const bool characterScan : {false, true}) {
+            Reader reader(characterScan);
+            reader.Parse(document.c_str());
+            EXPECT_EQ(reader.reported, expected)
+                << Narrow(wide) << (characterScan ? " (character scan)" : "");
+        }
+    }
+}
+
 TEST(XmlReaderTest, AttributeFindsTheFirstMatchIgnoringCase) {
     struct Probe {
         std::u16string name;
