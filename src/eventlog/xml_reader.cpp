@@ -905,27 +905,6 @@ void XmlReader::Step(char16_t ch, std::size_t i) {
     }
 }
 
-namespace {
-
-// Whether decoding with collapse and trim gives back text, count characters
-// that neither start nor end with a blank: it holds no '&', and each of its
-// blanks is a lone space (words with one space between them, as most texts
-// with blanks are).
-bool DecodingKeepsTrimmedText(const char16_t* text, std::size_t count) {
-    std::size_t i = OrdinaryRunLength<u'&'>(text, count);
-    while (i != count) {
-        // The last character is no blank, so a blank has one after it.
-        if (text[i] != u' ' || IsBlank(text[i + 1])) {
-            return false;
-        }
-        ++i;
-        i += OrdinaryRunLength<u'&'>(text + i, count - i);
-    }
-    return true;
-}
-
-}  // namespace
-
 // The text pending before the '<' at position end; ordinary: it is known to
 // hold no blank and no '&'.
 void XmlReader::ReportText(std::size_t end, bool ordinary) {
@@ -957,7 +936,8 @@ void XmlReader::ReportText(std::size_t end, bool ordinary) {
         return;
     }
     const std::size_t length = stop - first;
-    if (DecodingKeepsTrimmedText(document_ + first, length)) {
+    if (OrdinaryRunLength<u'&'>(document_ + first, length) == length) {
+        // No entity and no blank: decoding would copy the span unchanged.
         currentText_ = std::u16string_view(document_ + first, length);
     } else {
         if (!text_.Reserve(length)) {
