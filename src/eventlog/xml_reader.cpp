@@ -535,9 +535,7 @@ void XmlReader::Tokenize() {
     elementText_ = elementName_;
     elementLength_ = 0;
     elementName_[0] = u'\0';
-    attributes_.clear();
-    decodedLength_ = 0;
-    ++attributesVersion_;
+    ForgetAttributes();
     currentText_ = {};
     if (document_ == nullptr) {
         return;
@@ -629,9 +627,7 @@ void XmlReader::BeginTag() {
     elementText_ = elementName_;
     elementLength_ = 0;
     elementName_[0] = u'\0';
-    attributes_.clear();
-    decodedLength_ = 0;
-    ++attributesVersion_;
+    ForgetAttributes();
     inTag_ = true;
 }
 
@@ -732,9 +728,7 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
     }
 
     // What BeginTag would have done and the lines below do not undo.
-    attributes_.clear();
-    decodedLength_ = 0;
-    ++attributesVersion_;
+    ForgetAttributes();
     endTag_ = false;
     elementText_ = doc + nameStart;
     elementLength_ = nameLength;
@@ -771,13 +765,10 @@ std::size_t XmlReader::ReadPlainEndTag(const char16_t* doc, std::size_t nameStar
 }
 
 void XmlReader::ForgetAttributes() {
-    // An end tag mostly follows a text or a tag without attributes: the list
-    // is empty, stays as it is, and a lookup kept for it stays valid.
-    if (!attributes_.empty()) {
-        attributes_.clear();
-        decodedLength_ = 0;
-        ++attributesVersion_;
-    }
+    attributes_.clear();
+    decodedLength_ = 0;
+    // A lookup kept for the list before no longer holds.
+    ++attributesVersion_;
 }
 
 std::size_t XmlReader::SkipRun(const char16_t* doc, std::size_t i) {

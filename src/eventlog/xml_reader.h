@@ -140,7 +140,7 @@ class XmlReader {
     std::size_t ReadPlainTag(const char16_t* doc, std::size_t open);
     // The same for an end tag whose name starts at nameStart.
     std::size_t ReadPlainEndTag(const char16_t* doc, std::size_t nameStart);
-    // Empties the attribute list of the tag before.
+    // Empties the attribute list (of the tag before).
     void ForgetAttributes();
     // Reads the tag whose '<' stands at position open, and the plain tags
     // that follow it with only text between them; returns the position of the
