@@ -585,19 +585,19 @@ void XmlReader::KeepElementName() {
 // Between tags only a '<' matters, so after a plain tag the scan goes on
 // here from '<' to '<' for as long as plain tags follow.
 std::size_t XmlReader::ReadTags(const char16_t* doc, std::size_t open) {
-    // Whether the text before open is known to hold no blank and no '&'.
-    bool ordinaryText = false;
+    if (open > 0) {
+        ReportText(open, false);
+    }
     for (;;) {
-        if (open > 0) {
-            ReportText(open, ordinaryText);
-        }
-        // The terminator stops the comparison before anything past it.
-        if (doc[open + 1] == u'!' && doc[open + 2] == u'-' && doc[open + 3] == u'-') {
-            inComment_ = true;
-            return open;
-        }
         const std::size_t close = ReadPlainTag(doc, open);
         if (close == 0) {
+            // A comment's "<!" is no plain tag's start, so comments are
+            // looked for only here; the terminator stops the comparison
+            // before anything past it.
+            if (doc[open + 1] == u'!' && doc[open + 2] == u'-' && doc[open + 3] == u'-') {
+                inComment_ = true;
+                return open;
+            }
             // The character scan reads this tag from its '<'.
             BeginTag();
             return open;
@@ -606,15 +606,18 @@ std::size_t XmlReader::ReadTags(const char16_t* doc, std::size_t open) {
         // mostly one word: the search for the next '<' stops at a blank or
         // a '&' too, and when it meets neither the text needs no decoding.
         std::size_t next = close + 1;
-        ordinaryText = true;
         if (doc[next] != u'<') {
             next = FindBlankOrExactly<u'&', u'<'>(doc, next);
+            bool ordinaryText = true;
             if (doc[next] != u'<') {
                 ordinaryText = false;
                 next = FindCharOrEnd(doc, next, u'<');
             }
-        }
-        if (stop_ || doc[next] == u'\0') {
+            if (stop_ || doc[next] == u'\0') {
+                return close;
+            }
+            ReportText(next, ordinaryText);
+        } else if (stop_) {
             return close;
         }
         open = next;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -489,6 +490,41 @@ TEST(EvtxValueText, BinaryAndStringsAtEveryLengthAndPlace) {
                 }
             }
         }
+    }
+}
+
+// Numbers on both sides of every change in their count of digits and of
+// bits, written after other text, in decimal and as hexadecimal values: the
+// digits printf would give.
+TEST(EvtxValueText, NumbersAtEveryDigitAndBitBoundary) {
+    std::vector<std::uint64_t> values{0, 1, 9, ~0ull, ~0ull - 1};
+    for (std::uint64_t power = 10;; power *= 10) {
+        values.insert(values.end(), {power - 1, power, power + 1});
+        if (power > ~0ull / 10) {
+            break;
+        }
+    }
+    for (int bit = 1; bit < 64; ++bit) {
+        const std::uint64_t power = std::uint64_t{1} << bit;
+        values.insert(values.end(), {power - 1, power});
+    }
+    for (const std::uint64_t value : values) {
+        evtx::TextOut text;
+        text.Append(u"<", 1);
+        evtx::AppendUnsigned(text, value);
+        const std::string digits = std::to_string(value);
+        EXPECT_EQ(text.View(), u"<" + std::u16string(digits.begin(), digits.end())) << value;
+
+        evtx::TextOut hex;
+        hex.Append(u"<", 1);
+        std::uint8_t bytes[8];
+        for (int k = 0; k < 8; ++k) {
+            bytes[k] = static_cast<std::uint8_t>(value >> (8 * k));
+        }
+        evtx::AppendValueText(hex, evtx::kTypeHexInt64, bytes, evtx::Escape::Content);
+        char printed[24];
+        std::snprintf(printed, sizeof printed, "<0x%llx", static_cast<unsigned long long>(value));
+        EXPECT_EQ(hex.View(), std::u16string(printed, printed + std::strlen(printed))) << value;
     }
 }
 

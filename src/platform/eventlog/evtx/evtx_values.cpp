@@ -18,7 +18,6 @@ constexpr char16_t kCp1252High[32] = {
 };
 
 constexpr char16_t kUpperDigits[] = u"0123456789ABCDEF";
-constexpr char16_t kLowerDigits[] = u"0123456789abcdef";
 
 inline void AppendEscapedChar(TextOut& out, char16_t c, Escape escape) {
     switch (c) {
@@ -63,17 +62,47 @@ void AppendSigned(TextOut& out, std::int64_t value) {
     }
 }
 
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+// The sixteen hexadecimal digits of the eight bytes at the start of bytes,
+// in their order, high nibble first: each nibble plus '0', and plus
+// letterStep more from 10 on ('A' - '0' - 10 for upper-case letters).
+inline void StoreHexDigits(char16_t* target, __m128i bytes, char letterStep) {
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low);
+    const __m128i nibbles = _mm_unpacklo_epi8(high, _mm_and_si128(bytes, low));
+    const __m128i letters =
+        _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8(letterStep));
+    const __m128i digits = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target),
+                     _mm_unpacklo_epi8(digits, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 8),
+                     _mm_unpackhi_epi8(digits, _mm_setzero_si128()));
+}
+#endif
+
 // "0x" and lower-case digits without leading zeros, as "0x%I64x" writes them.
 void AppendHexNumber(TextOut& out, std::uint64_t value) {
     const unsigned bits = 64 - static_cast<unsigned>(__builtin_clzll(value | 1));
     const std::size_t count = (bits + 3) / 4;
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+    // All sixteen digits of the value moved to the top are written, and
+    // those past its own are cut off again.
+    char16_t* target = out.Extend(2 + 16);
+    target[0] = u'0';
+    target[1] = u'x';
+    const std::uint64_t top = __builtin_bswap64(value << (64 - 4 * count));
+    StoreHexDigits(target + 2, _mm_cvtsi64_si128(static_cast<long long>(top)), 'a' - '0' - 10);
+    out.Truncate(out.Size() - (16 - count));
+#else
     char16_t* target = out.Extend(2 + count);
     target[0] = u'0';
     target[1] = u'x';
+    constexpr char16_t kLowerDigits[] = u"0123456789abcdef";
     for (std::size_t i = count + 1; i >= 2; --i) {
         target[i] = kLowerDigits[value & 0xF];
         value >>= 4;
     }
+#endif
 }
 
 // Exactly width upper-case hexadecimal digits.
@@ -87,20 +116,11 @@ void AppendBinary(TextOut& out, std::span<const std::uint8_t> bytes) {
     char16_t* target = out.Extend(bytes.size() * 2);
     std::size_t i = 0;
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
-    // Eight bytes at a time: their sixteen digits side by side, each nibble
-    // plus '0', and plus 7 more from 'A' on.
-    const __m128i low = _mm_set1_epi8(0x0F);
+    // Eight bytes at a time.
     for (; i + 8 <= bytes.size(); i += 8) {
-        const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes.data() + i));
-        const __m128i high = _mm_and_si128(_mm_srli_epi16(block, 4), low);
-        const __m128i nibbles = _mm_unpacklo_epi8(high, _mm_and_si128(block, low));
-        const __m128i letters =
-            _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '0' - 10));
-        const __m128i digits = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target),
-                         _mm_unpacklo_epi8(digits, _mm_setzero_si128()));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 8),
-                         _mm_unpackhi_epi8(digits, _mm_setzero_si128()));
+        StoreHexDigits(target,
+                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes.data() + i)),
+                       'A' - '0' - 10);
         target += 16;
     }
 #endif
@@ -224,11 +244,48 @@ inline std::size_t FixedSize(std::uint8_t type, std::size_t valueSize) {
 
 }  // namespace
 
+namespace {
+
+// The number of decimal digits of a value above 0: estimated from its bit
+// length (1233 / 4096 is just over log10 of 2), then corrected by one
+// comparison, instead of a division for every digit.
+std::size_t DecimalDigitCount(std::uint64_t value) {
+    static constexpr std::uint64_t kPowersOfTen[20] = {
+        1ull,
+        10ull,
+        100ull,
+        1000ull,
+        10000ull,
+        100000ull,
+        1000000ull,
+        10000000ull,
+        100000000ull,
+        1000000000ull,
+        10000000000ull,
+        100000000000ull,
+        1000000000000ull,
+        10000000000000ull,
+        100000000000000ull,
+        1000000000000000ull,
+        10000000000000000ull,
+        100000000000000000ull,
+        1000000000000000000ull,
+        10000000000000000000ull,
+    };
+    const auto bits = static_cast<std::size_t>(64 - __builtin_clzll(value | 1));
+    const std::size_t estimate = (bits * 1233) >> 12;  // at most 19
+    return estimate + (value >= kPowersOfTen[estimate] ? 1 : 0);
+}
+
+}  // namespace
+
 void AppendUnsigned(TextOut& out, std::uint64_t value) {
-    std::size_t count = 1;
-    for (std::uint64_t rest = value; rest >= 10; rest /= 10) {
-        ++count;
+    // Levels, tasks, opcodes and versions are mostly one digit.
+    if (value < 10) {
+        out.Push(static_cast<char16_t>(u'0' + value));
+        return;
     }
+    const std::size_t count = DecimalDigitCount(value);
     char16_t* target = out.Extend(count) + count;
     while (value >= 100) {
         const std::size_t pair = static_cast<std::size_t>(value % 100) * 2;
