@@ -118,8 +118,7 @@ void AppendBinary(TextOut& out, std::span<const std::uint8_t> bytes) {
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
     // Eight bytes at a time.
     for (; i + 8 <= bytes.size(); i += 8) {
-        StoreHexDigits(target,
-                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes.data() + i)),
+        StoreHexDigits(target, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes.data() + i)),
                        'A' - '0' - 10);
         target += 16;
     }
