@@ -470,11 +470,27 @@ bool XmlReader::FindAttribute(std::u16string_view name, std::u16string_view& val
     if (attributes_.size() > kShortList) {
         return FindAttributeInLongList(name, value);
     }
+    // Rendered events spell names as they are looked for: the exact match is
+    // tried here, and a name of the same length spelt otherwise goes to the
+    // comparison that ignores case, which this loop then needs no room for.
     for (std::size_t index = 0; index < attributes_.size(); ++index) {
         const std::u16string_view candidate = AttributeName(index);
-        if (candidate.size() == name.size() &&
-            (SameCharacters(candidate.data(), name.data(), name.size()) ||
-             EqualsNoCase(candidate, name))) {
+        if (candidate.size() != name.size()) {
+            continue;
+        }
+        if (!SameCharacters(candidate.data(), name.data(), name.size())) {
+            return FindAttributeIgnoringCase(index, name, value);
+        }
+        value = AttributeValue(index);
+        return true;
+    }
+    return false;
+}
+
+bool XmlReader::FindAttributeIgnoringCase(std::size_t first, std::u16string_view name,
+                                          std::u16string_view& value) const {
+    for (std::size_t index = first; index < attributes_.size(); ++index) {
+        if (EqualsNoCase(AttributeName(index), name)) {
             value = AttributeValue(index);
             return true;
         }
