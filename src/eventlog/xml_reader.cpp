@@ -558,6 +558,9 @@ void XmlReader::Tokenize() {
     }
 
     const char16_t* const doc = document_;
+    if (!characterScanOnly_) {
+        nameStops_.Build(doc);
+    }
     for (std::size_t i = 0; doc[i] != u'\0' && !stop_; ++i) {
         i = SkipRun(doc, i);
         if (doc[i] == u'\0') {
@@ -662,16 +665,6 @@ void XmlReader::EndTag(std::size_t close) {
 
 namespace {
 
-// Where a name in a plain tag may end: at the first character up to '>'.
-// That is a blank, '/', '<', '=', '>' or a quote where the name ends as the
-// character scan ends it; any other (a digit, '-', '.', ':') makes what
-// follows the name fail the plain tag's checks, and the character scan reads
-// that tag. Names in event XML seldom hold such characters, and not checking
-// the character here saves a wait for it on every name.
-std::size_t SkipPlainName(const char16_t* doc, std::size_t i) {
-    return FindAtMost<u'>'>(doc, i);
-}
-
 // Blanks other than the terminator.
 std::size_t SkipBlanks(const char16_t* doc, std::size_t i) {
     while (doc[i] != u'\0' && IsBlank(doc[i])) {
@@ -696,7 +689,7 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
         return ReadPlainEndTag(doc, open + 2);
     }
     const std::size_t nameStart = open + 1;
-    std::size_t i = SkipPlainName(doc, nameStart);
+    std::size_t i = nameStops_.Next(nameStart);
     const std::size_t nameLength = i - nameStart;
     if (nameLength == 0 || nameLength > kMaxElementName) {
         return 0;
@@ -718,7 +711,7 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
         }
         AttributeSpans& spans = plainAttributes_[attributes];
         spans.nameStart = i;
-        i = SkipPlainName(doc, i);
+        i = nameStops_.Next(i);
         spans.nameStop = i;
         if (spans.nameStop == spans.nameStart || doc[i] != u'=' || !IsQuote(doc[i + 1])) {
             return 0;
@@ -770,7 +763,7 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
 
 // An end tag has nothing but its name: the same with less to check.
 std::size_t XmlReader::ReadPlainEndTag(const char16_t* doc, std::size_t nameStart) {
-    const std::size_t close = SkipPlainName(doc, nameStart);
+    const std::size_t close = nameStops_.Next(nameStart);
     const std::size_t nameLength = close - nameStart;
     if (doc[close] != u'>' || nameLength == 0 || nameLength > kMaxElementName) {
         return 0;

@@ -11,6 +11,7 @@
 
 #include "util/containers.h"
 #include "util/filetime.h"
+#include "util/text_scan.h"
 
 namespace uledger {
 
@@ -192,6 +193,12 @@ class XmlReader {
     // More attributes leave the tag to the character scan.
     static constexpr std::size_t kMaxPlainAttributes = 32;
     AttributeSpans plainAttributes_[kMaxPlainAttributes];
+    // Where a name in a plain tag may end: at the first character up to '>'.
+    // That is a blank, '/', '<', '=', '>' or a quote where the name ends as
+    // the character scan ends it; any other (a digit, '-', '.', ':') makes
+    // what follows the name fail the plain tag's checks, and the character
+    // scan reads that tag. Names in event XML seldom hold such characters.
+    AtMostMarks<u'>'> nameStops_;
 
     // Spans of the document; each stop is one past the span's last character.
     std::size_t nameStart_ = 0;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -80,9 +81,8 @@ ULEDGER_SCAN_INLINE std::size_t ScanAligned(const char16_t* text, std::size_t i,
         reinterpret_cast<const __m128i*>(address & ~static_cast<std::uintptr_t>(15));
     const auto skipped = static_cast<unsigned>(address & 15);
     // Two bits per character.
-    std::uint32_t bits =
-        static_cast<std::uint32_t>(_mm_movemask_epi8(hits(LoadBeyond(block)))) &
-        (0xFFFFu << skipped);
+    std::uint32_t bits = static_cast<std::uint32_t>(_mm_movemask_epi8(hits(LoadBeyond(block)))) &
+                         (0xFFFFu << skipped);
     while (bits == 0) {
         ++block;
         bits = static_cast<std::uint32_t>(_mm_movemask_epi8(hits(LoadBeyond(block))));
@@ -294,5 +294,113 @@ ULEDGER_SCAN_INLINE std::size_t FindCharIn(const char16_t* text, std::size_t cou
     return i;
 #endif
 }
+
+// Where the characters of code Limit and below stand in a whole terminated
+// text, marked once, 64 characters to a word: Next then answers FindAtMost
+// for any position up to the terminator from the marks, without reading the
+// text again, so that a reader whose every step waits for the position of
+// the step before waits for a word's load and a bit's count only.
+template <char16_t Limit>
+class AtMostMarks {
+  public:
+    // Marks text from its start to its terminator.
+    void Build(const char16_t* text) {
+        words_.clear();
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+        const auto address = reinterpret_cast<std::uintptr_t>(text);
+        if ((address & 1) == 0) {
+            BuildByBlocks(address);
+            return;
+        }
+#endif
+        skew_ = 0;
+        for (std::size_t i = 0;; i += 64) {
+            std::uint64_t word = 0;
+            std::size_t k = 0;
+            for (; k < 64; ++k) {
+                const char16_t ch = text[i + k];
+                word |= std::uint64_t{ch <= Limit} << k;
+                if (ch == u'\0') {
+                    break;
+                }
+            }
+            words_.push_back(word);
+            if (k < 64) {
+                return;
+            }
+        }
+    }
+
+    // FindAtMost<Limit>(text, i) for the text last marked and a position i
+    // not past its terminator (i itself for a position past the marks).
+    std::size_t Next(std::size_t i) const {
+        const std::size_t offset = i + skew_;
+        std::size_t word = offset / 64;
+        if (word < words_.size()) {
+            const std::uint64_t bits = words_[word] >> (offset % 64);
+            if (bits != 0) {
+                return i + static_cast<std::size_t>(__builtin_ctzll(bits));
+            }
+            // The terminator's word has a mark.
+            while (++word < words_.size()) {
+                if (words_[word] != 0) {
+                    return word * 64 + static_cast<std::size_t>(__builtin_ctzll(words_[word])) -
+                           skew_;
+                }
+            }
+        }
+        return i;
+    }
+
+  private:
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+    // Thirty-two characters at a time from the 64-byte boundary at or before
+    // the text, up to the thirty-two that hold the terminator: such a read
+    // never crosses a page boundary (see above). skew_ counts the characters
+    // read before the text, whose marks are left in (no position reaches
+    // them). Characters are narrowed to bytes with signed saturation, which
+    // keeps every code up to 0x7F and turns the others into 0x7F or 0x80.
+    void BuildByBlocks(std::uintptr_t address) {
+        const auto* group =
+            reinterpret_cast<const __m128i*>(address & ~static_cast<std::uintptr_t>(63));
+        skew_ = (address & 63) / 2;
+        // Terminators among the characters before the text do not count.
+        std::uint32_t ignored = skew_ == 0 ? 0 : 0xFFFFFFFFu >> (32 - skew_);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i limit = _mm_set1_epi8(static_cast<char>(Limit));
+        const auto marksOf = [&](__m128i bytes) {
+            // Bytes up to the limit are those that subtracting it leaves zero.
+            return static_cast<std::uint32_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(bytes, limit), zero)));
+        };
+        for (std::uint64_t word = 0, half = 0;; ++half) {
+            const __m128i low = _mm_packs_epi16(text_scan_detail::LoadBeyond(group),
+                                                text_scan_detail::LoadBeyond(group + 1));
+            const __m128i high = _mm_packs_epi16(text_scan_detail::LoadBeyond(group + 2),
+                                                 text_scan_detail::LoadBeyond(group + 3));
+            group += 4;
+            word |= static_cast<std::uint64_t>(marksOf(low) | (marksOf(high) << 16))
+                    << (32 * (half & 1));
+            const auto ends =
+                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
+                (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16);
+            if ((ends & ~ignored) != 0) {
+                words_.push_back(word);
+                return;
+            }
+            ignored = 0;
+            if ((half & 1) != 0) {
+                words_.push_back(word);
+                word = 0;
+            }
+        }
+    }
+#endif
+
+    std::vector<std::uint64_t> words_;
+    // Characters marked before the text's first.
+    std::size_t skew_ = 0;
+    static_assert(Limit < 0x7F, "the narrowed characters keep codes up to 0x7E only");
+};
 
 }  // namespace uledger

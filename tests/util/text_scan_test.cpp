@@ -71,6 +71,32 @@ TEST(TextScanTest, BlanksAndTheTerminatorEndEveryRun) {
     EXPECT_EQ((FindBlankOrExactly<u'&', u'<'>(u"0x80-1.5:9;a&b", 0)), 12u);
 }
 
+// Marks of a whole text answer as the scan does from every position up to
+// the terminator: texts starting anywhere in a 64-byte group, of every
+// length over a few words, with characters on both sides of the limit, wide
+// ones (which narrow to 0x7F or 0x80 inside) and terminators in the
+// characters just before the text, which must not end it.
+TEST(TextScanTest, MarksAnswerAsTheScanFromEveryPosition) {
+    constexpr std::u16string_view kFill =
+        u"ab>?c=d\u0080e\u00ff-\u7fff.\u8000 \uffff\u013e\u7f3ef/\u003e";
+    std::vector<char16_t> buffer(400);
+    AtMostMarks<u'>'> marks;
+    for (std::size_t start = 0; start < 40; ++start) {
+        for (std::size_t length = 0; length <= 200; length += (length < 70 ? 1 : 13)) {
+            std::fill(buffer.begin(), buffer.end(), u'\0');
+            char16_t* text = buffer.data() + start;
+            for (std::size_t k = 0; k < length; ++k) {
+                text[k] = kFill[(k * 7 + start) % kFill.size()];
+            }
+            marks.Build(text);
+            for (std::size_t i = 0; i <= length; ++i) {
+                ASSERT_EQ(marks.Next(i), FindAtMost<u'>'>(text, i))
+                    << start << " " << length << " " << i;
+            }
+        }
+    }
+}
+
 #if defined(__linux__)
 // Text that ends at the very end of a page, the next page unreadable: no
 // scan reads past its page, wherever the text starts.
@@ -91,6 +117,9 @@ TEST(TextScanTest, ScansStopAtTheEndOfTheLastPage) {
         EXPECT_EQ(FindEitherOrEnd(text, 0, u'<', u'&'), length);
         EXPECT_EQ((OrdinaryRunLength<u'&'>(text, length)), length);
         EXPECT_EQ(FindCharIn(text, length, u'&'), length);
+        AtMostMarks<u'>'> marks;
+        marks.Build(text);
+        EXPECT_EQ(marks.Next(0), length);
     }
     munmap(mapping, 2 * page);
 }
