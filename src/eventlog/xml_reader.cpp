@@ -559,7 +559,7 @@ void XmlReader::Tokenize() {
 
     const char16_t* const doc = document_;
     if (!characterScanOnly_) {
-        nameStops_.Build(doc);
+        MarkText(doc, nameStops_, textStops_);
     }
     for (std::size_t i = 0; doc[i] != u'\0' && !stop_; ++i) {
         i = SkipRun(doc, i);
@@ -626,7 +626,7 @@ std::size_t XmlReader::ReadTags(const char16_t* doc, std::size_t open) {
         // a '&' too, and when it meets neither the text needs no decoding.
         std::size_t next = close + 1;
         if (doc[next] != u'<') {
-            next = FindBlankOrExactly<u'&', u'<'>(doc, next);
+            next = textStops_.NextWhere(doc, next, IsBlankOr<u'&', u'<'>);
             bool ordinaryText = true;
             if (doc[next] != u'<') {
                 ordinaryText = false;
@@ -718,7 +718,8 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
         }
         const char16_t quote = doc[i + 1];
         spans.valueStart = i + 1;
-        i = FindEitherOrEnd(doc, i + 2, quote, u'&');
+        i = textStops_.NextWhere(
+            doc, i + 2, [quote](char16_t ch) { return ch == quote || ch == u'&' || ch == u'\0'; });
         spans.ampersand = doc[i] == u'&';
         if (spans.ampersand) {
             i = FindCharOrEnd(doc, i + 1, quote);

@@ -198,7 +198,11 @@ class XmlReader {
     // the character scan ends it; any other (a digit, '-', '.', ':') makes
     // what follows the name fail the plain tag's checks, and the character
     // scan reads that tag. Names in event XML seldom hold such characters.
-    AtMostMarks<u'>'> nameStops_;
+    CharMarks<u'>'> nameStops_;
+    // Where a text between plain tags (at a blank, '&' or '<') or a quoted
+    // value (at its quote, '&' or the terminator) may end: blanks, '!' to
+    // '\'' and '<'; the few others among them are passed over.
+    CharMarks<u'\'', u'<'> textStops_;
 
     // Spans of the document; each stop is one past the span's last character.
     std::size_t nameStart_ = 0;

@@ -295,44 +295,26 @@ ULEDGER_SCAN_INLINE std::size_t FindCharIn(const char16_t* text, std::size_t cou
 #endif
 }
 
-// Where the characters of code Limit and below stand in a whole terminated
-// text, marked once, 64 characters to a word: Next then answers FindAtMost
-// for any position up to the terminator from the marks, without reading the
-// text again, so that a reader whose every step waits for the position of
-// the step before waits for a word's load and a bit's count only.
-template <char16_t Limit>
-class AtMostMarks {
-  public:
-    // Marks text from its start to its terminator.
-    void Build(const char16_t* text) {
-        words_.clear();
-#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
-        const auto address = reinterpret_cast<std::uintptr_t>(text);
-        if ((address & 1) == 0) {
-            BuildByBlocks(address);
-            return;
-        }
-#endif
-        skew_ = 0;
-        for (std::size_t i = 0;; i += 64) {
-            std::uint64_t word = 0;
-            std::size_t k = 0;
-            for (; k < 64; ++k) {
-                const char16_t ch = text[i + k];
-                word |= std::uint64_t{ch <= Limit} << k;
-                if (ch == u'\0') {
-                    break;
-                }
-            }
-            words_.push_back(word);
-            if (k < 64) {
-                return;
-            }
-        }
-    }
+// Where the characters of a small set stand in a whole terminated text
+// (those of code Limit and below, the terminator among them, and those of
+// Extra), marked once, 64 characters to a word: Next then answers the
+// search for the set from any position up to the terminator without reading
+// the text again, so that a reader whose every step waits for the position
+// of the step before waits for a word's load and a bit's count only.
+template <char16_t Limit, char16_t... Extra>
+class CharMarks {
+    static_assert(Limit < 0x7F && ((Extra < 0x7F) && ...),
+                  "the marks are taken from characters narrowed to bytes (see MarkText)");
 
-    // FindAtMost<Limit>(text, i) for the text last marked and a position i
-    // not past its terminator (i itself for a position past the marks).
+  public:
+    static constexpr bool Marked(char16_t ch) { return ch <= Limit || ((ch == Extra) || ...); }
+
+    // Marks text from its start to its terminator.
+    void Build(const char16_t* text);
+
+    // The first marked position at or after i in the text last marked, for
+    // a position i not past its terminator (i itself for a position past the
+    // marks).
     std::size_t Next(std::size_t i) const {
         const std::size_t offset = i + skew_;
         std::size_t word = offset / 64;
@@ -352,55 +334,104 @@ class AtMostMarks {
         return i;
     }
 
-  private:
+    // The first marked position at or after i whose character wanted
+    // accepts; wanted must accept the terminator.
+    template <typename Wanted>
+    std::size_t NextWhere(const char16_t* text, std::size_t i, Wanted wanted) const {
+        for (i = Next(i); !wanted(text[i]); i = Next(i + 1)) {
+        }
+        return i;
+    }
+
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
-    // Thirty-two characters at a time from the 64-byte boundary at or before
-    // the text, up to the thirty-two that hold the terminator: such a read
-    // never crosses a page boundary (see above). skew_ counts the characters
-    // read before the text, whose marks are left in (no position reaches
-    // them). Characters are narrowed to bytes with signed saturation, which
-    // keeps every code up to 0x7F and turns the others into 0x7F or 0x80.
-    void BuildByBlocks(std::uintptr_t address) {
+    // The marks of sixteen characters narrowed to bytes, one bit each.
+    static std::uint32_t MarksOfBytes(__m128i bytes) {
+        // Bytes up to the limit are those that subtracting it leaves zero.
+        __m128i hits = _mm_cmpeq_epi8(_mm_subs_epu8(bytes, _mm_set1_epi8(static_cast<char>(Limit))),
+                                      _mm_setzero_si128());
+        ((hits =
+              _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(Extra))))),
+         ...);
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+    }
+#endif
+
+    // Filled by MarkText.
+    std::vector<std::uint64_t> words_;
+    // Characters marked before the text's first.
+    std::size_t skew_ = 0;
+};
+
+// Marks text for each of sets (CharMarks) in one reading of it.
+template <typename... Sets>
+void MarkText(const char16_t* text, Sets&... sets) {
+    ((sets.words_.clear()), ...);
+#if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+    const auto address = reinterpret_cast<std::uintptr_t>(text);
+    if ((address & 1) == 0) {
+        // Thirty-two characters at a time from the 64-byte boundary at or
+        // before the text, up to the thirty-two that hold the terminator:
+        // such a read never crosses a page boundary (see above). skew_
+        // counts the characters read before the text, whose marks are left
+        // in (no position reaches them). Characters are narrowed to bytes
+        // with signed saturation, which keeps every code up to 0x7F and
+        // turns the others into 0x7F or 0x80, neither of them marked.
         const auto* group =
             reinterpret_cast<const __m128i*>(address & ~static_cast<std::uintptr_t>(63));
-        skew_ = (address & 63) / 2;
+        const auto skew = static_cast<std::size_t>((address & 63) / 2);
+        ((sets.skew_ = skew), ...);
         // Terminators among the characters before the text do not count.
-        std::uint32_t ignored = skew_ == 0 ? 0 : 0xFFFFFFFFu >> (32 - skew_);
+        std::uint32_t ignored = skew == 0 ? 0 : 0xFFFFFFFFu >> (32 - skew);
         const __m128i zero = _mm_setzero_si128();
-        const __m128i limit = _mm_set1_epi8(static_cast<char>(Limit));
-        const auto marksOf = [&](__m128i bytes) {
-            // Bytes up to the limit are those that subtracting it leaves zero.
-            return static_cast<std::uint32_t>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(bytes, limit), zero)));
-        };
-        for (std::uint64_t word = 0, half = 0;; ++half) {
+        std::uint64_t words[sizeof...(Sets)] = {};
+        for (unsigned half = 0;; half ^= 1) {
             const __m128i low = _mm_packs_epi16(text_scan_detail::LoadBeyond(group),
                                                 text_scan_detail::LoadBeyond(group + 1));
             const __m128i high = _mm_packs_epi16(text_scan_detail::LoadBeyond(group + 2),
                                                  text_scan_detail::LoadBeyond(group + 3));
             group += 4;
-            word |= static_cast<std::uint64_t>(marksOf(low) | (marksOf(high) << 16))
-                    << (32 * (half & 1));
-            const auto ends =
+            std::size_t k = 0;
+            ((words[k++] |=
+              static_cast<std::uint64_t>(Sets::MarksOfBytes(low) | (Sets::MarksOfBytes(high) << 16))
+              << (32 * half)),
+             ...);
+            const std::uint32_t ends =
                 static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
                 (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16);
-            if ((ends & ~ignored) != 0) {
-                words_.push_back(word);
-                return;
+            if ((ends & ~ignored) != 0 || half == 1) {
+                k = 0;
+                ((sets.words_.push_back(words[k]), words[k++] = 0), ...);
+                if ((ends & ~ignored) != 0) {
+                    return;
+                }
             }
             ignored = 0;
-            if ((half & 1) != 0) {
-                words_.push_back(word);
-                word = 0;
-            }
         }
     }
 #endif
+    ((sets.skew_ = 0), ...);
+    for (std::size_t i = 0;; i += 64) {
+        std::uint64_t words[sizeof...(Sets)] = {};
+        std::size_t k = 0;
+        for (; k < 64; ++k) {
+            const char16_t ch = text[i + k];
+            std::size_t set = 0;
+            ((words[set++] |= std::uint64_t{Sets::Marked(ch)} << k), ...);
+            if (ch == u'\0') {
+                break;
+            }
+        }
+        std::size_t set = 0;
+        ((sets.words_.push_back(words[set++])), ...);
+        if (k < 64) {
+            return;
+        }
+    }
+}
 
-    std::vector<std::uint64_t> words_;
-    // Characters marked before the text's first.
-    std::size_t skew_ = 0;
-    static_assert(Limit < 0x7F, "the narrowed characters keep codes up to 0x7E only");
-};
+template <char16_t Limit, char16_t... Extra>
+void CharMarks<Limit, Extra...>::Build(const char16_t* text) {
+    MarkText(text, *this);
+}
 
 }  // namespace uledger

@@ -71,16 +71,18 @@ TEST(TextScanTest, BlanksAndTheTerminatorEndEveryRun) {
     EXPECT_EQ((FindBlankOrExactly<u'&', u'<'>(u"0x80-1.5:9;a&b", 0)), 12u);
 }
 
-// Marks of a whole text answer as the scan does from every position up to
-// the terminator: texts starting anywhere in a 64-byte group, of every
-// length over a few words, with characters on both sides of the limit, wide
-// ones (which narrow to 0x7F or 0x80 inside) and terminators in the
-// characters just before the text, which must not end it.
-TEST(TextScanTest, MarksAnswerAsTheScanFromEveryPosition) {
+// Marks of a whole text, two sets made in one reading, answer as a search
+// does from every position up to the terminator: texts starting anywhere in
+// a 64-byte group, of every length over a few words, with characters on
+// both sides of each set's limit and near its extras, wide ones (which are
+// narrowed to bytes inside) and terminators in the characters just before
+// the text, which must not end it.
+TEST(TextScanTest, MarksAnswerAsTheSearchFromEveryPosition) {
     constexpr std::u16string_view kFill =
-        u"ab>?c=d\u0080e\u00ff-\u7fff.\u8000 \uffff\u013e\u7f3ef/\u003e";
+        u"ab>?c=d\u0080e\u00ff-\u7fff.\u8000 \uffff\u013e\u7f3ef/\u003e'(<;&\u0127\u013c\uff3c\"";
     std::vector<char16_t> buffer(400);
-    AtMostMarks<u'>'> marks;
+    CharMarks<u'>'> names;
+    CharMarks<u'\'', u'<'> texts;
     for (std::size_t start = 0; start < 40; ++start) {
         for (std::size_t length = 0; length <= 200; length += (length < 70 ? 1 : 13)) {
             std::fill(buffer.begin(), buffer.end(), u'\0');
@@ -88,10 +90,15 @@ TEST(TextScanTest, MarksAnswerAsTheScanFromEveryPosition) {
             for (std::size_t k = 0; k < length; ++k) {
                 text[k] = kFill[(k * 7 + start) % kFill.size()];
             }
-            marks.Build(text);
+            MarkText(text, names, texts);
             for (std::size_t i = 0; i <= length; ++i) {
-                ASSERT_EQ(marks.Next(i), FindAtMost<u'>'>(text, i))
+                ASSERT_EQ(names.Next(i), FindAtMost<u'>'>(text, i))
                     << start << " " << length << " " << i;
+                std::size_t expected = i;
+                while (text[expected] > u'\'' && text[expected] != u'<') {
+                    ++expected;
+                }
+                ASSERT_EQ(texts.Next(i), expected) << start << " " << length << " " << i;
             }
         }
     }
@@ -117,7 +124,7 @@ TEST(TextScanTest, ScansStopAtTheEndOfTheLastPage) {
         EXPECT_EQ(FindEitherOrEnd(text, 0, u'<', u'&'), length);
         EXPECT_EQ((OrdinaryRunLength<u'&'>(text, length)), length);
         EXPECT_EQ(FindCharIn(text, length, u'&'), length);
-        AtMostMarks<u'>'> marks;
+        CharMarks<u'>'> marks;
         marks.Build(text);
         EXPECT_EQ(marks.Next(0), length);
     }
