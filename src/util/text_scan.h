@@ -344,6 +344,14 @@ class CharMarks {
     }
 
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
+    // The marks of sixty-four characters narrowed to bytes, one bit each.
+    static std::uint64_t MarksOfWord(__m128i first, __m128i second, __m128i third, __m128i fourth) {
+        return static_cast<std::uint64_t>(MarksOfBytes(first)) |
+               (static_cast<std::uint64_t>(MarksOfBytes(second)) << 16) |
+               (static_cast<std::uint64_t>(MarksOfBytes(third)) << 32) |
+               (static_cast<std::uint64_t>(MarksOfBytes(fourth)) << 48);
+    }
+
     // The marks of sixteen characters narrowed to bytes, one bit each.
     static std::uint32_t MarksOfBytes(__m128i bytes) {
         // Bytes up to the limit are those that subtracting it leaves zero.
@@ -369,43 +377,49 @@ void MarkText(const char16_t* text, Sets&... sets) {
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
     const auto address = reinterpret_cast<std::uintptr_t>(text);
     if ((address & 1) == 0) {
-        // Thirty-two characters at a time from the 64-byte boundary at or
-        // before the text, up to the thirty-two that hold the terminator:
+        // Sixty-four characters at a time from the 128-byte boundary at or
+        // before the text, up to the sixty-four that hold the terminator:
         // such a read never crosses a page boundary (see above). skew_
         // counts the characters read before the text, whose marks are left
         // in (no position reaches them). Characters are narrowed to bytes
         // with signed saturation, which keeps every code up to 0x7F and
         // turns the others into 0x7F or 0x80, neither of them marked.
         const auto* group =
-            reinterpret_cast<const __m128i*>(address & ~static_cast<std::uintptr_t>(63));
-        const auto skew = static_cast<std::size_t>((address & 63) / 2);
+            reinterpret_cast<const __m128i*>(address & ~static_cast<std::uintptr_t>(127));
+        const auto skew = static_cast<std::size_t>((address & 127) / 2);
         ((sets.skew_ = skew), ...);
-        // Terminators among the characters before the text do not count.
-        std::uint32_t ignored = skew == 0 ? 0 : 0xFFFFFFFFu >> (32 - skew);
         const __m128i zero = _mm_setzero_si128();
-        std::uint64_t words[sizeof...(Sets)] = {};
-        for (unsigned half = 0;; half ^= 1) {
-            const __m128i low = _mm_packs_epi16(text_scan_detail::LoadBeyond(group),
-                                                text_scan_detail::LoadBeyond(group + 1));
-            const __m128i high = _mm_packs_epi16(text_scan_detail::LoadBeyond(group + 2),
-                                                 text_scan_detail::LoadBeyond(group + 3));
-            group += 4;
-            std::size_t k = 0;
-            ((words[k++] |=
-              static_cast<std::uint64_t>(Sets::MarksOfBytes(low) | (Sets::MarksOfBytes(high) << 16))
-              << (32 * half)),
-             ...);
-            const std::uint32_t ends =
-                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
-                (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16);
-            if ((ends & ~ignored) != 0 || half == 1) {
-                k = 0;
-                ((sets.words_.push_back(words[k]), words[k++] = 0), ...);
-                if ((ends & ~ignored) != 0) {
-                    return;
-                }
+        for (bool firstGroup = true;; firstGroup = false) {
+            const auto narrowed = [group](int pair) {
+                return _mm_packs_epi16(text_scan_detail::LoadBeyond(group + 2 * pair),
+                                       text_scan_detail::LoadBeyond(group + 2 * pair + 1));
+            };
+            const __m128i first = narrowed(0);
+            const __m128i second = narrowed(1);
+            const __m128i third = narrowed(2);
+            const __m128i fourth = narrowed(3);
+            group += 8;
+            ((sets.words_.push_back(Sets::MarksOfWord(first, second, third, fourth))), ...);
+            bool ended = false;
+            if (firstGroup) {
+                // Terminators among the characters before the text do not
+                // count.
+                const auto endsOf = [zero](__m128i bytes) {
+                    return static_cast<std::uint64_t>(
+                        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))));
+                };
+                const std::uint64_t ends = endsOf(first) | (endsOf(second) << 16) |
+                                           (endsOf(third) << 32) | (endsOf(fourth) << 48);
+                ended = (ends >> skew) != 0;
+            } else {
+                // Whether any of the sixty-four is a terminator.
+                const __m128i least =
+                    _mm_min_epu8(_mm_min_epu8(first, second), _mm_min_epu8(third, fourth));
+                ended = _mm_movemask_epi8(_mm_cmpeq_epi8(least, zero)) != 0;
             }
-            ignored = 0;
+            if (ended) {
+                return;
+            }
         }
     }
 #endif

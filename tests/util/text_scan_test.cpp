@@ -73,7 +73,7 @@ TEST(TextScanTest, BlanksAndTheTerminatorEndEveryRun) {
 
 // Marks of a whole text, two sets made in one reading, answer as a search
 // does from every position up to the terminator: texts starting anywhere in
-// a 64-byte group, of every length over a few words, with characters on
+// a 128-byte group, of every length over a few words, with characters on
 // both sides of each set's limit and near its extras, wide ones (which are
 // narrowed to bytes inside) and terminators in the characters just before
 // the text, which must not end it.
@@ -83,7 +83,7 @@ TEST(TextScanTest, MarksAnswerAsTheSearchFromEveryPosition) {
     std::vector<char16_t> buffer(400);
     CharMarks<u'>'> names;
     CharMarks<u'\'', u'<'> texts;
-    for (std::size_t start = 0; start < 40; ++start) {
+    for (std::size_t start = 0; start < 72; ++start) {
         for (std::size_t length = 0; length <= 200; length += (length < 70 ? 1 : 13)) {
             std::fill(buffer.begin(), buffer.end(), u'\0');
             char16_t* text = buffer.data() + start;
