@@ -309,9 +309,6 @@ class CharMarks {
   public:
     static constexpr bool Marked(char16_t ch) { return ch <= Limit || ((ch == Extra) || ...); }
 
-    // Marks text from its start to its terminator.
-    void Build(const char16_t* text);
-
     // The first marked position at or after i in the text last marked, for
     // a position i not past its terminator (i itself for a position past the
     // marks).
@@ -364,13 +361,17 @@ class CharMarks {
     }
 #endif
 
-    // Filled by MarkText.
+  private:
+    template <typename... Sets>
+    friend void MarkText(const char16_t* text, Sets&... sets);
+
     std::vector<std::uint64_t> words_;
     // Characters marked before the text's first.
     std::size_t skew_ = 0;
 };
 
-// Marks text for each of sets (CharMarks) in one reading of it.
+// Marks text, from its start to its terminator, for each of sets (CharMarks)
+// in one reading of it.
 template <typename... Sets>
 void MarkText(const char16_t* text, Sets&... sets) {
     ((sets.words_.clear()), ...);
@@ -441,11 +442,6 @@ void MarkText(const char16_t* text, Sets&... sets) {
             return;
         }
     }
-}
-
-template <char16_t Limit, char16_t... Extra>
-void CharMarks<Limit, Extra...>::Build(const char16_t* text) {
-    MarkText(text, *this);
 }
 
 }  // namespace uledger

@@ -125,7 +125,7 @@ TEST(TextScanTest, ScansStopAtTheEndOfTheLastPage) {
         EXPECT_EQ((OrdinaryRunLength<u'&'>(text, length)), length);
         EXPECT_EQ(FindCharIn(text, length, u'&'), length);
         CharMarks<u'>'> marks;
-        marks.Build(text);
+        MarkText(text, marks);
         EXPECT_EQ(marks.Next(0), length);
     }
     munmap(mapping, 2 * page);
