@@ -241,10 +241,6 @@ inline std::size_t FixedSize(std::uint8_t type, std::size_t valueSize) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The number of decimal digits of a value above 0: estimated from its bit
 // length (1233 / 4096 is just over log10 of 2), then corrected by one
 // comparison, instead of a division for every digit.
