@@ -47,14 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    // Every record the walk gives lies inside its chunk; what renders is
-    // text without NULs, within the bound on a record's text.
+    // Every record the walk gives lies inside its chunk, and each chunk is
+    // walked once, whatever order the header names; what renders is text
+    // without NULs, within the bound on a record's text.
     evtx::RecordCursor cursor(*file);
     evtx::Renderer renderer;
     evtx::RecordRef record;
     std::size_t records = 0;
+    std::vector<bool> walked(file->ChunkSlotCount(), false);
+    std::size_t lastChunk = SIZE_MAX;
     while (cursor.Next(record)) {
         ++records;
+        Check(record.Chunk < walked.size());
+        if (record.Chunk != lastChunk) {
+            Check(!walked[record.Chunk]);
+            walked[record.Chunk] = true;
+            lastChunk = record.Chunk;
+        }
         const std::span<const std::uint8_t> chunk = file->ChunkSlot(record.Chunk);
         Check(record.Size >= evtx::kMinRecordSize);
         Check(record.Offset >= evtx::kChunkHeaderSize);

@@ -170,6 +170,63 @@ TEST(PeriodLoaderExternalDisk, ArchivesComeFirstInNameOrderAsOneStreamWithTheLog
     }
 }
 
+// What a period shows, but for the running duration of the current one,
+// which grows with the clock between two loads.
+std::string Described(const PowerPeriod& period) {
+    return std::to_string(period.StartupTime) + " " + std::to_string(period.ShutdownTime) + " " +
+           std::to_string(period.LastSystemEventTime) + " " +
+           std::to_string(period.IsCurrent ? -2 : period.DurationSeconds) + " " +
+           std::to_string(period.IsCrash) + " " + std::to_string(period.ShutdownType) + " " +
+           std::to_string(period.ReasonCode) + " " + Utf8(FieldText(period.ReasonText)) + " | " +
+           Utf8(FieldText(period.ProcessText)) + " | " + Utf8(FieldText(period.ShutdownTypeText)) +
+           " | " + Utf8(FieldText(period.ComputerName));
+}
+
+// A full log wraps: its newest chunks are written over its oldest. A folder
+// whose log and archive wrapped gives the periods of the same files unwrapped.
+TEST(PeriodLoaderExternalDisk, WrappedLogsGiveThePeriodsOfTheirUnwrappedOriginals) {
+    const auto write = [](const TempFolder& folder, std::u16string_view name, FileTime start,
+                          std::size_t wrap) {
+        testing::SystemLogScenario scenario;
+        scenario.TargetBytes = 600 * 1024;
+        scenario.Computers = 2;
+        scenario.Start = start;
+        testing::EvtxWriterOptions options;
+        options.WrapChunks = wrap;
+        testing::EvtxWriter writer(options);
+        ASSERT_TRUE(testing::WriteSystemLogScenario(scenario, writer));
+        ASSERT_GT(writer.ChunkCount(), wrap);
+        ASSERT_TRUE(writer.WriteFile(folder.PathOf(name)));
+    };
+    const auto load = [](const TempFolder& folder, bool newer) {
+        SourceSettings settings = Settings(kSourceExternalDisk);
+        CopyBounded(settings.ExternalFolder, folder.Path());
+        settings.ReadArchiveFiles = 1;
+        PeriodLoader loader(settings, newer);
+        loader.LoadAll();
+        std::vector<std::string> periods;
+        for (const PowerPeriod& period : loader.Periods()) {
+            periods.push_back(Described(period));
+        }
+        return periods;
+    };
+    constexpr FileTime kArchiveStart = 0x01D5A57EC6F98000;                         // 2019-11-28
+    constexpr FileTime kLogStart = kArchiveStart + 400 * 86400 * kTicksPerSecond;  // 2021
+    TempFolder plain;
+    write(plain, u"Archive-System-2020-12-31.evtx", kArchiveStart, 0);
+    write(plain, u"System.evtx", kLogStart, 0);
+    TempFolder wrapped;
+    write(wrapped, u"Archive-System-2020-12-31.evtx", kArchiveStart, 3);
+    write(wrapped, u"System.evtx", kLogStart, 5);
+
+    for (const bool newer : {true, false}) {
+        SCOPED_TRACE(InterfaceName(newer));
+        const std::vector<std::string> expected = load(plain, newer);
+        ASSERT_GT(expected.size(), 20u);
+        EXPECT_EQ(load(wrapped, newer), expected);
+    }
+}
+
 TEST(PeriodLoaderExternalDisk, ClassicPrefersSysEventEvtAndNewerReadsOnlySystemEvtx) {
     struct Case {
         bool HasEvt, HasEvtx, Newer;

@@ -1053,9 +1053,17 @@ std::vector<std::uint8_t> EvtxWriter::Bytes() const {
         bytes.insert(bytes.end(), chunk.begin(), chunk.end());
     }
     const std::size_t chunks = s.ChunkCount();
+    const std::size_t wrap = s.Options.WrapChunks % chunks;
+    if (wrap != 0) {
+        // The chunks' bytes move as a whole: every offset in a chunk is its own.
+        std::rotate(bytes.begin() + kFileHeaderSize,
+                    bytes.begin() +
+                        static_cast<std::ptrdiff_t>(kFileHeaderSize + (chunks - wrap) * kChunkSize),
+                    bytes.end());
+    }
     std::memcpy(bytes.data(), "ElfFile", 8);
-    PatchU64(bytes, 8, 0);
-    PatchU64(bytes, 16, chunks - 1);
+    PatchU64(bytes, 8, wrap);
+    PatchU64(bytes, 16, (chunks - 1 + wrap) % chunks);
     PatchU64(bytes, 24, s.NextRecordId);
     PatchU32(bytes, 32, kFileHeaderUsed);
     PatchU16(bytes, 36, s.Options.MinorVersion);

@@ -98,6 +98,11 @@ struct EvtxWriterOptions {
     std::uint16_t MajorVersion = 3;
     std::uint16_t MinorVersion = 1;
     std::uint32_t FileFlags = 0;  // 1 dirty, 2 full
+    // The file as a full log leaves it after wrapping: chunk n written at
+    // place (n + WrapChunks) modulo the chunk count, the header naming the
+    // place of the first chunk as the oldest and of the last as the newest.
+    std::size_t WrapChunks = 0;
+    // Damage is done after the wrap: its chunk numbers are places in the file.
     EvtxDamage Damage;
 };
 

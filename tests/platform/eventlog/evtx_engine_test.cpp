@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -664,6 +665,86 @@ TEST(EvtxClassicView, OpensOnlyEventLogFiles) {
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->NextRecord().empty());
     EXPECT_TRUE(empty->NextRecord().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Chunk order: a full log wraps, writing its newest chunk over its oldest.
+
+// Writes value little-endian at offset of bytes (a field of a file header).
+void Patch(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint64_t value,
+           std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+TEST(EvtxChunkOrder, BothInterfacesGiveTheRecordsOldestFirstWhateverTheLayout) {
+    constexpr std::size_t kEvents = 15;  // five chunks of three
+    constexpr std::size_t kPerChunk = 3;
+    struct Header {
+        std::uint64_t Oldest, Newest, Count;
+        std::uint32_t Flags;
+    };
+    const struct Case {
+        const char* What;
+        std::size_t Wrap;
+        std::optional<Header> Patched;  // the header's fields as damage left them
+        std::vector<std::size_t> BadChunks = {};
+        std::vector<int> Expected = {};  // empty: 1 to kEvents
+    } cases[] = {
+        {"not wrapped", 0, std::nullopt},
+        {"wrapped by one", 1, std::nullopt},
+        {"wrapped by two", 2, std::nullopt},
+        {"wrapped by four", 4, std::nullopt},
+        // A crash left the header as it was before the log wrapped.
+        {"dirty header", 2, Header{0, 4, 5, 1}},
+        // Clean, but older than the chunks: it walks places 0 to 2 only.
+        {"stale header", 2, Header{0, 2, 3, 0}},
+        {"oldest past the chunks", 2, Header{99, 1, 5, 0}},
+        {"newest past the chunks", 2, Header{2, 1u << 31, 5, 0}},
+        {"oldest and newest the same", 2, Header{3, 3, 5, 0}},
+        {"no chunks counted", 2, Header{2, 1, 0, 0}},
+        {"more chunks counted than the file holds", 2, Header{2, 1, 4000, 0}},
+        {"huge chunk numbers", 2, Header{~0ull, ~0ull - 1, 65535, 0}},
+        // The chunk of records 7 to 9 stands at place (2 + 2) % 5.
+        {"a damaged chunk", 2, std::nullopt, {4}, {1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15}},
+        {"a damaged chunk, dirty header",
+         2,
+         Header{0, 4, 5, 1},
+         {4},
+         {1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15}},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EvtxWriterOptions options;
+        options.WrapChunks = c.Wrap;
+        options.Damage.BadSignatureChunks = c.BadChunks;
+        std::vector<std::uint8_t> bytes = NumberedFile(kEvents, kPerChunk, options);
+        if (c.Patched) {
+            Patch(bytes, 8, c.Patched->Oldest, 8);
+            Patch(bytes, 16, c.Patched->Newest, 8);
+            Patch(bytes, 42, c.Patched->Count, 2);
+            Patch(bytes, 120, c.Patched->Flags, 4);
+        }
+        std::vector<int> expected = c.Expected;
+        if (expected.empty()) {
+            for (int id = 1; id <= static_cast<int>(kEvents); ++id) {
+                expected.push_back(id);
+            }
+        }
+        const std::u16string path = folder.WriteFile(u"wrapped.evtx", bytes);
+        std::vector<std::u16string> texts;
+        for (const int id : expected) {
+            texts.push_back(WidenAscii(std::to_string(id)));
+        }
+        EXPECT_EQ(ReadIds(path), texts) << "newer interface";
+        std::vector<int> numbers;
+        for (const ClassicRecord& record : ReadClassic(path)) {
+            numbers.push_back(static_cast<int>(record.Header.RecordNumber));
+        }
+        EXPECT_EQ(numbers, expected) << "classic view";
+    }
 }
 
 }  // namespace

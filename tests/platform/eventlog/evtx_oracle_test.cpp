@@ -193,16 +193,36 @@ std::string RunTool(const TempFolder& folder, const std::string& command,
     return testing::ReadWholeFile(out);
 }
 
-// Every event evtxexport lists comes out of the engine, in the same order,
-// with the same values.
+std::uint64_t RecordNumberOf(const Fields& fields) {
+    return std::strtoull(fields.RecordId.c_str(), nullptr, 10);
+}
+
+// The record numbers of events as they come.
+std::vector<std::uint64_t> RecordNumbers(const std::vector<Fields>& events) {
+    std::vector<std::uint64_t> numbers;
+    for (const Fields& f : events) {
+        numbers.push_back(RecordNumberOf(f));
+    }
+    return numbers;
+}
+
+// Every event evtxexport lists comes out of the engine with the same values.
+// evtxexport lists a wrapped file's chunks in file order; the engine gives
+// the records oldest first, so the engine's order must ascend and the two are
+// compared in record-number order.
 void ExpectSameAsEvtxexport(const std::u16string& path, std::size_t expectedCount) {
     TempFolder folder;
     std::vector<Fields> theirs;
     for (const Element& event : ParseEvents(RunTool(folder, "evtxexport -f xml", path))) {
         theirs.push_back(FieldsOf(event));
     }
+    std::stable_sort(theirs.begin(), theirs.end(), [](const Fields& a, const Fields& b) {
+        return RecordNumberOf(a) < RecordNumberOf(b);
+    });
     std::vector<std::string> xmls;
     const std::vector<Fields> ours = EngineFields(path, &xmls);
+    const std::vector<std::uint64_t> numbers = RecordNumbers(ours);
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << ToUtf8(path);
     EXPECT_EQ(theirs.size(), expectedCount) << ToUtf8(path);
     ASSERT_EQ(ours.size(), theirs.size()) << ToUtf8(path);
     int shown = 0;
@@ -246,6 +266,27 @@ TEST(EvtxOracle, RealLogsReadAsEvtxexportReadsThem) {
     }
     if (found == 0) {
         GTEST_SKIP() << "the real logs are not there";
+    }
+}
+
+// A real log that wrapped: its header names chunk 9 as the oldest and 8 as
+// the newest. Every record comes, oldest first, and renders as an event
+// (evtxexport stops at a value type it does not know, so it is no oracle here).
+TEST(EvtxOracle, RealWrappedLogGivesEveryRecordOldestFirst) {
+    const std::u16string path = testing::SharedTestDataPath(u"CAPI2-wrapped.evtx");
+    if (path.empty()) {
+        GTEST_SKIP() << "the real logs are not there";
+    }
+    std::vector<std::string> xmls;
+    const std::vector<Fields> events = EngineFields(path, &xmls);
+    std::vector<std::uint64_t> expected(459);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        expected[i] = 261 + i;
+    }
+    EXPECT_EQ(RecordNumbers(events), expected);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].Provider, "Microsoft-Windows-CAPI2") << xmls[i];
+        EXPECT_FALSE(events[i].Time.empty()) << xmls[i];
     }
 }
 

@@ -41,6 +41,7 @@ std::shared_ptr<const EvtxFile> EvtxFile::Open(std::u16string_view path, std::ui
     auto file = std::make_shared<EvtxFile>();
     file->file_ = std::move(handle);
     file->size_ = size;
+    std::memcpy(file->header_, header, kFileHeaderSize);
     return file;
 }
 
@@ -51,6 +52,7 @@ std::shared_ptr<const EvtxFile> EvtxFile::Borrow(std::span<const std::uint8_t> b
     auto file = std::make_shared<EvtxFile>();
     file->borrowed_ = bytes;
     file->size_ = bytes.size();
+    std::memcpy(file->header_, bytes.data(), kFileHeaderSize);
     return file;
 }
 
@@ -62,14 +64,39 @@ std::size_t EvtxFile::ChunkSlotCount() const {
     return static_cast<std::size_t>(std::min<std::uint64_t>(slots, SIZE_MAX));
 }
 
-std::span<const std::uint8_t> EvtxFile::ChunkSlot(std::size_t index) const {
+bool EvtxFile::ChunkSlotRange(std::size_t index, std::uint64_t& start, std::size_t& length) const {
     if (index >= ChunkSlotCount()) {
+        return false;
+    }
+    start = kFileHeaderBlockSize + static_cast<std::uint64_t>(index) * kChunkSize;
+    length = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, size_ - start));
+    return true;
+}
+
+std::span<const std::uint8_t> EvtxFile::ChunkStart(std::size_t index,
+                                                   std::span<std::uint8_t> buffer) const {
+    std::uint64_t start = 0;
+    std::size_t length = 0;
+    if (!ChunkSlotRange(index, start, length)) {
         return {};
     }
-    const std::uint64_t start =
-        kFileHeaderBlockSize + static_cast<std::uint64_t>(index) * kChunkSize;
-    const auto length =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, size_ - start));
+    length = std::min(length, buffer.size());
+    if (!file_) {
+        return borrowed_.subspan(static_cast<std::size_t>(start), length);
+    }
+    std::size_t read = 0;
+    if (!ReadAt(file_, start, buffer.first(length), read)) {
+        return {};
+    }
+    return buffer.first(read);
+}
+
+std::span<const std::uint8_t> EvtxFile::ChunkSlot(std::size_t index) const {
+    std::uint64_t start = 0;
+    std::size_t length = 0;
+    if (!ChunkSlotRange(index, start, length)) {
+        return {};
+    }
     if (!file_) {
         return borrowed_.subspan(static_cast<std::size_t>(start), length);
     }
@@ -119,10 +146,93 @@ std::uint32_t ChunkRecordLimit(std::span<const std::uint8_t> chunk) {
     return freeSpace;
 }
 
+namespace {
+
+struct ChunkPlace {
+    std::uint32_t Slot = 0;
+    std::uint64_t FirstRecordNumber = 0;
+};
+
+// The chunk places that begin with a chunk's signature, in file order, with
+// the first record number each claims.
+std::vector<ChunkPlace> SignedChunks(const EvtxFile& file) {
+    std::vector<ChunkPlace> places;
+    const std::size_t slots = std::min<std::size_t>(file.ChunkSlotCount(), UINT32_MAX);
+    std::uint8_t buffer[kChunkFirstRecordNumber + 8];
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        const std::span<const std::uint8_t> start = file.ChunkStart(slot, buffer);
+        if (start.size() == sizeof buffer &&
+            std::memcmp(start.data(), kChunkSignature, sizeof kChunkSignature) == 0) {
+            places.push_back({static_cast<std::uint32_t>(slot),
+                              LoadU64(start.data() + kChunkFirstRecordNumber)});
+        }
+    }
+    return places;
+}
+
+// The header's walk from its oldest chunk to its newest, round the ring of
+// its chunk count; empty when the header cannot be trusted: left dirty, its
+// numbers outside the file, or a signed chunk outside the walk (the header
+// is older than the chunks).
+std::vector<std::uint32_t> HeaderWalk(const EvtxFile& file, std::span<const ChunkPlace> places) {
+    const std::uint8_t* header = file.Header().data();
+    const std::uint64_t oldest = LoadU64(header + kHeaderOldestChunk);
+    const std::uint64_t newest = LoadU64(header + kHeaderNewestChunk);
+    const std::size_t ring = LoadU16(header + kHeaderChunkCount);
+    if ((LoadU32(header + kHeaderFlags) & kHeaderFlagDirty) != 0 || ring == 0 ||
+        ring > file.ChunkSlotCount() || oldest >= ring || newest >= ring) {
+        return {};
+    }
+    std::vector<bool> walked(ring, false);
+    std::size_t slot = static_cast<std::size_t>(oldest);
+    for (;;) {
+        walked[slot] = true;
+        if (slot == newest) {
+            break;
+        }
+        slot = (slot + 1) % ring;
+    }
+    std::vector<std::uint32_t> order;
+    order.reserve(places.size());
+    for (const ChunkPlace& place : places) {
+        if (place.Slot >= ring || !walked[place.Slot]) {
+            return {};
+        }
+        order.push_back(place.Slot);
+    }
+    // The signed chunks, from the oldest place round to the one before it.
+    std::rotate(order.begin(),
+                std::lower_bound(order.begin(), order.end(), static_cast<std::uint32_t>(oldest)),
+                order.end());
+    return order;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> ChunksOldestFirst(const EvtxFile& file) {
+    std::vector<ChunkPlace> places = SignedChunks(file);
+    std::vector<std::uint32_t> order = HeaderWalk(file, places);
+    if (!order.empty() || places.empty()) {
+        return order;
+    }
+    std::stable_sort(places.begin(), places.end(), [](const ChunkPlace& a, const ChunkPlace& b) {
+        return a.FirstRecordNumber < b.FirstRecordNumber;
+    });
+    order.reserve(places.size());
+    for (const ChunkPlace& place : places) {
+        order.push_back(place.Slot);
+    }
+    return order;
+}
+
 bool RecordCursor::Next(RecordRef& record) {
-    const std::size_t slots = file_->ChunkSlotCount();
-    while (chunk_ < slots) {
-        const std::span<const std::uint8_t> chunk = file_->ChunkSlot(chunk_);
+    if (!ordered_) {
+        order_ = ChunksOldestFirst(*file_);
+        ordered_ = true;
+    }
+    while (step_ < order_.size()) {
+        const std::uint32_t slot = order_[step_];
+        const std::span<const std::uint8_t> chunk = file_->ChunkSlot(slot);
         if (offset_ == 0) {
             limit_ = ChunkRecordLimit(chunk);
             offset_ = static_cast<std::uint32_t>(kChunkHeaderSize);
@@ -132,7 +242,7 @@ bool RecordCursor::Next(RecordRef& record) {
             const std::uint32_t size = LoadU32(head + 4);
             if (LoadU32(head) == kRecordSignature && size >= kMinRecordSize &&
                 RangeFits(limit_, offset_, size) && LoadU32(head + size - 4) == size) {
-                record.Chunk = static_cast<std::uint32_t>(chunk_);
+                record.Chunk = slot;
                 record.Offset = offset_;
                 record.Size = size;
                 record.Identifier = LoadU64(head + 8);
@@ -142,7 +252,7 @@ bool RecordCursor::Next(RecordRef& record) {
             }
         }
         // The chunk ends here: at its limit, or at a record that is damaged.
-        ++chunk_;
+        ++step_;
         offset_ = 0;
     }
     return false;

@@ -1,7 +1,10 @@
 // The container of an .evtx file: the file header, the 64 KiB chunks that
-// follow it, and the event records inside each chunk, walked in file order.
-// Every offset and size read from the file is checked before use; a damaged
-// chunk is skipped and a damaged record ends its chunk.
+// follow it, and the event records inside each chunk, walked oldest first.
+// A full log that overwrites its oldest events wraps: the newest chunk is
+// written over the oldest, so the chunks' places no longer follow time and
+// the header names the oldest and the newest. Every offset and size read
+// from the file is checked before use; a damaged chunk is skipped and a
+// damaged record ends its chunk.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "util/bytes.h"
@@ -25,6 +29,16 @@ inline constexpr std::size_t kRecordHeaderSize = 24;  // signature, size, identi
 // The smallest record: its header and the copy of its size at its end.
 inline constexpr std::size_t kMinRecordSize = kRecordHeaderSize + 4;
 inline constexpr std::uint32_t kRecordSignature = 0x00002A2A;  // "**\0\0"
+
+// Fields of the file header.
+inline constexpr std::size_t kHeaderOldestChunk = 8;
+inline constexpr std::size_t kHeaderNewestChunk = 16;
+inline constexpr std::size_t kHeaderChunkCount = 42;
+inline constexpr std::size_t kHeaderFlags = 120;
+inline constexpr std::uint32_t kHeaderFlagDirty = 0x1;
+// Fields of a chunk's header.
+inline constexpr std::size_t kChunkFirstRecordNumber = 8;
+inline constexpr std::size_t kChunkLastRecordNumber = 16;
 
 // Windows' ERROR_FILE_CORRUPT: the file is not an event log this engine reads.
 inline constexpr std::uint32_t kErrorFileCorrupt = 1392;
@@ -66,6 +80,12 @@ class EvtxFile {
     // Places for chunks after the header block, the last one possibly cut
     // short, as the file's size was when it was opened.
     std::size_t ChunkSlotCount() const;
+    // The file header's fields (kFileHeaderSize bytes, checked when opened).
+    std::span<const std::uint8_t> Header() const { return {header_, kFileHeaderSize}; }
+    // The first bytes of a chunk place, up to buffer's size, read without
+    // disturbing the places ChunkSlot keeps; empty when they cannot be read.
+    std::span<const std::uint8_t> ChunkStart(std::size_t index,
+                                             std::span<std::uint8_t> buffer) const;
     // The bytes of a chunk place: kChunkSize, or fewer for a cut-off last one
     // or a file that has become shorter; empty when it cannot be read. The
     // last two places read from disk are kept: their bytes stay where they
@@ -83,8 +103,13 @@ class EvtxFile {
     std::span<const std::uint8_t> ReadChunkSlot(std::size_t index, std::uint64_t start,
                                                 std::size_t length) const;
 
+    // The start of a chunk place in the file, and how many of its bytes the
+    // file held when it was opened; false past the last place.
+    bool ChunkSlotRange(std::size_t index, std::uint64_t& start, std::size_t& length) const;
+
     FileHandle file_;
     std::uint64_t size_ = 0;
+    std::uint8_t header_[kFileHeaderSize] = {};
     std::span<const std::uint8_t> borrowed_;
     mutable ChunkBuffer buffers_[2];
     mutable std::uint64_t uses_ = 0;
@@ -109,8 +134,17 @@ struct RecordRef {
 // the chunk's bytes. 0 when the chunk's signature or header is not there.
 std::uint32_t ChunkRecordLimit(std::span<const std::uint8_t> chunk);
 
-// Walks the records of a file: chunk places in file order, records in the
-// order they are stored in each chunk. The file must outlive the cursor.
+// The chunk places of a file that hold records, oldest first: the header's
+// walk from its oldest chunk to its newest, round the ring of its chunk
+// count, when the header was closed cleanly and accounts for every chunk
+// with a sound header; otherwise (a crash left the header behind, or a copy
+// was taken while the log was open) the chunks ordered by their own first
+// record numbers. One number per chunk place: the whole file is never held.
+std::vector<std::uint32_t> ChunksOldestFirst(const EvtxFile& file);
+
+// Walks the records of a file: chunks oldest first (ChunksOldestFirst),
+// records in the order they are stored in each chunk. The file must outlive
+// the cursor.
 class RecordCursor {
   public:
     explicit RecordCursor(const EvtxFile& file) : file_(&file) {}
@@ -120,7 +154,10 @@ class RecordCursor {
 
   private:
     const EvtxFile* file_;
-    std::size_t chunk_ = 0;
+    // Found at the first call, so that opening a file costs no reads.
+    std::vector<std::uint32_t> order_;
+    bool ordered_ = false;
+    std::size_t step_ = 0;      // the place in order_ being read
     std::uint32_t offset_ = 0;  // 0: the chunk has not been entered yet
     std::uint32_t limit_ = 0;
 };
