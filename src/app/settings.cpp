@@ -54,7 +54,9 @@ bool FileSettings::Text(std::u16string_view key, char16_t* buffer, std::u16strin
             return ProfileWriteString(section_, key, text, path_);
         }
         // The reader drops one pair of quotes: a second pair keeps the first.
-        std::u16string quoted = u"\"" + std::u16string(text) + u"\"";
+        std::u16string quoted;
+        quoted.reserve(text.size() + 2);
+        quoted.append(1, u'"').append(text).append(1, u'"');
         return ProfileWriteString(section_, key, quoted, path_);
     }
     CopyBounded(size, buffer, ProfileGetString(section_, key, fallback, size, path_));
