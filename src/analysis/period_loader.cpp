@@ -148,9 +148,10 @@ void PeriodLoader::LoadComputer(const char16_t* computer) {
                 ReadLog(nullptr, logFile, kFileQuery);
             }
         } else {
-            // The classic interface prefers the older format's file.
+            // The classic interface prefers the older format's file; a
+            // folder or anything else of that name does not hide the log.
             std::u16string chosen = JoinPathBounded(external, kClassicLogFile);
-            if (!FileExists(chosen)) {
+            if (!RegularFileExists(chosen)) {
                 chosen = logFile;
             }
             if (FileExists(chosen)) {

@@ -39,7 +39,9 @@ class FileHandle {
     Native native_ = kInvalid;
 };
 
-// Opens an existing file for reading, sharing read and write.
+// Opens an existing regular file for reading, sharing read and write. Anything
+// else (a folder, a FIFO, a device) does not open, and never makes the call
+// wait: a FIFO would block until another program opened its other end.
 FileHandle OpenForRead(std::u16string_view path);
 // Creates or replaces a file for writing, sharing read.
 FileHandle CreateForWrite(std::u16string_view path);
@@ -94,6 +96,8 @@ class MappedView {
 
 // Yes when the path's attributes can be read (file or folder).
 bool FileExists(std::u16string_view path);
+// Yes when the path names a regular file (not a folder, FIFO or device).
+bool RegularFileExists(std::u16string_view path);
 
 // Full path of the running program file; empty when it cannot be found.
 std::u16string ProgramPath();

@@ -60,8 +60,23 @@ std::string ExistingPath(std::u16string_view path) {
 }  // namespace
 
 FileHandle OpenForRead(std::u16string_view path) {
-    const int fd = ::open(ExistingPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    return FileHandle(fd);
+    // Opened without waiting, then refused unless it is a regular file.
+    FileHandle file(
+        ::open(ExistingPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    if (file && (::fstat(static_cast<int>(file.Get()), &info) != 0 || !S_ISREG(info.st_mode))) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        file.Close();
+        errno = error;
+        return file;
+    }
+    // Reads of a regular file never wait; the flag goes all the same, so the
+    // descriptor behaves as one opened plainly.
+    if (file) {
+        const int fd = static_cast<int>(file.Get());
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    return file;
 }
 
 FileHandle CreateForWrite(std::u16string_view path) {
@@ -169,6 +184,11 @@ void MappedView::Unmap() {
 bool FileExists(std::u16string_view path) {
     struct stat info {};
     return !path.empty() && ::stat(ExistingPath(path).c_str(), &info) == 0;
+}
+
+bool RegularFileExists(std::u16string_view path) {
+    struct stat info {};
+    return !path.empty() && ::stat(ExistingPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::u16string ProgramPath() {

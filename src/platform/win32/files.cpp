@@ -29,9 +29,15 @@ void FileHandle::Close() {
 
 FileHandle OpenForRead(std::u16string_view path) {
     const std::u16string terminated(path);
-    return FromHandle(::CreateFileW(Wide(terminated), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                    nullptr));
+    FileHandle file =
+        FromHandle(::CreateFileW(Wide(terminated), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr));
+    // A pipe, console or device name opens too; only files on a disk are read.
+    if (file && ::GetFileType(ToHandle(file.Get())) != FILE_TYPE_DISK) {
+        file.Close();
+        ::SetLastError(ERROR_ACCESS_DENIED);
+    }
+    return file;
 }
 
 FileHandle CreateForWrite(std::u16string_view path) {
@@ -149,6 +155,14 @@ void MappedView::Unmap() {
 bool FileExists(std::u16string_view path) {
     const std::u16string terminated(path);
     return !path.empty() && ::GetFileAttributesW(Wide(terminated)) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool RegularFileExists(std::u16string_view path) {
+    const std::u16string terminated(path);
+    const DWORD attributes =
+        path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(Wide(terminated));
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 std::u16string ProgramPath() {
