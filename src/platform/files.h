@@ -69,7 +69,11 @@ bool ReadAt(const FileHandle& file, std::uint64_t offset, std::span<std::uint8_t
 // Size of an open regular file; false for a folder or on failure.
 bool RegularFileSize(const FileHandle& file, std::uint64_t& size);
 
-// A read-only view of a whole file; unmapped when it goes out of scope.
+// A read-only view of a whole file; unmapped when it goes out of scope. On
+// Windows the file is mapped (a mapped file cannot be cut short there); on
+// POSIX systems its bytes are read into memory of the view's own, so a file
+// that another program cuts short gives the bytes that were there rather than
+// a fault.
 class MappedView {
   public:
     MappedView() = default;
@@ -84,7 +88,8 @@ class MappedView {
         return {static_cast<const std::uint8_t*>(address_), size_};
     }
 
-    // Maps size bytes of an open file read-only (size > 0).
+    // The first size bytes of an open file (size > 0); fewer when the file
+    // has become shorter.
     static MappedView Map(const FileHandle& file, std::uint64_t size);
 
   private:
@@ -92,6 +97,7 @@ class MappedView {
 
     const void* address_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t sizeMapped_ = 0;  // the memory reserved (POSIX)
 };
 
 // Yes when the path's attributes can be read (file or folder).

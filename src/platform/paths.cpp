@@ -23,13 +23,16 @@ FileHandle::Native FileHandle::Release() {
 }
 
 MappedView::MappedView(MappedView&& other) noexcept
-    : address_(std::exchange(other.address_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : address_(std::exchange(other.address_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      sizeMapped_(std::exchange(other.sizeMapped_, 0)) {}
 
 MappedView& MappedView::operator=(MappedView&& other) noexcept {
     if (this != &other) {
         Unmap();
         address_ = std::exchange(other.address_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        sizeMapped_ = std::exchange(other.sizeMapped_, 0);
     }
     return *this;
 }

@@ -159,25 +159,40 @@ bool RegularFileSize(const FileHandle& file, std::uint64_t& size) {
 }
 
 MappedView MappedView::Map(const FileHandle& file, std::uint64_t size) {
+    // The bytes are read, not mapped: a mapped file that another program cuts
+    // short faults (SIGBUS) where the program reads past its new end, while a
+    // read gives what was there. Anonymous memory, so Unmap frees it alike.
     MappedView view;
     if (!file || size == 0 || size > SIZE_MAX) {
         return view;
     }
-    void* address = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE,
-                           static_cast<int>(file.Get()), 0);
+    void* address = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (address == MAP_FAILED) {
         return view;
     }
     view.address_ = address;
-    view.size_ = static_cast<std::size_t>(size);
+    view.sizeMapped_ = static_cast<std::size_t>(size);
+    std::size_t read = 0;
+    if (!ReadAt(file, 0, std::span(static_cast<std::uint8_t*>(address), view.sizeMapped_), read) ||
+        read == 0) {
+        const int error = errno;
+        view.Unmap();
+        errno = read == 0 ? EIO : error;
+        return view;
+    }
+    // A file cut short while it was read gives what was there.
+    view.size_ = read;
+    ::mprotect(address, view.sizeMapped_, PROT_READ);
     return view;
 }
 
 void MappedView::Unmap() {
     if (address_ != nullptr) {
-        ::munmap(const_cast<void*>(address_), size_);
+        ::munmap(const_cast<void*>(address_), sizeMapped_);
         address_ = nullptr;
         size_ = 0;
+        sizeMapped_ = 0;
     }
 }
 
