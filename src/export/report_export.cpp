@@ -1,6 +1,7 @@
 #include "export/report_export.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/wait_cursor.h"
 #include "util/format.h"
@@ -20,30 +21,40 @@ bool IsHtml(ExportFormat format) {
     return format == ExportFormat::HtmlHorizontal || format == ExportFormat::HtmlVertical;
 }
 
-// Where an export writes: a file it created, closed at the end, or the
-// process's standard output, which stays open.
+// Where an export writes: a file, replaced only when the whole export was
+// written (a failed export leaves the file it was to replace as it was), or
+// the process's standard output, which stays open.
 class ExportOutput {
   public:
-    explicit ExportOutput(std::u16string_view path)
-        : file_(path.empty() ? FileHandle(StandardOutputHandle()) : CreateForWrite(path)),
-          borrowed_(path.empty()) {}
-    ~ExportOutput() { Close(); }
+    explicit ExportOutput(std::u16string_view path) {
+        if (path.empty()) {
+            standardOutput_ = FileHandle(StandardOutputHandle());
+        } else {
+            file_.emplace(path);
+        }
+    }
+    ~ExportOutput() { standardOutput_.Release(); }
     ExportOutput(const ExportOutput&) = delete;
     ExportOutput& operator=(const ExportOutput&) = delete;
 
-    explicit operator bool() const { return static_cast<bool>(file_); }
-    FileHandle& File() { return file_; }
-    void Close() {
-        if (borrowed_) {
-            file_.Release();
-        } else {
-            file_.Close();
+    explicit operator bool() { return static_cast<bool>(File()); }
+    FileHandle& File() { return file_ ? file_->File() : standardOutput_; }
+    // Ends the export: a file that was written whole takes its target's
+    // place, one that was not is removed. False when the file could not be
+    // put in place.
+    bool Finish(bool written) {
+        if (!file_) {
+            standardOutput_.Release();
+            return true;
         }
+        const bool committed = written && file_->Commit();
+        file_.reset();
+        return committed || !written;
     }
 
   private:
-    FileHandle file_;
-    bool borrowed_;
+    std::optional<ReplacingFile> file_;
+    FileHandle standardOutput_;
 };
 
 }  // namespace
@@ -88,8 +99,11 @@ bool ReportExporter::Export(std::u16string_view path, ExportFormat format, bool 
         written = written && WriteItems(output.File(), format, source);
         // The document is closed also after a failed item.
         written = WriteFooter(output.File(), format) && written;
-        // Closed before the cursor comes back.
-        output.Close();
+        // Closed, and in place, before the cursor comes back.
+        if (!output.Finish(written)) {
+            NoteFailure();
+            written = false;
+        }
     }
     if (!written) {
         // The caller's error box tells the first failure, not what the

@@ -46,6 +46,35 @@ FileHandle OpenForRead(std::u16string_view path);
 // Creates or replaces a file for writing, sharing read.
 FileHandle CreateForWrite(std::u16string_view path);
 
+// Writing a file in one step: its new content goes to a temporary file in
+// the same folder, which then takes the target's place; a write that fails
+// leaves the target as it was. A target that exists and is not a regular file
+// (a FIFO, a device such as /dev/stdout) is written directly: it cannot be
+// replaced. An empty temporary path says the target itself is being written.
+class ReplacingFile {
+  public:
+    // Opens the temporary file (or the target, see above); false when it
+    // cannot be created, with the system's error code set.
+    explicit ReplacingFile(std::u16string_view target);
+    // Removes the temporary file unless Commit succeeded.
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    explicit operator bool() const { return static_cast<bool>(file_); }
+    FileHandle& File() { return file_; }
+    // Closes the file and puts it in the target's place; false, with the
+    // system's error code set and the target unchanged, when that fails.
+    bool Commit();
+
+  private:
+    void Discard();
+
+    std::u16string target_;
+    std::u16string temporary_;
+    FileHandle file_;
+};
+
 // The process's standard output (GetStdHandle on Windows, descriptor 1
 // elsewhere), kInvalid when it has none. It belongs to the process: whoever
 // wraps it in a FileHandle lets it go with Release(), never closes it.

@@ -10,9 +10,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #endif
 
 #include <string>
@@ -581,37 +583,67 @@ class FileSizeLimit {
     void (*old_handler_)(int) = nullptr;
 };
 
-TEST_F(ExportRun, AWriteThatFailsStopsTheExport) {
-    ArrangedReport report;
-    bool written = true;
-    std::string file;
-    {
-        const FileSizeLimit limit(300);
-        file = Exported(report.List, ExportFormat::PlainText, &written);
+// The names in the export's folder: a failed export leaves no temporary file.
+std::vector<std::string> NamesIn(const TempFolder& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(ToUtf8(folder.Path()))) {
+        names.push_back(entry.path().filename().string());
     }
-    EXPECT_FALSE(written);
-    EXPECT_EQ(ReportedFailures(), std::vector<std::uint32_t>{EFBIG});
-    // What was written stays; the first item fails within its 4 cells and
-    // the others are never read.
-    EXPECT_EQ(file, kPlainText.substr(0, 300));
-    EXPECT_LE(report.List.CellReads, 4);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ExportRun, AWriteThatFailsStopsTheExportAndKeepsTheFileItWasToReplace) {
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "over an earlier export" : "a new file");
+        const std::string earlier = "an earlier export";
+        if (existed) {
+            Folder.WriteFile(u"stored.out", earlier);
+        }
+        ArrangedReport report;
+        bool written = true;
+        std::string file;
+        {
+            const FileSizeLimit limit(300);
+            file = Exported(report.List, ExportFormat::PlainText, &written);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(ReportedFailures(), std::vector<std::uint32_t>{EFBIG});
+        // The first item fails within its 4 cells and the others are never read.
+        EXPECT_LE(report.List.CellReads, 4);
+        EXPECT_EQ(file, existed ? earlier : "");
+        EXPECT_EQ(NamesIn(Folder),
+                  existed ? std::vector<std::string>{"stored.out"} : std::vector<std::string>{});
+        ReportedFailures().clear();
+    }
 }
 
 TEST_F(ExportRun, AFailedHeaderFailsTheExport) {
     for (const ExportFormat format : {ExportFormat::HtmlHorizontal, ExportFormat::Xml}) {
         ArrangedReport report;
         bool written = true;
-        std::string file;
         {
             // Room for the byte order mark only.
             const FileSizeLimit limit(2);
-            file = Exported(report.List, format, &written);
+            Exported(report.List, format, &written);
         }
         EXPECT_FALSE(written);
-        EXPECT_EQ(file, "\xFF\xFE");
+        EXPECT_TRUE(NamesIn(Folder).empty());
         EXPECT_EQ(report.List.CellReads, 0);
     }
     EXPECT_EQ(ReportedFailures(), (std::vector<std::uint32_t>{EFBIG, EFBIG}));
+}
+
+TEST_F(ExportRun, AnExportReplacesAFileWholeButWritesThroughWhatIsNotAFile) {
+    ArrangedReport report;
+    Folder.WriteFile(u"stored.out", std::string(100000, 'x'));
+    EXPECT_EQ(Exported(report.List, ExportFormat::TabDelimited),
+              UnicodeDocument(kTabTitles + kTabAlpha + kTabTwentyFive + kTabShort));
+    EXPECT_EQ(NamesIn(Folder), std::vector<std::string>{"stored.out"});
+    // A device takes the export as it comes.
+    ReportExporter exporter(report.List, kNoLanguageFile, RecordFailure);
+    EXPECT_TRUE(exporter.ExportStoredItems(u"/dev/null", ExportFormat::TabDelimited));
+    EXPECT_TRUE(ReportedFailures().empty());
 }
 #endif
 

@@ -84,6 +84,75 @@ FileHandle CreateForWrite(std::u16string_view path) {
     return FileHandle(fd);
 }
 
+ReplacingFile::ReplacingFile(std::u16string_view target) : target_(target) {
+    const std::string path = ToUtf8(target);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            file_ = CreateForWrite(target);
+            return;
+        }
+        // A file without write permission is not replaced, as it would not
+        // be overwritten.
+        if (::access(path.c_str(), W_OK) != 0) {
+            return;
+        }
+    }
+    const std::u16string_view name = FileNamePart(target);
+    const std::u16string folder(target.substr(0, target.size() - name.size()));
+    // The temporary name is short, whatever the target's length, and its own
+    // to this process.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::u16string candidate = folder + u".uptimeledger-" +
+                                   FromUtf8(std::to_string(::getpid())) + u"-" +
+                                   FromUtf8(std::to_string(attempt)) + u".tmp";
+        const int fd =
+            ::open(ToUtf8(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            file_ = FileHandle(fd);
+            temporary_ = std::move(candidate);
+            return;
+        }
+        if (errno != EEXIST) {
+            return;
+        }
+    }
+}
+
+bool ReplacingFile::Commit() {
+    if (!file_) {
+        errno = EBADF;
+        return false;
+    }
+    if (temporary_.empty()) {
+        file_.Close();
+        return true;
+    }
+    const bool closed = ::close(static_cast<int>(file_.Release())) == 0;
+    if (!closed || ::rename(ToUtf8(temporary_).c_str(), ToUtf8(target_).c_str()) != 0) {
+        const int error = errno;
+        Discard();
+        errno = error;
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void ReplacingFile::Discard() {
+    file_.Close();
+    if (!temporary_.empty()) {
+        ::unlink(ToUtf8(temporary_).c_str());
+        temporary_.clear();
+    }
+}
+
+ReplacingFile::~ReplacingFile() {
+    const int error = errno;
+    Discard();
+    errno = error;
+}
+
 FileHandle::Native StandardOutputHandle() {
     return ::fcntl(STDOUT_FILENO, F_GETFD) == -1 ? FileHandle::kInvalid : STDOUT_FILENO;
 }

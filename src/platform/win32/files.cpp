@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/win32/wide_text.h"
+#include "util/text.h"
 
 namespace uledger {
 namespace {
@@ -44,6 +45,74 @@ FileHandle CreateForWrite(std::u16string_view path) {
     const std::u16string terminated(path);
     return FromHandle(::CreateFileW(Wide(terminated), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+ReplacingFile::ReplacingFile(std::u16string_view target) : target_(target) {
+    const std::u16string terminated(target);
+    const DWORD attributes = ::GetFileAttributesW(Wide(terminated));
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+            file_ = CreateForWrite(target);
+            return;
+        }
+        // A read-only file is not replaced, as it would not be overwritten.
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            ::SetLastError(ERROR_ACCESS_DENIED);
+            return;
+        }
+    }
+    const std::u16string_view name = FileNamePart(target);
+    const std::u16string folder(target.substr(0, target.size() - name.size()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::u16string candidate = folder + u"~uptimeledger-" +
+                                   WidenAscii(std::to_string(::GetCurrentProcessId())) + u"-" +
+                                   WidenAscii(std::to_string(attempt)) + u".tmp";
+        const HANDLE handle = ::CreateFileW(Wide(candidate), GENERIC_WRITE, FILE_SHARE_READ,
+                                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            file_ = FromHandle(handle);
+            temporary_ = std::move(candidate);
+            return;
+        }
+        if (::GetLastError() != ERROR_FILE_EXISTS) {
+            return;
+        }
+    }
+}
+
+bool ReplacingFile::Commit() {
+    if (!file_) {
+        ::SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    if (temporary_.empty()) {
+        file_.Close();
+        return true;
+    }
+    file_.Close();
+    if (!::MoveFileExW(Wide(temporary_), Wide(target_),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = ::GetLastError();
+        Discard();
+        ::SetLastError(error);
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void ReplacingFile::Discard() {
+    file_.Close();
+    if (!temporary_.empty()) {
+        ::DeleteFileW(Wide(temporary_));
+        temporary_.clear();
+    }
+}
+
+ReplacingFile::~ReplacingFile() {
+    const DWORD error = ::GetLastError();
+    Discard();
+    ::SetLastError(error);
 }
 
 FileHandle::Native StandardOutputHandle() {
