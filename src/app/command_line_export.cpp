@@ -5,6 +5,7 @@
 #include "app/period_report_list.h"
 #include "app/program_messages.h"
 #include "export/report_export.h"
+#include "lang/language.h"
 #include "util/text.h"
 
 namespace uledger {
@@ -51,13 +52,26 @@ int RunCommandLineExport(const ArgumentList& arguments, const ExportRequest& req
     PeriodReportList list(settings);
     list.AttachList(nullptr, 0);
     LoadConfiguration(arguments, settings, list);
+    // A source that cannot be read is a failure, and leaves any earlier
+    // export as it was.
+    const std::u16string problem = SourceProblem(settings);
+    if (!problem.empty()) {
+        ReportProblem(problem);
+        return kExitNotRun;
+    }
+    for (const std::u16string& skipped : SkippedArchives(settings))
+        ReportSkippedFile(skipped);
     const CommandLineSort sort = SortSwitches(arguments);
     list.Observer = TerminalLoadProgress();
     list.SortForCommandLine(sort.Values, sort.NoSort);
     ClearTerminalProgress();
     if (list.ItemCount == 0)
         ExplainEmptyLoad(settings);
-    return ExportStoredItems(list, request.Path, request.Format) ? 0 : 1;
+    ReportExporter exporter(list, ProgramTexts().State(), [](std::uint32_t) {});
+    if (exporter.ExportStoredItems(request.Path, request.Format))
+        return 0;
+    ReportExportFailure(request.Path, exporter.FailureCode());
+    return kExitExportFailed;
 }
 
 }  // namespace uledger

@@ -20,9 +20,16 @@ struct ExportRequest {
 // argument after it as the file name; none when there is no export switch.
 std::optional<ExportRequest> FindExportRequest(const ArgumentList& arguments);
 
+// The exit codes of a command-line run beside 0.
+inline constexpr int kExitExportFailed = 1;
+// Nothing was loaded: the data source cannot be read, or (Linux) a switch is
+// unknown.
+inline constexpr int kExitNotRun = 2;
+
 // Loads the configuration (unless "/nosaveload"), applies the command-line
 // settings, loads and sorts the periods and writes them. Nothing is saved.
-// The exit code: 0, or 1 when the export failed.
+// The exit code: 0, kExitExportFailed, or kExitNotRun when the data
+// source cannot be read (nothing is written then).
 int RunCommandLineExport(const ArgumentList& arguments, const ExportRequest& request,
                          AppSettings& settings);
 

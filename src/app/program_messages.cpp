@@ -1,5 +1,7 @@
 #include "app/program_messages.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "util/format.h"
 #include "util/text.h"
@@ -18,7 +20,87 @@ bool HasSystemLog(std::u16string_view folder, bool newer_interface) {
            (!newer_interface && FileExists(JoinPath(folder, u"SysEvent.Evt")));
 }
 
+// The system's text for an error code, without the line break or full stop
+// that Windows puts at its end.
+std::u16string ReasonText(std::uint32_t code) {
+    std::u16string text = ErrorText(code);
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u'.' ||
+                             text.back() == u' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+// Why a log file cannot be read ("Permission denied", "not an event log"),
+// empty when it opens and starts as an .evtx or .evt file does.
+std::u16string LogFileProblem(std::u16string_view path) {
+    if (FileExists(path) && !RegularFileExists(path)) {
+        return FolderExists(path) ? u"a folder, not a file" : u"not a regular file";
+    }
+    const FileHandle file = OpenForRead(path);
+    if (!file) {
+        return ReasonText(LastErrorCode());
+    }
+    std::uint8_t start[8] = {};
+    std::size_t read = 0;
+    if (!ReadAt(file, 0, start, read)) {
+        return ReasonText(LastErrorCode());
+    }
+    constexpr std::uint8_t kEvtxSignature[8] = {'E', 'l', 'f', 'F', 'i', 'l', 'e', 0};
+    constexpr std::uint8_t kEvtSignature[4] = {'L', 'f', 'L', 'e'};
+    if (read == sizeof start && (std::equal(start, start + 8, kEvtxSignature) ||
+                                 std::equal(start + 4, start + 8, kEvtSignature))) {
+        return {};
+    }
+    return u"not an event log";
+}
+
+bool ReadsFolder(const AppSettings& settings) {
+    return settings.Sources.Source == kSourceExternalDisk &&
+           !FieldText(settings.Sources.ExternalFolder).empty();
+}
+
 }  // namespace
+
+std::u16string SourceProblem(const AppSettings& settings) {
+    if (!ReadsFolder(settings)) {
+        return {};
+    }
+    const std::u16string folder(FieldText(settings.Sources.ExternalFolder));
+    if (!FolderExists(folder)) {
+        return u"cannot read " + folder + u": " + ReasonText(LastErrorCode());
+    }
+    const bool newer = settings.UseNewEventLogAPI != 0;
+    // The file the load reads: the classic interface prefers SysEvent.Evt.
+    std::u16string log = JoinPath(folder, u"System.evtx");
+    const std::u16string classic = JoinPath(folder, u"SysEvent.Evt");
+    if (!newer && RegularFileExists(classic)) {
+        log = classic;
+    }
+    if (!FileExists(log)) {
+        return u"the folder " + folder +
+               (newer ? u" holds no System.evtx (SysEvent.Evt is read with /UseNewEventLogAPI 0)"
+                      : u" holds no System.evtx or SysEvent.Evt");
+    }
+    const std::u16string problem = LogFileProblem(log);
+    return problem.empty() ? problem : u"cannot read " + log + u": " + problem;
+}
+
+std::vector<std::u16string> SkippedArchives(const AppSettings& settings) {
+    std::vector<std::u16string> skipped;
+    if (!ReadsFolder(settings) || settings.Sources.ReadArchiveFiles == 0) {
+        return skipped;
+    }
+    const std::u16string_view folder = FieldText(settings.Sources.ExternalFolder);
+    for (const std::u16string& name : ListArchiveFiles(folder)) {
+        const std::u16string path = JoinPath(folder, name);
+        const std::u16string problem = LogFileProblem(path);
+        if (!problem.empty()) {
+            skipped.push_back(u"skipped " + path + u": " + problem);
+        }
+    }
+    return skipped;
+}
 
 std::u16string EmptyLoadReason(const AppSettings& settings) {
     const SourceSettings& sources = settings.Sources;

@@ -2,7 +2,10 @@
 // nothing, and (on Linux) how it is used.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "analysis/period_loader.h"
 #include "app/settings.h"
@@ -12,6 +15,27 @@ namespace uledger {
 // Why a load found no period, as far as the settings tell; empty when there
 // is nothing to add.
 std::u16string EmptyLoadReason(const AppSettings& settings);
+
+// What keeps the data source from being read at all, for a folder of event
+// logs: the folder does not exist or is no folder, it holds no log for the
+// interface, or its log cannot be read or is no event log ("cannot read
+// F/System.evtx: Permission denied"). Empty when the load can go on.
+std::u16string SourceProblem(const AppSettings& settings);
+// The archives of a folder that the load will pass over, each with why
+// ("skipped F/Archive-System-1.evtx: not an event log"); empty when the
+// settings read no archives of a folder.
+std::vector<std::u16string> SkippedArchives(const AppSettings& settings);
+
+// Tells the user why the run cannot go on: a data source that cannot be
+// read, a switch that is unknown (Linux: on standard error, "uptimeledger: "
+// first; Windows: the error box).
+void ReportProblem(std::u16string_view problem);
+// Tells the user of a file the load passes over (Linux: on standard error;
+// the Windows program reads archives through the system, which says nothing).
+void ReportSkippedFile(std::u16string_view what);
+// Tells the user that a command-line export failed (Linux: "uptimeledger:
+// cannot write p.tsv: No space left on device"; Windows: the error box).
+void ReportExportFailure(std::u16string_view path, std::uint32_t code);
 
 // Tells the user why the load found no period (Linux: on standard error;
 // the Windows program has its window or its output file for that).

@@ -133,6 +133,9 @@ class MappedView {
 bool FileExists(std::u16string_view path);
 // Yes when the path names a regular file (not a folder, FIFO or device).
 bool RegularFileExists(std::u16string_view path);
+// Yes when the path names a folder; otherwise false with the system's error
+// code set (not found, or not a folder).
+bool FolderExists(std::u16string_view path);
 
 // Full path of the running program file; empty when it cannot be found.
 std::u16string ProgramPath();

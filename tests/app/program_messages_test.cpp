@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/files.h"
 
 #include "temp_folder.h"
 #include "util/text.h"
@@ -47,6 +50,80 @@ TEST(EmptyLoadReason, NamesWhatIsMissing) {
     EXPECT_TRUE(Says(ReasonFor(7, u""), "no Windows event log"));
     EXPECT_TRUE(Says(ReasonFor(kSourceRemoteComputer, u"", 0, u"server01"), "remote computers"));
     EXPECT_TRUE(Says(ReasonFor(kSourceMultipleComputers, u""), "remote computers"));
+}
+
+AppSettings FolderSettings(std::u16string_view folder, int newer, int archives = 0) {
+    AppSettings settings;
+    settings.Sources.Source = kSourceExternalDisk;
+    settings.UseNewEventLogAPI = newer;
+    settings.Sources.ReadArchiveFiles = archives;
+    CopyBounded(settings.Sources.ExternalFolder, folder);
+    return settings;
+}
+
+constexpr std::string_view kEvtxStart{"ElfFile\0 and more", 17};
+
+TEST(SourceProblem, NamesTheFolderOrTheLogAndWhy) {
+    TempFolder base;
+    const std::u16string good = base.MakeFolder(u"good");
+    base.WriteFile(u"good/System.evtx", kEvtxStart);
+    const std::u16string junk = base.MakeFolder(u"junk");
+    base.WriteFile(u"junk/System.evtx", "text");
+    const std::u16string shadowed = base.MakeFolder(u"shadowed");
+    base.WriteFile(u"shadowed/System.evtx", kEvtxStart);
+    base.MakeFolder(u"shadowed/SysEvent.Evt");
+    const std::u16string folderLog = base.MakeFolder(u"folderlog");
+    base.MakeFolder(u"folderlog/System.evtx");
+    const std::u16string empty = base.MakeFolder(u"empty");
+    const std::u16string file = base.WriteFile(u"file", "x");
+    const struct Case {
+        std::u16string Folder;
+        int Newer;
+        std::string Expected;  // empty: the load can go on
+    } cases[] = {
+        {good, 1, ""},
+        {good, 0, ""},
+        {shadowed, 0, ""},
+        {base.PathOf(u"none"), 1, "cannot read " + ToUtf8(base.PathOf(u"none")) + ": "},
+        {file, 1, "cannot read " + ToUtf8(file) + ": "},
+        {empty, 1, "holds no System.evtx (SysEvent.Evt is read with /UseNewEventLogAPI 0)"},
+        {empty, 0, "holds no System.evtx or SysEvent.Evt"},
+        {junk, 1, "cannot read " + ToUtf8(JoinPath(junk, u"System.evtx")) + ": not an event log"},
+        {folderLog, 0, ": a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Folder) + (c.Newer ? " newer" : " classic"));
+        const std::string problem = ToUtf8(SourceProblem(FolderSettings(c.Folder, c.Newer)));
+        if (c.Expected.empty()) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_TRUE(Says(problem, c.Expected)) << problem;
+        }
+    }
+    // Other sources are not checked here.
+    AppSettings local;
+    local.Sources.Source = kSourceLocalComputer;
+    EXPECT_EQ(SourceProblem(local), u"");
+}
+
+TEST(SourceProblem, ArchivesThatCannotBeReadAreNamedAndTheLoadGoesOn) {
+    TempFolder base;
+    base.WriteFile(u"System.evtx", kEvtxStart);
+    base.WriteFile(u"Archive-System-1.evtx", kEvtxStart);
+    base.WriteFile(u"Archive-System-2.evtx", "text");
+    base.WriteFile(u"Archive-System-3.evtx", "");
+    EXPECT_EQ(SourceProblem(FolderSettings(base.Path(), 1, 1)), u"");
+    std::vector<std::string> skipped;
+    for (const std::u16string& text : SkippedArchives(FolderSettings(base.Path(), 1, 1))) {
+        skipped.push_back(ToUtf8(text));
+    }
+    const std::string folder = ToUtf8(base.Path());
+    const auto sep = ToUtf8(std::u16string(1, kPathSeparator));
+    EXPECT_EQ(skipped, (std::vector<std::string>{
+                           "skipped " + folder + sep + "Archive-System-2.evtx: not an event log",
+                           "skipped " + folder + sep + "Archive-System-3.evtx: not an event log",
+                       }));
+    EXPECT_TRUE(SkippedArchives(FolderSettings(base.Path(), 1, 0)).empty());
 }
 
 TEST(UsageText, NamesEverySwitchAndKey) {

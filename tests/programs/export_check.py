@@ -6,12 +6,17 @@ an empty load. The periods come from export_scenario.txt, written into an
 event-log folder by make-demo; the expected files in export_expected/ are
 the exports of that folder, kept as UTF-8 with LF line ends.
 
-    export_check.py PROGRAM MAKE_DEMO
+    export_check.py PROGRAM MAKE_DEMO [MAKE_EVTX]
+
+With MAKE_EVTX, also a classic log cut short while it is read. Also: FIFOs
+in place of the logs and of the files beside the program, failed runs that
+must keep an earlier export, and mistyped switches.
 """
 import os
 import re
 import shutil
 import subprocess
+import time
 import sys
 import tempfile
 from pathlib import Path
@@ -219,7 +224,8 @@ class Checks:
         output = self.work / "no-such-folder" / "periods.tsv"
         result = self.run(program, ["/nosaveload"] + self.source + ["/stab", str(output)])
         self.check(result.returncode == 1, "unwritable export: exit code %d" % result.returncode)
-        self.check(re.fullmatch(rb"Error \d+: [^\n]+\n", result.stderr) is not None,
+        self.check(re.fullmatch(rb"uptimeledger: cannot write [^\n]*periods.tsv: [^\n]+\n",
+                                result.stderr) is not None,
                    "unwritable export: %r on standard error" % result.stderr)
         for switch in ["--help", "-h", "/?"]:
             result = self.run(program, [switch])
@@ -243,16 +249,104 @@ class Checks:
                            switch, output.read_bytes() if output.exists() else None))
 
 
+    def logs_copy(self, name):
+        """A copy of the generated log folder, to spoil."""
+        folder = self.work / name
+        shutil.copytree(self.logs, folder)
+        return folder
+
+    # What is not a regular file is passed over at once, never waited on.
+    def fifos(self):
+        program = self.program_copy()
+        folder = self.logs_copy("fifo-log")
+        (folder / "System.evtx").unlink()
+        os.mkfifo(folder / "System.evtx")
+        result = self.run(program, ["/nosaveload", "/Source", "3", "/ExternalFolder", str(folder),
+                                    "/UseNewEventLogAPI", "1", "/stab", ""])
+        self.check(result.returncode == 2 and b"not a regular file" in result.stderr,
+                   "a FIFO System.evtx: exit code %d, %r" % (result.returncode, result.stderr))
+        folder = self.logs_copy("fifo-archive")
+        os.mkfifo(folder / "Archive-System-2000.evtx")
+        result = self.run(program, ["/nosaveload", "/Source", "3", "/ExternalFolder", str(folder),
+                                    "/ReadArchiveFiles", "1", "/stab", ""])
+        self.check(result.returncode == 0 and b"skipped" in result.stderr and
+                   result.stdout.count(b"\r\n") > 2,
+                   "a FIFO archive: exit code %d, %r" % (result.returncode, result.stderr))
+        program = self.program_copy()
+        os.mkfifo(program.parent / "uptimeledger.cfg")
+        os.mkfifo(program.parent / "uptimeledger_lng.ini")
+        result = self.run(program, self.source + ["/stab", ""])
+        self.check(result.returncode == 0 and result.stdout.count(b"\r\n") > 2,
+                   "FIFO configuration and language files: exit code %d, %r" % (
+                       result.returncode, result.stderr))
+
+    # A failed run leaves the export it was to replace as it was.
+    def failed_runs_keep_the_export(self):
+        program = self.program_copy()
+        output = self.work / "kept" / "periods.tsv"
+        output.parent.mkdir()
+        result = self.run(program, ["/nosaveload"] + self.source + ["/stab", str(output)])
+        good = output.read_bytes()
+        self.check(result.returncode == 0 and len(good) > 300, "the export to keep")
+        result = self.run(program, ["/nosaveload", "/Source", "3", "/ExternalFolder",
+                                    str(self.work / "mistyped"), "/stab", str(output)])
+        self.check(result.returncode == 2 and b"mistyped" in result.stderr,
+                   "a mistyped folder: exit code %d, %r" % (result.returncode, result.stderr))
+        limited = subprocess.run(
+            ["sh", "-c", 'ulimit -f 1; exec "$@"', "sh", str(program), "/nosaveload"] +
+            self.source + ["/stab", str(output)], capture_output=True, timeout=60)
+        self.check(limited.returncode == 1 and b"cannot write" in limited.stderr,
+                   "a write beyond the size limit: exit code %d, %r" % (limited.returncode,
+                                                                      limited.stderr))
+        self.check(output.read_bytes() == good, "a failed run changed the export")
+        self.check(os.listdir(output.parent) == ["periods.tsv"],
+                   "a failed run left %s" % os.listdir(output.parent))
+
+    # Mistyped switches are named; nothing is loaded or written.
+    def unknown_switches(self):
+        program = self.program_copy()
+        for arguments, expected in [(["/stabb", "f"], b"unknown switch /stabb (did you mean /stab?)"),
+                                    (["/Sourc", "3"], b"unknown switch /Sourc (did you mean /Source?)")]:
+            result = self.run(program, arguments)
+            self.check(result.returncode == 2 and expected in result.stderr and
+                       result.stdout == b"" and not (self.work / "f").exists(),
+                       "%s: exit code %d, %r" % (arguments, result.returncode, result.stderr))
+
+    # A classic log cut short while it is read: the run ends normally.
+    def shrinking_log(self, make_evtx):
+        if make_evtx is None:
+            return
+        program = self.program_copy()
+        folder = self.work / "shrinking"
+        folder.mkdir()
+        log = folder / "SysEvent.Evt"
+        for delay in [0.0, 0.02, 0.1, 0.3]:
+            subprocess.run([make_evtx, str(log), "--megabytes", "20", "--classic"], check=True,
+                           capture_output=True)
+            process = subprocess.Popen([str(program), "/nosaveload", "/Source", "3",
+                                        "/ExternalFolder", str(folder), "/UseNewEventLogAPI", "0",
+                                        "/stab", str(self.work / "shrinking.tsv")],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            time.sleep(delay)
+            os.truncate(log, 1 << 20)
+            _, errors = process.communicate(timeout=120)
+            self.check(process.returncode in (0, 2),
+                       "a log cut %.2f s into the run: exit code %d, %r" % (
+                           delay, process.returncode, errors))
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         print(__doc__, file=sys.stderr)
         return 2
     with tempfile.TemporaryDirectory() as work:
         checks = Checks(Path(sys.argv[1]).resolve(), sys.argv[2], Path(work))
         for group in [checks.exports, checks.sorting, checks.configuration_overrides,
                       checks.no_save_load, checks.language_file, checks.language_template,
-                      checks.failures_and_help, checks.empty_load]:
+                      checks.failures_and_help, checks.empty_load, checks.fifos,
+                      checks.failed_runs_keep_the_export, checks.unknown_switches]:
             group()
+        checks.shrinking_log(sys.argv[3] if len(sys.argv) == 4 else None)
     for failure in checks.failures:
         print("FAILED:", failure, file=sys.stderr)
     return 1 if checks.failures else 0

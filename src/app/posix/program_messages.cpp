@@ -4,9 +4,32 @@
 #include <cstdio>
 
 #include "app/program_messages.h"
+#include "platform/files.h"
 #include "util/utf.h"
 
 namespace uledger {
+
+namespace {
+
+void SayOnStandardError(std::u16string_view text) {
+    std::fprintf(stderr, "uptimeledger: %s\n", ToUtf8(text).c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void ReportProblem(std::u16string_view problem) {
+    SayOnStandardError(problem);
+}
+
+void ReportSkippedFile(std::u16string_view what) {
+    SayOnStandardError(what);
+}
+
+void ReportExportFailure(std::u16string_view path, std::uint32_t code) {
+    const std::u16string target = path.empty() ? u"standard output" : std::u16string(path);
+    SayOnStandardError(u"cannot write " + target + u": " + ErrorText(code));
+}
 
 void ExplainEmptyLoad(const AppSettings& settings) {
     const std::string reason = ToUtf8(EmptyLoadReason(settings));

@@ -270,6 +270,22 @@ bool FileExists(std::u16string_view path) {
     return !path.empty() && ::stat(ExistingPath(path).c_str(), &info) == 0;
 }
 
+bool FolderExists(std::u16string_view path) {
+    struct stat info {};
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (::stat(ToUtf8(path).c_str(), &info) != 0) {
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
 bool RegularFileExists(std::u16string_view path) {
     struct stat info {};
     return !path.empty() && ::stat(ExistingPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);

@@ -226,6 +226,23 @@ bool FileExists(std::u16string_view path) {
     return !path.empty() && ::GetFileAttributesW(Wide(terminated)) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool FolderExists(std::u16string_view path) {
+    const std::u16string terminated(path);
+    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES
+                                          : ::GetFileAttributesW(Wide(terminated));
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (path.empty()) {
+            ::SetLastError(ERROR_PATH_NOT_FOUND);
+        }
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        ::SetLastError(ERROR_DIRECTORY);
+        return false;
+    }
+    return true;
+}
+
 bool RegularFileExists(std::u16string_view path) {
     const std::u16string terminated(path);
     const DWORD attributes =
