@@ -228,8 +228,8 @@ bool FileExists(std::u16string_view path) {
 
 bool FolderExists(std::u16string_view path) {
     const std::u16string terminated(path);
-    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES
-                                          : ::GetFileAttributesW(Wide(terminated));
+    const DWORD attributes =
+        path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(Wide(terminated));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         if (path.empty()) {
             ::SetLastError(ERROR_PATH_NOT_FOUND);
