@@ -206,37 +206,45 @@ std::vector<std::uint64_t> RecordNumbers(const std::vector<Fields>& events) {
     return numbers;
 }
 
-// Every event evtxexport lists comes out of the engine with the same values.
-// evtxexport lists a wrapped file's chunks in file order; the engine gives
-// the records oldest first, so the engine's order must ascend and the two are
-// compared in record-number order.
-void ExpectSameAsEvtxexport(const std::u16string& path, std::size_t expectedCount) {
+// Every event evtxexport lists comes out of the engine with the same values,
+// and the engine reads extra records more (those after a damaged record,
+// which evtxexport drops with the rest of the chunk). evtxexport lists a
+// wrapped file's chunks in file order; the engine gives the records oldest
+// first, so the engine's order must ascend and the two are compared by record
+// number.
+void ExpectSameAsEvtxexport(const std::u16string& path, std::size_t expectedCount,
+                            std::size_t extra) {
     TempFolder folder;
     std::vector<Fields> theirs;
     for (const Element& event : ParseEvents(RunTool(folder, "evtxexport -f xml", path))) {
         theirs.push_back(FieldsOf(event));
     }
-    std::stable_sort(theirs.begin(), theirs.end(), [](const Fields& a, const Fields& b) {
-        return RecordNumberOf(a) < RecordNumberOf(b);
-    });
     std::vector<std::string> xmls;
     const std::vector<Fields> ours = EngineFields(path, &xmls);
     const std::vector<std::uint64_t> numbers = RecordNumbers(ours);
     EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << ToUtf8(path);
     EXPECT_EQ(theirs.size(), expectedCount) << ToUtf8(path);
-    ASSERT_EQ(ours.size(), theirs.size()) << ToUtf8(path);
+    EXPECT_EQ(ours.size(), theirs.size() + extra) << ToUtf8(path);
+    std::map<std::uint64_t, std::size_t> ourPlace;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        ourPlace.emplace(numbers[i], i);
+    }
     int shown = 0;
-    for (std::size_t i = 0; i < ours.size() && shown < 5; ++i) {
-        Fields expected = theirs[i];
-        Fields seen = ours[i];
+    for (const Fields& expected : theirs) {
+        const auto found = ourPlace.find(RecordNumberOf(expected));
+        if (found == ourPlace.end()) {
+            ADD_FAILURE() << ToUtf8(path) << " record " << expected.RecordId << " not read";
+            continue;
+        }
+        Fields seen = ours[found->second];
         // evtxexport leaves out a value that is only line breaks.
         for (std::string& value : seen.Values) {
             value = Trimmed(value);
         }
-        if (seen != expected) {
-            ++shown;
-            ADD_FAILURE() << ToUtf8(path) << " record " << i << "\n evtxexport: " << expected
-                          << "\n engine:     " << seen << "\n " << xmls[i];
+        if (seen != expected && shown++ < 5) {
+            ADD_FAILURE() << ToUtf8(path) << " record " << expected.RecordId
+                          << "\n evtxexport: " << expected << "\n engine:     " << seen << "\n "
+                          << xmls[found->second];
         }
     }
 }
@@ -249,11 +257,14 @@ TEST(EvtxOracle, RealLogsReadAsEvtxexportReadsThem) {
     const struct {
         std::u16string_view Name;
         std::size_t Count;
+        // Read by the engine only: after a damaged record, records 47675
+        // to 47705 of chunk 7.
+        std::size_t Extra;
     } files[] = {
-        {u"system.evtx", 1881},
-        {u"sample_with_a_bad_chunk_magic.evtx", 267},
-        {u"Application_no_crc32.evtx", 17},
-        {u"sample-with-irregular-bool-values.evtx", 3028},
+        {u"system.evtx", 1881, 0},
+        {u"sample_with_a_bad_chunk_magic.evtx", 267, 31},
+        {u"Application_no_crc32.evtx", 17, 0},
+        {u"sample-with-irregular-bool-values.evtx", 3028, 0},
     };
     int found = 0;
     for (const auto& file : files) {
@@ -262,7 +273,7 @@ TEST(EvtxOracle, RealLogsReadAsEvtxexportReadsThem) {
             continue;
         }
         ++found;
-        ExpectSameAsEvtxexport(path, file.Count);
+        ExpectSameAsEvtxexport(path, file.Count, file.Extra);
     }
     if (found == 0) {
         GTEST_SKIP() << "the real logs are not there";
@@ -317,7 +328,7 @@ TEST(EvtxOracle, GeneratedLogReadsAsEvtxexportReadsIt) {
     TempFolder folder;
     const std::u16string path = folder.PathOf(u"generated.evtx");
     ASSERT_TRUE(writer.WriteFile(path));
-    ExpectSameAsEvtxexport(path, written.size());
+    ExpectSameAsEvtxexport(path, written.size(), 0);
 }
 
 // python3-evtx: the same events and values, its own way of writing them.

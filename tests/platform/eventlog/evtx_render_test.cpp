@@ -1252,7 +1252,9 @@ TEST(EvtxRecords, DamagedBinaryXmlFailsOnlyItsRecord) {
 
 // Three records in the first chunk, one in the second; the first chunk damaged
 // in different ways.
-TEST(EvtxRecords, ADamagedRecordEndsItsChunk) {
+// A damaged record is passed over: the walk goes on at the next record whose
+// framing checks out, or ends the chunk where none does.
+TEST(EvtxRecords, ADamagedRecordIsPassedOverToTheNextSoundOne) {
     struct Case {
         const char* What;
         std::function<void(ChunkBuilder&, const std::vector<std::uint32_t>&)> Damage;
@@ -1261,14 +1263,26 @@ TEST(EvtxRecords, ADamagedRecordEndsItsChunk) {
         {"intact", [](ChunkBuilder&, const std::vector<std::uint32_t>&) {}, {1, 2, 3, 10}},
         {"second record's signature",
          [](ChunkBuilder& c, const std::vector<std::uint32_t>& at) { c.Bytes()[at[1]] = 'X'; },
-         {1, 10}},
+         {1, 3, 10}},
         {"second record's size larger than the chunk",
          [](ChunkBuilder& c, const std::vector<std::uint32_t>& at) {
              c.PatchU32(at[1] + 4, 70000);
          },
-         {1, 10}},
+         {1, 3, 10}},
         {"second record's size copy",
          [](ChunkBuilder& c, const std::vector<std::uint32_t>& at) { c.PatchU32(at[2] - 4, 12); },
+         {1, 3, 10}},
+        {"second record wiped",
+         [](ChunkBuilder& c, const std::vector<std::uint32_t>& at) {
+             std::fill(c.Bytes().begin() + at[1], c.Bytes().begin() + at[2], 0);
+         },
+         {1, 3, 10}},
+        // A sound record further on that goes back in identifiers is stale.
+        {"second record's signature, third record older than the first",
+         [](ChunkBuilder& c, const std::vector<std::uint32_t>& at) {
+             c.Bytes()[at[1]] = 'X';
+             c.PatchU32(at[2] + 8, 0);
+         },
          {1, 10}},
         {"third record's size below the header",
          [](ChunkBuilder& c, const std::vector<std::uint32_t>& at) { c.PatchU32(at[2] + 4, 8); },

@@ -225,6 +225,55 @@ std::vector<std::uint32_t> ChunksOldestFirst(const EvtxFile& file) {
     return order;
 }
 
+namespace {
+
+// A record's framing checks out at offset: its signature, a size that ends
+// within the chunk's records, and the copy of that size at its end.
+bool IsRecordAt(std::span<const std::uint8_t> chunk, std::uint32_t limit, std::uint32_t offset,
+                std::uint32_t& size) {
+    if (!RangeFits(limit, offset, kMinRecordSize)) {
+        return false;
+    }
+    const std::uint8_t* head = chunk.data() + offset;
+    size = LoadU32(head + 4);
+    return LoadU32(head) == kRecordSignature && size >= kMinRecordSize &&
+           RangeFits(limit, offset, size) && LoadU32(head + size - 4) == size;
+}
+
+}  // namespace
+
+void RecordCursor::EnterChunk(std::span<const std::uint8_t> chunk) {
+    limit_ = ChunkRecordLimit(chunk);
+    offset_ = static_cast<std::uint32_t>(kChunkHeaderSize);
+    lastIdentifier_ = 0;
+    firstInChunk_ = lastInChunk_ = 0;
+    if (limit_ != 0) {
+        firstInChunk_ = LoadU64(chunk.data() + kChunkFirstRecordIdentifier);
+        lastInChunk_ = LoadU64(chunk.data() + kChunkLastRecordIdentifier);
+    }
+}
+
+bool RecordCursor::ResumesAt(std::uint64_t identifier) const {
+    // After the records already given, and within the chunk's range when its
+    // header gives one that makes sense.
+    const bool rangeKnown = firstInChunk_ != 0 && firstInChunk_ <= lastInChunk_;
+    return identifier > lastIdentifier_ &&
+           (!rangeKnown || (identifier >= firstInChunk_ && identifier <= lastInChunk_));
+}
+
+bool RecordCursor::ResumeAfterDamage(std::span<const std::uint8_t> chunk) {
+    std::uint32_t size = 0;
+    for (std::uint32_t at = offset_ + 1; RangeFits(limit_, at, kMinRecordSize); ++at) {
+        if (chunk[at] == static_cast<std::uint8_t>(kRecordSignature) &&
+            IsRecordAt(chunk, limit_, at, size) && ResumesAt(LoadU64(chunk.data() + at + 8))) {
+            offset_ = at;
+            ++damagedPlaces_;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool RecordCursor::Next(RecordRef& record) {
     if (!ordered_) {
         order_ = ChunksOldestFirst(*file_);
@@ -234,26 +283,27 @@ bool RecordCursor::Next(RecordRef& record) {
         const std::uint32_t slot = order_[step_];
         const std::span<const std::uint8_t> chunk = file_->ChunkSlot(slot);
         if (offset_ == 0) {
-            limit_ = ChunkRecordLimit(chunk);
-            offset_ = static_cast<std::uint32_t>(kChunkHeaderSize);
+            EnterChunk(chunk);
         }
-        if (RangeFits(limit_, offset_, kMinRecordSize)) {
+        std::uint32_t size = 0;
+        if (IsRecordAt(chunk, limit_, offset_, size)) {
             const std::uint8_t* head = chunk.data() + offset_;
-            const std::uint32_t size = LoadU32(head + 4);
-            if (LoadU32(head) == kRecordSignature && size >= kMinRecordSize &&
-                RangeFits(limit_, offset_, size) && LoadU32(head + size - 4) == size) {
-                record.Chunk = slot;
-                record.Offset = offset_;
-                record.Size = size;
-                record.Identifier = LoadU64(head + 8);
-                record.Written = LoadU64(head + 16);
-                offset_ += size;
-                return true;
-            }
+            record.Chunk = slot;
+            record.Offset = offset_;
+            record.Size = size;
+            record.Identifier = LoadU64(head + 8);
+            record.Written = LoadU64(head + 16);
+            lastIdentifier_ = std::max(lastIdentifier_, record.Identifier);
+            offset_ += size;
+            return true;
         }
-        // The chunk ends here: at its limit, or at a record that is damaged.
-        ++step_;
-        offset_ = 0;
+        // A damaged record: the records after it are read from the next
+        // place whose framing checks out. The chunk ends at its limit, or
+        // where nothing after the damage checks out.
+        if (!RangeFits(limit_, offset_, kMinRecordSize) || !ResumeAfterDamage(chunk)) {
+            ++step_;
+            offset_ = 0;
+        }
     }
     return false;
 }

@@ -39,6 +39,8 @@ inline constexpr std::uint32_t kHeaderFlagDirty = 0x1;
 // Fields of a chunk's header.
 inline constexpr std::size_t kChunkFirstRecordNumber = 8;
 inline constexpr std::size_t kChunkLastRecordNumber = 16;
+inline constexpr std::size_t kChunkFirstRecordIdentifier = 24;
+inline constexpr std::size_t kChunkLastRecordIdentifier = 32;
 
 // Windows' ERROR_FILE_CORRUPT: the file is not an event log this engine reads.
 inline constexpr std::uint32_t kErrorFileCorrupt = 1392;
@@ -143,16 +145,26 @@ std::uint32_t ChunkRecordLimit(std::span<const std::uint8_t> chunk);
 std::vector<std::uint32_t> ChunksOldestFirst(const EvtxFile& file);
 
 // Walks the records of a file: chunks oldest first (ChunksOldestFirst),
-// records in the order they are stored in each chunk. The file must outlive
-// the cursor.
+// records in the order they are stored in each chunk. A record whose framing
+// is damaged is passed over: the walk goes on at the next place in the chunk
+// where a record's framing checks out (signature, size, the size's copy at
+// its end) and whose identifier follows those given and lies in the chunk's
+// range. The file must outlive the cursor.
 class RecordCursor {
   public:
     explicit RecordCursor(const EvtxFile& file) : file_(&file) {}
 
     // The next record; false at the end of the file.
     bool Next(RecordRef& record);
+    // The damaged places passed over so far.
+    std::size_t DamagedPlaces() const { return damagedPlaces_; }
 
   private:
+    void EnterChunk(std::span<const std::uint8_t> chunk);
+    bool ResumesAt(std::uint64_t identifier) const;
+    // Moves offset_ to the next sound record after damage; false when none.
+    bool ResumeAfterDamage(std::span<const std::uint8_t> chunk);
+
     const EvtxFile* file_;
     // Found at the first call, so that opening a file costs no reads.
     std::vector<std::uint32_t> order_;
@@ -160,6 +172,10 @@ class RecordCursor {
     std::size_t step_ = 0;      // the place in order_ being read
     std::uint32_t offset_ = 0;  // 0: the chunk has not been entered yet
     std::uint32_t limit_ = 0;
+    std::uint64_t lastIdentifier_ = 0;  // of the records given from this chunk
+    std::uint64_t firstInChunk_ = 0;    // the chunk's range of identifiers
+    std::uint64_t lastInChunk_ = 0;
+    std::size_t damagedPlaces_ = 0;
 };
 
 }  // namespace uledger::evtx
