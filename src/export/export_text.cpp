@@ -70,7 +70,46 @@ std::u16string EscapeHtml(std::u16string_view text) {
 }
 
 std::u16string EscapeXml(std::u16string_view text) {
-    return ReplaceByEntities(text, XmlEntity);
+    // Characters that XML 1.0 does not allow in a document at all (controls
+    // other than tab and line breaks, lone surrogates, U+FFFE and U+FFFF)
+    // would make the file unreadable to XML parsers: each becomes U+FFFD.
+    constexpr char16_t kReplacement = u'\uFFFD';
+    std::u16string escaped;
+    escaped.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool high = c >= 0xD800 && c <= 0xDBFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            escaped += c;
+            escaped += text[++i];
+            continue;
+        }
+        const bool allowed = (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+                             c == u'\t' || c == u'\n' || c == u'\r';
+        if (!allowed) {
+            escaped += kReplacement;
+            continue;
+        }
+        const std::u16string_view replacement = XmlEntity(c);
+        if (replacement.empty()) {
+            escaped += c;
+        } else {
+            escaped += replacement;
+        }
+    }
+    return escaped;
+}
+
+std::u16string EscapeHtmlAttribute(std::u16string_view text) {
+    std::u16string escaped;
+    for (const char16_t c : EscapeHtml(text)) {
+        if (c == u'\'') {
+            escaped += u"&#39;";
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 std::u16string DecorateCellText(const CellDecoration& decoration, std::u16string_view text) {

@@ -35,6 +35,9 @@ std::u16string EscapeHtml(std::u16string_view text);
 
 // The text with & < > " written as XML entities, everything else unchanged:
 // HTML's &deg; and <br> would not be well-formed XML.
+// Text for an HTML attribute in either kind of quotes: EscapeHtml, and the
+// apostrophe as &#39;.
+std::u16string EscapeHtmlAttribute(std::u16string_view text);
 std::u16string EscapeXml(std::u16string_view text);
 
 // The text inside <font size color> and <b> as the decoration asks.

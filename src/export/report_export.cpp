@@ -331,8 +331,9 @@ bool ReportExporter::WriteHtmlHeader(FileHandle& file, ExportFormat format) {
         language_.CharsetName.empty()
             ? std::u16string()
             : Format(u"<meta http-equiv='content-type' content='text/html;charset=%s'>",
-                     language_.CharsetName);
-    const std::u16string_view title = list_.GetReportTitle();
+                     EscapeHtmlAttribute(language_.CharsetName));
+    // Every text the page shows is escaped: a language file may say anything.
+    const std::u16string title = EscapeHtml(list_.GetReportTitle());
     bool written = Put(file, u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\r\n");
     written =
         written &&
@@ -341,9 +342,10 @@ bool ReportExporter::WriteHtmlHeader(FileHandle& file, ExportFormat format) {
                       charset_line, title,
                       language_.RightToLeft ? kRightToLeftStart : std::u16string_view(), title));
     written =
-        written && Put(file, FormatExportLine(
-                                 u"<br><h4>%s <a href=\"%s\" target=\"newwin\">%s</a></h4><p>",
-                                 list_.GetCreditText(), kHomePageAddress, list_.GetProgramName()));
+        written &&
+        Put(file, FormatExportLine(u"<br><h4>%s <a href=\"%s\" target=\"newwin\">%s</a></h4><p>",
+                                   EscapeHtml(list_.GetCreditText()), kHomePageAddress,
+                                   EscapeHtml(list_.GetProgramName())));
     if (format == ExportFormat::HtmlHorizontal) {
         written = written && WriteHtmlHeadingRow(file);
     }
@@ -458,9 +460,10 @@ std::u16string ReportExporter::HeadingBackgroundAttribute() const {
 
 std::u16string ReportExporter::HeadingText(std::u16string_view title) const {
     const std::uint32_t text_color = list_.GetHeaderTextColor();
+    const std::u16string escaped = EscapeHtml(title);
     return text_color == kNoColor
-               ? std::u16string(title)
-               : Format(u"<font color=\"%s\">%s</font>", ColorToHex(text_color), title);
+               ? escaped
+               : Format(u"<font color=\"%s\">%s</font>", ColorToHex(text_color), escaped);
 }
 
 bool SaveItemsToFile(ReportList& list, std::u16string_view path, ExportFormat format,

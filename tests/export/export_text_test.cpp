@@ -66,6 +66,27 @@ TEST(EscapeXml, OnlyTheFourMarkupCharacters) {
     EXPECT_EQ(EscapeXml(u"\u4E2D\U0001F600"), u"\u4E2D\U0001F600");
 }
 
+TEST(EscapeXml, CharactersXmlDoesNotAllowBecomeTheReplacementCharacter) {
+    const struct {
+        std::u16string_view Text, Expected;
+    } cases[] = {
+        {u"a\x01"
+         u"b\x1F"
+         u"c\td\ne\rf",
+         u"a\uFFFDb\uFFFDc\td\ne\rf"},
+        {std::u16string_view(u"a\0b", 3), u"a\uFFFDb"},
+        {u"\uFFFE\uFFFF\uFFFD\uE000\uD7FF", u"\uFFFD\uFFFD\uFFFD\uE000\uD7FF"},
+        // Lone surrogates, at either end and between others; a pair stays.
+        {u"\xD800x\xDC00", u"\uFFFDx\uFFFD"},
+        {u"\xDC00\xD800\xDC00\xD800", u"\uFFFD\U00010000\uFFFD"},
+        {u"<\x0B>", u"&lt;\uFFFD&gt;"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeXml(c.Text), c.Expected) << ToUtf8(c.Text);
+    }
+    EXPECT_EQ(EscapeHtmlAttribute(u"it's \"<x>\""), u"it&#39;s &quot;&lt;x&gt;&quot;");
+}
+
 TEST(DecorateCellText, FontAndBoldMarkup) {
     struct Case {
         CellDecoration Decoration;

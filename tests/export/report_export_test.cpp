@@ -414,6 +414,29 @@ TEST(WriteItem, WritesNothingForAFormatOutsideOneToSeven) {
 }
 
 // The failures a command-line export reported, in order.
+// A language file may give any title: every text of the HTML pages is
+// escaped, so none of it becomes markup.
+TEST(ExportHtml, TranslatedTextsAreEscaped) {
+    for (const ExportFormat format : {ExportFormat::HtmlHorizontal, ExportFormat::HtmlVertical}) {
+        ArrangedReport report;
+        report.List.Title = u"<script>alert(1)</script>";
+        report.List.Credit = u"<script>credit</script>";
+        for (ColumnDef& column : report.List.Columns) {
+            column.Title = u"<script>" + column.Title;
+        }
+        LanguageState language;
+        language.CharsetName = u"utf-8'><script>";
+        const std::string page = Saved(report.List, format, language);
+        std::string text;
+        for (std::size_t i = 2; i + 1 < page.size(); i += 2) {
+            text += page[i];  // the ASCII of the UTF-16 page
+        }
+        EXPECT_EQ(text.find("<script"), std::string::npos) << text;
+        EXPECT_NE(text.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+        EXPECT_NE(text.find("charset=utf-8&#39;&gt;&lt;script&gt;'"), std::string::npos);
+    }
+}
+
 std::vector<std::uint32_t>& ReportedFailures() {
     static std::vector<std::uint32_t> codes;
     return codes;
