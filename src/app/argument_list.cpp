@@ -107,7 +107,7 @@ ArgumentList ArgumentsFromUtf8(int argc, const char* const* argv) {
     std::vector<std::u16string> arguments;
     arguments.reserve(static_cast<std::size_t>(argc - 1));
     for (int i = 1; i < argc && argv[i] != nullptr; ++i)
-        arguments.push_back(FromUtf8(argv[i]));
+        arguments.push_back(FromFileName(argv[i]));
     return ArgumentList(std::move(arguments));
 }
 

@@ -60,6 +60,66 @@ std::string ToUtf8(std::u16string_view text) {
     return out;
 }
 
+namespace {
+
+// Decodes the sequence that starts at i: true with c and i past it when it is
+// well formed; otherwise false with i past its maximal subpart (a sequence
+// that starts well and breaks off ends before the byte that broke it).
+bool DecodeUtf8(std::string_view text, std::size_t& i, char32_t& c) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    ++i;
+    if (lead < 0x80) {
+        c = lead;
+        return true;
+    }
+    std::size_t needed = 0;
+    // The range the second byte must lie in; later bytes are 80..BF.
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        c = lead & 0x0F;
+        if (lead == 0xE0) {
+            low = 0xA0;  // no overlong forms
+        } else if (lead == 0xED) {
+            high = 0x9F;  // no surrogates
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        c = lead & 0x07;
+        if (lead == 0xF0) {
+            low = 0x90;  // no overlong forms
+        } else if (lead == 0xF4) {
+            high = 0x8F;  // nothing beyond U+10FFFF
+        }
+    } else {
+        return false;
+    }
+    for (std::size_t k = 0; k < needed; ++k) {
+        if (i >= text.size()) {
+            return false;
+        }
+        const auto next = static_cast<std::uint8_t>(text[i]);
+        if (next < low || next > high) {
+            return false;
+        }
+        c = (c << 6) | (next & 0x3F);
+        ++i;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return true;
+}
+
+// A byte that is not part of well-formed UTF-8 in a file name stands for
+// itself as a lone low surrogate, U+DC80 to U+DCFF.
+constexpr char16_t kEscapedByteBase = 0xDC00;
+
+}  // namespace
+
 // Ill-formed input is replaced one maximal subpart at a time (the practice
 // the Unicode Standard recommends): a sequence that starts well and breaks off
 // gives one U+FFFD, and the byte that broke it is read afresh.
@@ -68,57 +128,45 @@ std::u16string FromUtf8(std::string_view text) {
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<std::uint8_t>(text[i]);
-        ++i;
-        if (lead < 0x80) {
-            out += static_cast<char16_t>(lead);
-            continue;
-        }
-        std::size_t needed = 0;
         char32_t c = 0;
-        // The range the second byte must lie in; later bytes are 80..BF.
-        std::uint8_t low = 0x80;
-        std::uint8_t high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-            c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            c = lead & 0x0F;
-            if (lead == 0xE0) {
-                low = 0xA0;  // no overlong forms
-            } else if (lead == 0xED) {
-                high = 0x9F;  // no surrogates
-            }
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            c = lead & 0x07;
-            if (lead == 0xF0) {
-                low = 0x90;  // no overlong forms
-            } else if (lead == 0xF4) {
-                high = 0x8F;  // nothing beyond U+10FFFF
-            }
+        AppendUtf16(out, DecodeUtf8(text, i, c) ? c : kReplacement);
+    }
+    return out;
+}
+
+std::u16string FromFileName(std::string_view name) {
+    std::u16string out;
+    out.reserve(name.size());
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const std::size_t start = i;
+        char32_t c = 0;
+        if (DecodeUtf8(name, i, c)) {
+            AppendUtf16(out, c);
         } else {
-            out += static_cast<char16_t>(kReplacement);
-            continue;
+            // Byte by byte, so that the name comes back whole.
+            out += static_cast<char16_t>(kEscapedByteBase | static_cast<std::uint8_t>(name[start]));
+            i = start + 1;
         }
-        bool complete = true;
-        for (std::size_t k = 0; k < needed; ++k) {
-            if (i >= text.size()) {
-                complete = false;
-                break;
+    }
+    return out;
+}
+
+std::string ToFileName(std::u16string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        const bool escaped = i < name.size() && name[i] >= kEscapedByteBase + 0x80 &&
+                             name[i] <= kEscapedByteBase + 0xFF &&
+                             (i == 0 || !IsHighSurrogate(name[i - 1]));
+        if (i == name.size() || escaped) {
+            out += ToUtf8(name.substr(from, i - from));
+            if (escaped) {
+                out += static_cast<char>(name[i] & 0xFF);
             }
-            const auto next = static_cast<std::uint8_t>(text[i]);
-            if (next < low || next > high) {
-                complete = false;
-                break;
-            }
-            c = (c << 6) | (next & 0x3F);
-            ++i;
-            low = 0x80;
-            high = 0xBF;
+            from = i + 1;
         }
-        AppendUtf16(out, complete ? c : kReplacement);
     }
     return out;
 }

@@ -122,7 +122,9 @@ class Checks:
         environment = {key: value for key, value in os.environ.items()
                        if not key.startswith("LC_") and key != "LANG"}
         environment.update(TZ=time_zone, LC_ALL="C.UTF-8")
-        return subprocess.run([str(program)] + arguments, capture_output=True,
+        return subprocess.run([os.fsencode(program)] + [
+            argument if isinstance(argument, bytes) else os.fsencode(argument)
+            for argument in arguments], capture_output=True,
                               env=environment, timeout=60)
 
     def export_to_file(self, program, arguments, switch, time_zone="UTC"):
@@ -302,6 +304,19 @@ class Checks:
         self.check(os.listdir(output.parent) == ["periods.tsv"],
                    "a failed run left %s" % os.listdir(output.parent))
 
+    # Names that are not UTF-8 are read and written byte for byte.
+    def undecodable_names(self):
+        program = self.program_copy()
+        folder = self.work / os.fsdecode(b"logs\xff")
+        shutil.copytree(self.logs, folder)
+        output = self.work / os.fsdecode(b"x\xff.tsv")
+        result = self.run(program, ["/nosaveload", "/Source", "3", "/ExternalFolder",
+                                    os.fsencode(folder), "/stab", os.fsencode(output)])
+        self.check(result.returncode == 0 and output.exists() and
+                   output.read_bytes().count(b"\r\0\n\0") > 2,
+                   "names that are not UTF-8: exit code %d, %r" % (result.returncode,
+                                                                 result.stderr))
+
     # Mistyped switches are named; nothing is loaded or written.
     def unknown_switches(self):
         program = self.program_copy()
@@ -344,7 +359,8 @@ def main():
         for group in [checks.exports, checks.sorting, checks.configuration_overrides,
                       checks.no_save_load, checks.language_file, checks.language_template,
                       checks.failures_and_help, checks.empty_load, checks.fifos,
-                      checks.failed_runs_keep_the_export, checks.unknown_switches]:
+                      checks.failed_runs_keep_the_export, checks.unknown_switches,
+                      checks.undecodable_names]:
             group()
         checks.shrinking_log(sys.argv[3] if len(sys.argv) == 4 else None)
     for failure in checks.failures:

@@ -42,7 +42,7 @@ bool FileSearch::NextMatch() {
     }
     if (!system_) {
         system_ = std::make_unique<System>();
-        system_->Directory = ::opendir(ToUtf8(folder_).c_str());
+        system_->Directory = ::opendir(ToFileName(folder_).c_str());
     }
     if (system_->Directory == nullptr) {
         CloseSearch();
@@ -54,7 +54,7 @@ bool FileSearch::NextMatch() {
         if (rawName == "." || rawName == "..") {
             continue;
         }
-        std::u16string name = FromUtf8(rawName);
+        std::u16string name = FromFileName(rawName);
         if (!MatchesPattern(name, pattern_)) {
             continue;
         }

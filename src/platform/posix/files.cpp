@@ -30,7 +30,7 @@ namespace {
 // names match on Windows (a folder copied from a Windows disk may say
 // SYSTEM.EVTX where the program asks for System.evtx).
 std::string ExistingPath(std::u16string_view path) {
-    std::string exact = ToUtf8(path);
+    std::string exact = ToFileName(path);
     struct stat info {};
     if (exact.empty() || ::stat(exact.c_str(), &info) == 0) {
         return exact;
@@ -40,16 +40,16 @@ std::string ExistingPath(std::u16string_view path) {
         return exact;
     }
     const std::u16string_view folder = path.substr(0, path.size() - name.size());
-    std::string folderText = folder.empty() ? std::string(".") : ToUtf8(folder);
+    std::string folderText = folder.empty() ? std::string(".") : ToFileName(folder);
     DIR* directory = ::opendir(folderText.c_str());
     if (directory == nullptr) {
         return exact;
     }
     std::string found = exact;
     while (const dirent* entry = ::readdir(directory)) {
-        const std::u16string candidate = FromUtf8(entry->d_name);
+        const std::u16string candidate = FromFileName(entry->d_name);
         if (candidate.size() == name.size() && MatchesPattern(candidate, name)) {
-            found = ToUtf8(folder) + entry->d_name;
+            found = ToFileName(folder) + entry->d_name;
             break;
         }
     }
@@ -80,12 +80,12 @@ FileHandle OpenForRead(std::u16string_view path) {
 }
 
 FileHandle CreateForWrite(std::u16string_view path) {
-    const int fd = ::open(ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(ToFileName(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     return FileHandle(fd);
 }
 
 ReplacingFile::ReplacingFile(std::u16string_view target) : target_(target) {
-    const std::string path = ToUtf8(target);
+    const std::string path = ToFileName(target);
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode)) {
@@ -107,7 +107,7 @@ ReplacingFile::ReplacingFile(std::u16string_view target) : target_(target) {
                                    FromUtf8(std::to_string(::getpid())) + u"-" +
                                    FromUtf8(std::to_string(attempt)) + u".tmp";
         const int fd =
-            ::open(ToUtf8(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            ::open(ToFileName(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             file_ = FileHandle(fd);
             temporary_ = std::move(candidate);
@@ -129,7 +129,7 @@ bool ReplacingFile::Commit() {
         return true;
     }
     const bool closed = ::close(static_cast<int>(file_.Release())) == 0;
-    if (!closed || ::rename(ToUtf8(temporary_).c_str(), ToUtf8(target_).c_str()) != 0) {
+    if (!closed || ::rename(ToFileName(temporary_).c_str(), ToFileName(target_).c_str()) != 0) {
         const int error = errno;
         Discard();
         errno = error;
@@ -142,7 +142,7 @@ bool ReplacingFile::Commit() {
 void ReplacingFile::Discard() {
     file_.Close();
     if (!temporary_.empty()) {
-        ::unlink(ToUtf8(temporary_).c_str());
+        ::unlink(ToFileName(temporary_).c_str());
         temporary_.clear();
     }
 }
@@ -276,7 +276,7 @@ bool FolderExists(std::u16string_view path) {
         errno = ENOENT;
         return false;
     }
-    if (::stat(ToUtf8(path).c_str(), &info) != 0) {
+    if (::stat(ToFileName(path).c_str(), &info) != 0) {
         return false;
     }
     if (!S_ISDIR(info.st_mode)) {
@@ -298,7 +298,7 @@ std::u16string ProgramPath() {
         return {};
     }
     buffer.resize(static_cast<std::size_t>(length));
-    return FromUtf8(buffer);
+    return FromFileName(buffer);
 }
 
 const std::u16string& WindowsFolder() {

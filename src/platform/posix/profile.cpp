@@ -26,12 +26,12 @@ bool ProfileWriteString(std::u16string_view section, std::u16string_view key,
 }
 
 bool ReplaceProfileFile(std::u16string_view temporary, std::u16string_view target) {
-    std::string from = ToUtf8(temporary);
+    std::string from = ToFileName(temporary);
     if (target.empty()) {
         unlink(from.c_str());
         return false;
     }
-    std::string to = ToUtf8(target);
+    std::string to = ToFileName(target);
     // A file without any write permission is read-only, as the Windows
     // attribute is, even for a user whom the system would let write it.
     struct stat status {};
