@@ -152,9 +152,15 @@ TEST(ArgumentsFromUtf8, ConvertsEachArgumentAfterTheProgramName) {
     const char* argv[] = {
         "uptimeledger", "/RemoteComputer", "caf\xC3\xA9", "\xFF\xFE bad", "\xE6\x97", "", nullptr};
     const ArgumentList list = ArgumentsFromUtf8(6, argv);
-    const std::vector<std::string> expected = {"/RemoteComputer", "caf\u00E9", "\uFFFD\uFFFD bad",
-                                               "\uFFFD", ""};
-    EXPECT_EQ(Texts(list), expected);
+    // Bytes that are not UTF-8 are kept, as an argument may be a file name.
+    const std::vector<std::string> expected = {"/RemoteComputer", "caf\u00E9", "\xFF\xFE bad",
+                                               "\xE6\x97", ""};
+    std::vector<std::string> names;
+    for (int i = 0; i < list.Count(); ++i) {
+        names.push_back(ToFileName(*list.Argument(i)));
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(*list.Argument(2), u"\xDCFF\xDCFE bad");
 #ifndef _WIN32
     char* mutable_argv[] = {const_cast<char*>("uptimeledger"), const_cast<char*>("/stext"),
                             nullptr};

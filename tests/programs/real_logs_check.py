@@ -398,13 +398,19 @@ def program_rows(program, folder, interface, sleep_events):
     with tempfile.TemporaryDirectory() as work:
         table = os.path.join(work, "periods.tsv")
         before = time.time_ns() // 100 + UNIX_EPOCH_TICKS
-        subprocess.run([program, "/nosaveload", "/Source", "3", "/ExternalFolder", folder,
-                        "/UseNewEventLogAPI", "1" if interface == NEWER else "0",
-                        "/SleepEvents", "1" if sleep_events else "0", "/ReadArchiveFiles", "1",
-                        "/ShowTimeInGMT", "1", "/nosort", "/stab", table],
-                       check=True, stderr=subprocess.DEVNULL,
-                       env=dict(os.environ, LC_ALL="C", TZ="UTC"))
+        result = subprocess.run(
+            [program, "/nosaveload", "/Source", "3", "/ExternalFolder", folder,
+             "/UseNewEventLogAPI", "1" if interface == NEWER else "0",
+             "/SleepEvents", "1" if sleep_events else "0", "/ReadArchiveFiles", "1",
+             "/ShowTimeInGMT", "1", "/nosort", "/stab", table],
+            stderr=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="C", TZ="UTC"))
         after = time.time_ns() // 100 + UNIX_EPOCH_TICKS
+        # A folder without a log for the interface: nothing loaded (exit 2)
+        # and nothing written.
+        if result.returncode == 2 and not os.path.exists(table):
+            return [], before, after
+        if result.returncode != 0:
+            raise SystemExit("the program ended with exit code %d" % result.returncode)
         with open(table, "rb") as file:
             data = file.read()
     if not data.startswith(b"\xff\xfe"):
