@@ -1,6 +1,7 @@
 #include "app/command_line_switches.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "app/settings.h"
