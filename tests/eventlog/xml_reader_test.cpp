@@ -72,7 +72,8 @@ class RecordingReader : public XmlReader {
     std::string Attributes() const {
         std::string list;
         for (std::size_t i = 0; i < AttributeCount(); ++i) {
-            list += " " + Narrow(AttributeName(i)) + "=" + Narrow(AttributeValue(i));
+            list.append(" ").append(Narrow(AttributeName(i))).append("=");
+            list.append(Narrow(AttributeValue(i)));
         }
         return list;
     }
