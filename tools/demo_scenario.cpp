@@ -70,7 +70,7 @@ std::string AtLine(std::size_t line, std::string_view message) {
 }
 
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return std::string("\"").append(text) + "\"";
 }
 
 bool IsBlank(char c) {

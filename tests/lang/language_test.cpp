@@ -167,7 +167,7 @@ std::vector<std::string> SectionLines(const std::string& text, std::string_view 
             line.pop_back();
         start = end + 1;
         if (!line.empty() && line.front() == '[') {
-            inside = line == "[" + std::string(section) + "]";
+            inside = line == std::string("[").append(section) + "]";
             continue;
         }
         if (inside && !line.empty())

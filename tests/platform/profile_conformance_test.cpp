@@ -80,10 +80,11 @@ class ProfileConformance : public ::testing::TestWithParam<const ProfileImplemen
     const ProfileImplementation& Api() const { return *GetParam(); }
     // Each case gets a file of its own name: the system may cache files.
     std::u16string NewFile(std::string_view bytes) {
-        return folder_.WriteFile(FromUtf8("p" + std::to_string(++count_) + ".ini"), bytes);
+        return folder_.WriteFile(
+            FromUtf8(std::string("p").append(std::to_string(++count_)) + ".ini"), bytes);
     }
     std::u16string NewPath() {
-        return folder_.PathOf(FromUtf8("p" + std::to_string(++count_) + ".ini"));
+        return folder_.PathOf(FromUtf8(std::string("p").append(std::to_string(++count_)) + ".ini"));
     }
 
     TempFolder folder_;

@@ -513,7 +513,7 @@ TEST(EvtxValueText, NumbersAtEveryDigitAndBitBoundary) {
         text.Append(u"<", 1);
         evtx::AppendUnsigned(text, value);
         const std::string digits = std::to_string(value);
-        EXPECT_EQ(text.View(), u"<" + std::u16string(digits.begin(), digits.end())) << value;
+        EXPECT_EQ(text.View(), std::u16string(u"<").append(digits.begin(), digits.end())) << value;
 
         evtx::TextOut hex;
         hex.Append(u"<", 1);
@@ -1019,7 +1019,7 @@ TEST(EvtxTemplates, AChunkRendersAsAloneAfterChunksWithLikeDefinitions) {
         ASSERT_TRUE(alone[1].has_value()) << variant.What;
         EXPECT_EQ(after[3], alone[1]) << variant.What;
         const std::u16string expected =
-            u"<" + std::u16string(variant.Earlier) + u" " + std::u16string(variant.Inner) +
+            std::u16string(u"<").append(variant.Earlier) + u" " + std::u16string(variant.Inner) +
             u"='7'><" + std::u16string(variant.Inner) + u">" + std::u16string(variant.Literal) +
             u"</" + std::u16string(variant.Inner) + u">s</" + std::u16string(variant.Earlier) +
             u">";
