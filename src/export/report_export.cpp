@@ -47,9 +47,9 @@ class ExportOutput {
             standardOutput_.Release();
             return true;
         }
-        const bool committed = written && file_->Commit();
+        const bool placed = !written || file_->Commit();
         file_.reset();
-        return committed || !written;
+        return placed;
     }
 
   private:

@@ -64,7 +64,7 @@ std::vector<std::uint8_t> BootLog(std::u16string_view computer, int day) {
     return testing::MakeEvtx(std::vector<testing::EvtxEvent>{boot});
 }
 
-TEST(SpecialFiles, OnlyRegularFilesOpen) {
+TEST(NonRegularFiles, OnlyRegularFilesOpen) {
     TempFolder folder;
     const std::u16string fifo = MakeFifo(folder, u"fifo");
     const std::u16string regular = folder.WriteFile(u"file", "bytes");
@@ -83,7 +83,7 @@ TEST(SpecialFiles, OnlyRegularFilesOpen) {
     }
 }
 
-TEST(SpecialFiles, LogsThatAreNotFilesArePassedOver) {
+TEST(NonRegularFiles, LogsThatAreNotFilesArePassedOver) {
     const struct Case {
         const char* What;
         bool Newer;
@@ -142,7 +142,7 @@ TEST(SpecialFiles, LogsThatAreNotFilesArePassedOver) {
     }
 }
 
-TEST(SpecialFiles, ConfigurationAndLanguageFilesThatAreNotFilesGiveTheDefaults) {
+TEST(NonRegularFiles, ConfigurationAndLanguageFilesThatAreNotFilesGiveTheDefaults) {
     TempFolder folder;
     const std::u16string configuration = MakeFifo(folder, u"uptimeledger.cfg");
     const std::u16string language = MakeFifo(folder, u"uptimeledger_lng.ini");
