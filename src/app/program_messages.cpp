@@ -1,7 +1,9 @@
 #include "app/program_messages.h"
 
-#include <algorithm>
+#include <span>
 
+#include "platform/eventlog/evt/evt_log.h"
+#include "platform/eventlog/evtx/evtx_file.h"
 #include "platform/files.h"
 #include "util/format.h"
 #include "util/text.h"
@@ -41,15 +43,14 @@ std::u16string LogFileProblem(std::u16string_view path) {
     if (!file) {
         return ReasonText(LastErrorCode());
     }
-    std::uint8_t start[8] = {};
+    // The headers as the engines check them when they open a log.
+    std::uint8_t start[evtx::kFileHeaderSize] = {};
     std::size_t read = 0;
     if (!ReadAt(file, 0, start, read)) {
         return ReasonText(LastErrorCode());
     }
-    constexpr std::uint8_t kEvtxSignature[8] = {'E', 'l', 'f', 'F', 'i', 'l', 'e', 0};
-    constexpr std::uint8_t kEvtSignature[4] = {'L', 'f', 'L', 'e'};
-    if (read == sizeof start && (std::equal(start, start + 8, kEvtxSignature) ||
-                                 std::equal(start + 4, start + 8, kEvtSignature))) {
+    const std::span<const std::uint8_t> header(start, read);
+    if (evtx::IsEvtxFileHeader(header) || IsEvtHeader(header)) {
         return {};
     }
     return u"not an event log";

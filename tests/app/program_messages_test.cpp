@@ -61,7 +61,8 @@ AppSettings FolderSettings(std::u16string_view folder, int newer, int archives =
     return settings;
 }
 
-constexpr std::string_view kEvtxStart{"ElfFile\0 and more", 17};
+// The start of an .evtx file: its signature and the rest of its header.
+const std::string kEvtxStart = std::string("ElfFile\0", 8) + std::string(120, '\0');
 
 TEST(SourceProblem, NamesTheFolderOrTheLogAndWhy) {
     TempFolder base;
