@@ -49,14 +49,14 @@ TEST(UtfTest, UnpairedSurrogatesBecomeReplacement) {
         std::string_view utf8;
     };
     const Case cases[] = {
-        {u"a" + std::u16string(1, 0xD800) + u"b",
+        {std::u16string{u'a', char16_t(0xD800), u'b'},
          "a\xEF\xBF\xBD"
          "b"},
         {std::u16string(1, 0xDC00), "\xEF\xBF\xBD"},
         // A low surrogate before a high one is no pair.
         {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
         // A high surrogate at the end.
-        {u"x" + std::u16string(1, 0xDBFF), "x\xEF\xBF\xBD"},
+        {std::u16string{u'x', char16_t(0xDBFF)}, "x\xEF\xBF\xBD"},
         // Two highs then a low: the second pairs.
         {std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)},
          "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
