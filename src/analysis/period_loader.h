@@ -17,11 +17,8 @@
 
 namespace uledger {
 
-// A path holds at most this many characters (260 with its terminator).
-inline constexpr std::size_t kMaxPathCharacters = 259;
-
 // folder joined with name (JoinPath); empty, naming no file, when the result
-// would have 260 characters or more.
+// would be longer than kMaxPathCharacters.
 std::u16string JoinPathBounded(std::u16string_view folder, std::u16string_view name);
 
 // "\\n\Admin$\System32\WinEvt\Logs": the log folder of a computer's

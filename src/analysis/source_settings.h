@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "platform/files.h"
+
 namespace uledger {
 
 // The value of the setting Source. Any other value reads the local computer.
@@ -19,7 +21,7 @@ enum DataSource : std::int32_t {
 struct SourceSettings {
     std::int32_t Source = kSourceLocalComputer;
     char16_t RemoteComputer[128] = {};
-    char16_t ExternalFolder[260] = {};
+    char16_t ExternalFolder[kPathCapacity] = {};
     // Sleep and resume count as turning off and on.
     std::int32_t SleepEvents = 1;
     // Also read the archive files Archive-System-*.evtx.

@@ -20,8 +20,10 @@ std::optional<ExportFormat> ExportSwitch(std::u16string_view argument) {
     return static_cast<ExportFormat>(format);
 }
 
-void LoadConfiguration(const ArgumentList& arguments, AppSettings& settings,
-                       PeriodReportList& list) {
+// Loads the configuration file, then the command line's settings over it; the
+// problem with a value of the command line, empty when there is none.
+std::u16string LoadConfiguration(const ArgumentList& arguments, AppSettings& settings,
+                                 PeriodReportList& list) {
     if (arguments.FindArgument(u"/nosaveload") < 0) {
         FileSettings store(false, ConfigurationPath());
         // The placement is read with the rest, and has no window to go to.
@@ -32,6 +34,7 @@ void LoadConfiguration(const ArgumentList& arguments, AppSettings& settings,
     }
     CommandLineSettings overrides(arguments);
     SaveOrLoadGeneralSettings(overrides, settings);
+    return overrides.Problem();
 }
 
 }  // namespace
@@ -51,10 +54,11 @@ int RunCommandLineExport(const ArgumentList& arguments, const ExportRequest& req
                          AppSettings& settings) {
     PeriodReportList list(settings);
     list.AttachList(nullptr, 0);
-    LoadConfiguration(arguments, settings, list);
-    // A source that cannot be read is a failure, and leaves any earlier
-    // export as it was.
-    const std::u16string problem = SourceProblem(settings);
+    // A value that does not fit, or a source that cannot be read, is a
+    // failure, and leaves any earlier export as it was.
+    std::u16string problem = LoadConfiguration(arguments, settings, list);
+    if (problem.empty())
+        problem = SourceProblem(settings);
     if (!problem.empty()) {
         ReportProblem(problem);
         return kExitNotRun;

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "util/format.h"
 #include "util/text.h"
 
 namespace uledger {
@@ -89,6 +90,13 @@ bool CommandLineSettings::Text(std::u16string_view key, char16_t* buffer, std::u
     const std::optional<std::u16string_view> given = ValueOf(key);
     if (!given)
         return false;
+    if (given->size() >= size) {
+        if (problem_.empty())
+            problem_ = Format(u"/%s is too long (%zu characters; at most %zu): %s",
+                              std::u16string(key).c_str(), given->size(), size - 1,
+                              std::u16string(*given).c_str());
+        return false;
+    }
     CopyBounded(size, buffer, *given);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/argument_list.h"
@@ -15,7 +16,9 @@ namespace uledger {
 // argument equal to "/" and the key, ignoring case, and its value is the
 // argument after it (empty when the switch comes last). A key that is not
 // given leaves its setting unchanged. Binary records are never read from the
-// command line; nothing is saved or deleted.
+// command line; nothing is saved or deleted. A text longer than its setting
+// holds is not cut (a cut path names another file): the setting stays as it
+// was and Problem says which value was refused.
 class CommandLineSettings final : public SettingsStore {
   public:
     explicit CommandLineSettings(ArgumentList arguments);
@@ -28,11 +31,16 @@ class CommandLineSettings final : public SettingsStore {
     bool Delete(std::u16string_view key) override;
     bool Double(std::u16string_view key, double& value, int decimals) override;
 
+    // "/ExternalFolder is too long (291 characters; at most 259): VALUE" for
+    // the first value refused; empty when none was.
+    const std::u16string& Problem() const { return problem_; }
+
   private:
     // The value given for key, or no text when the switch is absent.
     std::optional<std::u16string_view> ValueOf(std::u16string_view key) const;
 
     ArgumentList arguments_;
+    std::u16string problem_;
 };
 
 // The leading decimal number of text as the C run time's _wtoi reads it:

@@ -56,6 +56,19 @@ std::u16string LogFileProblem(std::u16string_view path) {
     return u"not an event log";
 }
 
+// "cannot read PATH: the path is too long (…)" when the load could not open
+// path; empty when it fits.
+std::u16string PathLengthProblem(std::u16string_view path) {
+    if (path.size() <= kMaxPathCharacters) {
+        return {};
+    }
+    std::u16string problem(u"cannot read ");
+    problem += path;
+    problem += Format(u": the path is too long (%zu characters; at most %zu)", path.size(),
+                      kMaxPathCharacters);
+    return problem;
+}
+
 bool ReadsFolder(const AppSettings& settings) {
     return settings.Sources.Source == kSourceExternalDisk &&
            !FieldText(settings.Sources.ExternalFolder).empty();
@@ -77,6 +90,18 @@ std::u16string SourceProblem(const AppSettings& settings) {
     const std::u16string classic = JoinPath(folder, u"SysEvent.Evt");
     if (!newer && RegularFileExists(classic)) {
         log = classic;
+    }
+    // A path the load cannot open would drop its events without a word.
+    if (std::u16string problem = PathLengthProblem(log); !problem.empty()) {
+        return problem;
+    }
+    if (settings.Sources.ReadArchiveFiles != 0) {
+        for (const std::u16string& name : ListArchiveFiles(folder)) {
+            if (std::u16string problem = PathLengthProblem(JoinPath(folder, name));
+                !problem.empty()) {
+                return problem;
+            }
+        }
     }
     if (!FileExists(log)) {
         return u"the folder " + folder +

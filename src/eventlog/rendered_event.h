@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/files.h"
 #include "util/containers.h"
 #include "util/filetime.h"
 
@@ -24,7 +25,7 @@ struct RenderedEvent {
     char16_t Channel[255] = {};
     char16_t ProviderName[255] = {};
     // The event-log file being read; empty for a live channel.
-    char16_t LogFilePath[260] = {};
+    char16_t LogFilePath[kPathCapacity] = {};
     // Names and values of the event's data items, in document order.
     StringList DataNames;
     StringList DataValues;

@@ -8,12 +8,21 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace uledger {
 
 class FileSearch {
   public:
-    // Longest folder, search path and match path the search accepts.
+    // Longest folder, search path and match path the search accepts: on
+    // Windows what the find calls take, elsewhere the system's path limit
+    // (and there the search path, folder and pattern, is not a system path
+    // and has no limit of its own).
+#ifdef _WIN32
     static constexpr std::size_t kMaxPath = 322;
+#else
+    static constexpr std::size_t kMaxPath = kMaxPathCharacters;
+#endif
 
     FileSearch();
     ~FileSearch();
@@ -28,9 +37,15 @@ class FileSearch {
 
     // Facts of the current match. CurrentPath is empty when the joined path
     // would exceed kMaxPath.
-    const std::u16string& CurrentName() const { return name_; }
-    const std::u16string& CurrentPath() const { return path_; }
-    bool CurrentIsDirectory() const { return isDirectory_; }
+    const std::u16string& CurrentName() const {
+        return name_;
+    }
+    const std::u16string& CurrentPath() const {
+        return path_;
+    }
+    bool CurrentIsDirectory() const {
+        return isDirectory_;
+    }
 
   private:
     struct System;

@@ -12,9 +12,17 @@ namespace uledger {
 
 #ifdef _WIN32
 inline constexpr char16_t kPathSeparator = u'\\';
+// Characters of a path with its terminator: MAX_PATH, what the system's
+// services that read the logs take.
+inline constexpr std::size_t kPathCapacity = 260;
 #else
 inline constexpr char16_t kPathSeparator = u'/';
+// Characters of a path with its terminator: PATH_MAX bytes. A UTF-8 path of
+// that many bytes never needs more UTF-16 units.
+inline constexpr std::size_t kPathCapacity = 4096;
 #endif
+// The longest path: the capacity less its terminator.
+inline constexpr std::size_t kMaxPathCharacters = kPathCapacity - 1;
 
 // An open file; closed when it goes out of scope.
 class FileHandle {

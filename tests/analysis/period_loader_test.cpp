@@ -379,47 +379,39 @@ TEST(PeriodLoaderExternalDisk, RealLogsThroughBothInterfaces) {
     }
 }
 
-// Makes a folder inside base whose path has exactly length characters.
-std::u16string FolderOfLength(const TempFolder& base, std::size_t length) {
-    std::u16string relative;
-    std::size_t size = base.Path().size();
-    while (size + 1 < length) {
-        // Components of at most 200 characters, each after a separator.
-        std::size_t part = length - size - 1;
-        if (part > 200) {
-            part = part - 200 >= 2 ? 200 : 150;
-        }
-        if (!relative.empty()) {
-            relative += kPathSeparator;
-        }
-        relative += std::u16string(part, u'd');
-        size += 1 + part;
-    }
-    base.MakeFolder(relative);
-    return JoinPath(base.Path(), relative);
-}
-
-TEST(PeriodLoaderExternalDisk, PathsOf260CharactersOrMoreNameNoFile) {
+TEST(PeriodLoaderExternalDisk, PathsLongerThanTheSystemsNameNoFile) {
     TempFolder base;
     ASSERT_LT(base.Path().size(), 200u);
-    // Folder 247: System.evtx makes 259 characters and is read; the archive's
-    // longer name makes more than 259 and is not. Folder 248: nothing is.
+    // One folder where System.evtx makes the longest path and is read, and the
+    // archive's longer name makes a path too long and is not; one a character
+    // longer, where nothing is.
+    const std::size_t longest = kMaxPathCharacters - 12;
     struct Case {
         std::size_t FolderLength;
         std::vector<std::u16string> Expected;
-    } const cases[] = {
-        {247, {u"LIVE"}},
-        {248, {}},
     };
+    std::vector<Case> cases = {
+        {longest, {u"LIVE"}},
+        {longest + 1, {}},
+    };
+    // Where the system takes paths longer than Windows' 259 characters, such a
+    // folder reads whole (its archives were once dropped).
+    if constexpr (kMaxPathCharacters > 300) {
+        cases.push_back({300, {u"ARCHIVE", u"LIVE"}});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.FolderLength);
-        const std::u16string folder = FolderOfLength(base, c.FolderLength);
+        const std::u16string folder = base.MakeFolderOfLength(c.FolderLength);
         ASSERT_EQ(folder.size(), c.FolderLength);
         const std::u16string log = JoinPath(folder, u"System.evtx");
         const std::u16string archive = JoinPath(folder, u"Archive-System-1.evtx");
         base.WriteFile(log.substr(base.Path().size() + 1), AsEvtx({Boot(u"LIVE", 10)}));
         base.WriteFile(archive.substr(base.Path().size() + 1), AsEvtx({Boot(u"ARCHIVE", 5)}));
-        if (!FileExists(log) || !FileExists(archive)) {
+        // A system may refuse to make a file whose path is too long for it;
+        // then that file has nothing to show.
+        const bool expectsLog = c.Expected.size() > 0;
+        const bool expectsArchive = c.Expected.size() > 1;
+        if ((expectsLog && !FileExists(log)) || (expectsArchive && !FileExists(archive))) {
             GTEST_SKIP() << "this system does not make files with paths that long";
         }
         for (const bool newer : {false, true}) {
@@ -454,20 +446,22 @@ TEST(PeriodLoaderPaths, AdministrativeShareFolders) {
         EXPECT_EQ(Utf8(RemoteLogFolder(c.Name)), Utf8(c.Logs)) << Utf8(c.Name);
         EXPECT_EQ(Utf8(RemoteDumpFolder(c.Name)), Utf8(c.Dumps)) << Utf8(c.Name);
     }
-    // The longest names whose folders stay below 260 characters.
-    EXPECT_EQ(RemoteLogFolder(std::u16string(229, u'n')).size(), 259u);
-    EXPECT_EQ(RemoteLogFolder(std::u16string(230, u'n')), u"");
-    EXPECT_EQ(RemoteDumpFolder(std::u16string(241, u'n')).size(), 259u);
-    EXPECT_EQ(RemoteDumpFolder(std::u16string(242, u'n')), u"");
+    // The longest names whose folders fit in a path.
+    const std::size_t logName = kMaxPathCharacters - 30;
+    const std::size_t dumpName = kMaxPathCharacters - 18;
+    EXPECT_EQ(RemoteLogFolder(std::u16string(logName, u'n')).size(), kMaxPathCharacters);
+    EXPECT_EQ(RemoteLogFolder(std::u16string(logName + 1, u'n')), u"");
+    EXPECT_EQ(RemoteDumpFolder(std::u16string(dumpName, u'n')).size(), kMaxPathCharacters);
+    EXPECT_EQ(RemoteDumpFolder(std::u16string(dumpName + 1, u'n')), u"");
 }
 
-TEST(PeriodLoaderPaths, JoinedPathsStopShortOf260Characters) {
-    const std::u16string folder(248, u'f');
-    EXPECT_EQ(JoinPathBounded(folder, std::u16string(10, u'n')).size(), 259u);
+TEST(PeriodLoaderPaths, JoinedPathsStopAtTheLongestPath) {
+    const std::u16string folder(kMaxPathCharacters - 11, u'f');
+    EXPECT_EQ(JoinPathBounded(folder, std::u16string(10, u'n')).size(), kMaxPathCharacters);
     EXPECT_EQ(JoinPathBounded(folder, std::u16string(11, u'n')), u"");
     // No separator is added after one that is there.
     const std::u16string closed = folder + kPathSeparator;
-    EXPECT_EQ(JoinPathBounded(closed, std::u16string(10, u'n')).size(), 259u);
+    EXPECT_EQ(JoinPathBounded(closed, std::u16string(10, u'n')).size(), kMaxPathCharacters);
     EXPECT_EQ(JoinPathBounded(u"", u"name"), u"name");
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "util/format.h"
 #include "util/text.h"
 #include "util/utf.h"
 
@@ -199,21 +201,42 @@ TEST(CommandLineSettings, NumberValuesAreReadAsTheRunTimeReadsThem) {
     }
 }
 
-TEST(CommandLineSettings, TextValuesAreCutToTheirFields) {
-    const std::u16string remote(300, u'r');
-    const std::u16string folder(400, u'f');
-    const std::u16string servers(5000, u'm');
-    const AppSettings loaded =
-        LoadOnto(AppSettings(), ArgumentList({u"/RemoteComputer", remote, u"/ExternalFolder",
-                                              folder, u"/MultiServers", servers}));
-    // RemoteComputer is read one character shorter than its field allows.
-    EXPECT_EQ(Field(loaded.Sources.RemoteComputer), std::string(126, 'r'));
-    EXPECT_EQ(Field(loaded.Sources.ExternalFolder), std::string(259, 'f'));
-    EXPECT_EQ(Field(loaded.Sources.MultiServers), std::string(4094, 'm'));
+// A cut value would name another folder or computer: the longest value that
+// fits is taken whole, one character more is refused and named.
+TEST(CommandLineSettings, TextValuesThatDoNotFitAreRefusedNotCut) {
+    struct Case {
+        std::u16string_view Key;
+        std::size_t Longest;
+        std::u16string_view (*Read)(const AppSettings&);
+    } const cases[] = {
+        // RemoteComputer is read one character shorter than its field allows.
+        {u"RemoteComputer", 126,
+         [](const AppSettings& s) { return FieldText(s.Sources.RemoteComputer); }},
+        {u"ExternalFolder", kMaxPathCharacters,
+         [](const AppSettings& s) { return FieldText(s.Sources.ExternalFolder); }},
+        {u"MultiServers", 4094,
+         [](const AppSettings& s) { return FieldText(s.Sources.MultiServers); }},
+    };
+    const AppSettings before = Changed();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Key));
+        std::u16string key(u"/");
+        key += c.Key;
+        const std::u16string longest(c.Longest, u'\u00E9');
+        const AppSettings fits = LoadOnto(before, ArgumentList({key, longest}));
+        EXPECT_EQ(c.Read(fits), longest);
 
-    const AppSettings exact =
-        LoadOnto(AppSettings(), ArgumentList({u"/RemoteComputer", std::u16string(126, u'\u00E9')}));
-    EXPECT_EQ(FieldText(exact.Sources.RemoteComputer), std::u16string(126, u'\u00E9'));
+        AppSettings refused = before;
+        CommandLineSettings store(ArgumentList({key, longest + u"x"}));
+        SaveOrLoadGeneralSettings(store, refused);
+        EXPECT_EQ(c.Read(refused), c.Read(before));
+        std::u16string expected = key;
+        expected +=
+            Format(u" is too long (%zu characters; at most %zu): ", c.Longest + 1, c.Longest);
+        expected += longest;
+        expected += u"x";
+        EXPECT_EQ(store.Problem(), expected);
+    }
 }
 
 TEST(CommandLineSettings, ASwitchAtTheEndGivesZeroOrAnEmptyText) {
@@ -283,14 +306,13 @@ TEST(CommandLineSettings, OtherOperationsOfTheStore) {
     EXPECT_EQ(ratio, 1.25);
     EXPECT_FALSE(store.Delete(u"Ratio"));
 
-    char16_t name[4] = {u'x', u'x', u'x', u'x'};
+    char16_t name[7] = {u'x', u'x', u'x', u'x', u'x', u'x', u'x'};
     EXPECT_FALSE(store.Text(u"Name", name, u"fallback", 0));
     EXPECT_EQ(name[0], u'x');
-    EXPECT_TRUE(store.Text(u"Name", name, u"fallback", 1));
-    EXPECT_EQ(name[0], u'\0');
-    EXPECT_EQ(name[1], u'x');
-    EXPECT_TRUE(store.Text(u"Name", name, u"fallback", 4));
-    EXPECT_EQ(FieldText(name), u"abc");
+    EXPECT_FALSE(store.Text(u"Name", name, u"fallback", 6));
+    EXPECT_EQ(name[0], u'x');
+    EXPECT_TRUE(store.Text(u"Name", name, u"fallback", 7));
+    EXPECT_EQ(FieldText(name), u"abcdef");
     char16_t untouched[3] = {u'u', u'\0', u'\0'};
     EXPECT_FALSE(store.Text(u"Missing", untouched, u"fallback", 3));
     EXPECT_EQ(FieldText(untouched), u"u");

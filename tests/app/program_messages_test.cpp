@@ -8,6 +8,7 @@
 #include "platform/files.h"
 
 #include "temp_folder.h"
+#include "util/format.h"
 #include "util/text.h"
 #include "util/utf.h"
 
@@ -125,6 +126,31 @@ TEST(SourceProblem, ArchivesThatCannotBeReadAreNamedAndTheLoadGoesOn) {
                            "skipped " + folder + sep + "Archive-System-3.evtx: not an event log",
                        }));
     EXPECT_TRUE(SkippedArchives(FolderSettings(base.Path(), 1, 0)).empty());
+}
+
+// A log or archive whose path the load could not open is named, not dropped.
+TEST(SourceProblem, PathsTooLongForTheSystemAreNamed) {
+    TempFolder base;
+    // System.evtx one character too long.
+    const std::u16string over = base.MakeFolderOfLength(kMaxPathCharacters - 11);
+    std::u16string expected(u"cannot read ");
+    expected += JoinPath(over, u"System.evtx");
+    expected += Format(u": the path is too long (%zu characters; at most %zu)",
+                       kMaxPathCharacters + 1, kMaxPathCharacters);
+    EXPECT_EQ(SourceProblem(FolderSettings(over, 1)), expected);
+
+    // System.evtx just fits; an archive's longer name does not.
+    const std::u16string fits = base.MakeFolderOfLength(kMaxPathCharacters - 12);
+    const std::u16string relative = fits.substr(base.Path().size() + 1);
+    base.WriteFile(relative + kPathSeparator + u"System.evtx", kEvtxStart);
+    EXPECT_EQ(SourceProblem(FolderSettings(fits, 1, 1)), u"");
+    base.WriteFile(relative + kPathSeparator + u"Archive-System-1.evtx", kEvtxStart);
+    if (ListArchiveFiles(fits).empty()) {
+        GTEST_SKIP() << "this system does not make files with paths that long";
+    }
+    EXPECT_TRUE(Says(ToUtf8(SourceProblem(FolderSettings(fits, 1, 1))),
+                     "Archive-System-1.evtx: the path is too long"));
+    EXPECT_EQ(SourceProblem(FolderSettings(fits, 1, 0)), u"");
 }
 
 TEST(UsageText, NamesEverySwitchAndKey) {

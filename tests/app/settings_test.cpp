@@ -143,7 +143,7 @@ TEST(FileSettings, MainFontIsWrittenAs92HexGroups) {
 TEST(FileSettings, HandEditedValuesAreReadAsTheProfileFunctionsGiveThem) {
     TempFolder folder;
     std::string long_name(300, 'r');
-    std::string long_folder(400, 'f');
+    std::string long_folder(kPathCapacity + 140, 'f');
     std::string long_list(5000, 'm');
     std::u16string path = folder.WriteFile(
         u"h.cfg",
@@ -156,13 +156,24 @@ TEST(FileSettings, HandEditedValuesAreReadAsTheProfileFunctionsGiveThem) {
     EXPECT_EQ(loaded.ShowInfoTip, 0);
     EXPECT_EQ(loaded.ShowGridLines, 2);
     EXPECT_EQ(FieldText(loaded.Sources.RemoteComputer).size(), 126u);
-    EXPECT_EQ(FieldText(loaded.Sources.ExternalFolder).size(), 259u);
+    EXPECT_EQ(FieldText(loaded.Sources.ExternalFolder).size(), kMaxPathCharacters);
     EXPECT_EQ(FieldText(loaded.Sources.MultiServers).size(), 4094u);
     // Pairs of digits, blanks skipped; the rest stays zero.
     EXPECT_EQ(loaded.MainFont[0], 0x41);
     EXPECT_EQ(loaded.MainFont[1], 0x42);
     EXPECT_EQ(loaded.MainFont[2], 0x43);
     EXPECT_EQ(loaded.MainFont[3], 0);
+}
+
+// The configuration keeps a folder as long as the system's paths whole.
+TEST(FileSettings, TheLongestFolderIsKeptWhole) {
+    TempFolder folder;
+    const std::u16string path = folder.PathOf(u"l.cfg");
+    AppSettings saved;
+    const std::u16string longest(kMaxPathCharacters, u'\u00E9');
+    CopyBounded(saved.Sources.ExternalFolder, longest);
+    Save(path, saved);
+    EXPECT_EQ(FieldText(Load(path).Sources.ExternalFolder), longest);
 }
 
 TEST(FileSettings, BinaryValueMissingEmptyOrOddLength) {

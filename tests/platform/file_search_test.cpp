@@ -65,28 +65,34 @@ TEST(FileSearch, EmptyMissingOrTooLongFoldersFindNothing) {
     EXPECT_TRUE(Search(u"*.dmp", folder.PathOf(u"absent")).empty());
     EXPECT_TRUE(Search(u"*.dmp", u"").empty());
 
-    // A joined pattern path over 322 characters finds nothing, even when the
-    // folder exists.
-    // Nested folders of 40 characters make a folder path of about 300.
-    const std::size_t target = 300 - folder.Path().size() - 1;
-    std::u16string relative;
-    while (relative.size() < target) {
-        if (!relative.empty()) {
-            relative += kPathSeparator;
-        }
-        relative.append(std::clamp<std::size_t>(target - relative.size(), 1, 40), u'd');
-    }
-    const std::u16string deep = folder.MakeFolder(relative);
+    EXPECT_TRUE(Search(u"*.dmp", std::u16string(FileSearch::kMaxPath + 1, u'd')).empty());
+}
+
+#ifdef _WIN32
+// The find calls take the folder joined with the pattern: over the limit,
+// nothing is found even when the folder exists.
+TEST(FileSearch, APatternPathOverTheLimitFindsNothing) {
+    TempFolder folder;
+    const std::u16string deep = folder.MakeFolderOfLength(FileSearch::kMaxPath - 22);
     ASSERT_LE(deep.size(), FileSearch::kMaxPath);
     ASSERT_GT(deep.size() + 42, FileSearch::kMaxPath);
-#ifndef _WIN32
-    // Windows itself refuses folders this long outside the \\?\ form.
-    ASSERT_TRUE(FileExists(deep));
-    folder.WriteFile(relative + kPathSeparator + u"a-long-pattern-name-that-runs-on-and-on.txt",
-                     std::string_view("x"));
-#endif
     EXPECT_TRUE(Search(u"a-long-pattern-name-that-runs-on-and-on.*", deep).empty());
 }
+#endif
+
+#ifndef _WIN32
+// Folders far past Windows' 260 characters are searched where the system
+// takes them.
+TEST(FileSearch, FoldersUpToTheSystemsLimitAreSearched) {
+    TempFolder folder;
+    const std::u16string deep = folder.MakeFolderOfLength(FileSearch::kMaxPath - 30);
+    ASSERT_TRUE(FileExists(deep));
+    folder.WriteFile(deep.substr(folder.Path().size() + 1) + kPathSeparator + u"a.dmp",
+                     std::string_view("x"));
+    const std::vector<Match> expected = {{u"a.dmp", false}};
+    EXPECT_EQ(Search(u"*.dmp", deep), expected);
+}
+#endif
 
 TEST(FileSearch, EndOfMatchesStaysAtTheEnd) {
     TempFolder folder;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/file_search.h"
 #include "platform/files.h"
 #include "temp_folder.h"
 #include "util/utf.h"
@@ -183,6 +185,43 @@ TEST(Files, ReadAtTakesBytesFromAnyPlaceUpToTheEnd) {
     FileHandle closed;
     EXPECT_FALSE(ReadAt(closed, 0, std::span(&byte, 1), read));
     EXPECT_EQ(read, 0u);
+}
+
+// Paths past Windows' 260 characters: written, found and read back (on
+// Windows through the long form of the path), with no temporary file left.
+TEST(Files, PathsPastTheClassicLimitAreWrittenAndRead) {
+    TempFolder base;
+    const std::u16string folder =
+        base.MakeFolderOfLength(std::min<std::size_t>(kMaxPathCharacters, 300) - 5);
+    ASSERT_TRUE(FolderExists(folder));
+    const std::u16string path = JoinPath(folder, u"periods-exported-into-a-deep-folder.tsv");
+    ASSERT_GT(path.size(), 260u);
+    for (const std::string_view content : {"first", "second, replacing it"}) {
+        ReplacingFile file(path);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(WriteBytes(
+            file.File(),
+            std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size())));
+        ASSERT_TRUE(file.Commit());
+        EXPECT_TRUE(RegularFileExists(path));
+        const FileHandle written = OpenForRead(path);
+        ASSERT_TRUE(written);
+        std::vector<std::uint8_t> bytes(64);
+        std::size_t read = 0;
+        ASSERT_TRUE(ReadAt(written, 0, bytes, read));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(read)),
+                  content);
+    }
+    FileSearch search;
+    search.StartSearch(u"*", folder);
+    std::vector<std::u16string> names;
+    while (search.NextMatch()) {
+        // Windows lists the folder itself and its parent too.
+        if (search.CurrentName() != u"." && search.CurrentName() != u"..") {
+            names.push_back(search.CurrentName());
+        }
+    }
+    EXPECT_EQ(names, std::vector<std::u16string>{u"periods-exported-into-a-deep-folder.tsv"});
 }
 
 TEST(Files, EmptyFilesAndFoldersDoNotMap) {

@@ -327,6 +327,31 @@ class Checks:
                        result.stdout == b"" and not (self.work / "f").exists(),
                        "%s: exit code %d, %r" % (arguments, result.returncode, result.stderr))
 
+    # Paths far past Windows' 260 characters work as the system allows them:
+    # the folder, its archives and the export file; a longer value is refused.
+    def long_paths(self):
+        program = self.program_copy()
+        short = self.logs_copy("archived")
+        shutil.copy(short / "System.evtx", short / "Archive-System-2000.evtx")
+        deep = self.work.joinpath(*(["d" * 200] * 15))
+        deep.mkdir(parents=True)
+        for name in ("System.evtx", "Archive-System-2000.evtx"):
+            shutil.copy(short / name, deep / name)
+        output = deep / "periods.tsv"
+        arguments = ["/nosaveload", "/Source", "3", "/ReadArchiveFiles", "1", "/stab"]
+        expected = self.run(program, arguments + ["", "/ExternalFolder", str(short)])
+        result = self.run(program, arguments + [str(output), "/ExternalFolder", str(deep)])
+        self.check(len(str(output)) > 3000 and result.returncode == 0 and
+                   output.read_bytes() == utf16(expected.stdout.decode()),
+                   "a folder of %d characters: exit code %d, %r" % (
+                       len(str(deep)), result.returncode, result.stderr))
+        too_long = "/" + "f" * 4096
+        result = self.run(program, ["/nosaveload", "/Source", "3", "/ExternalFolder", too_long,
+                                    "/stab", ""])
+        self.check(result.returncode == 2 and b"/ExternalFolder is too long" in result.stderr and
+                   result.stdout == b"",
+                   "a folder too long: exit code %d, %r" % (result.returncode, result.stderr[:200]))
+
     # A classic log cut short while it is read: the run ends normally.
     def shrinking_log(self, make_evtx):
         if make_evtx is None:
@@ -360,7 +385,7 @@ def main():
                       checks.no_save_load, checks.language_file, checks.language_template,
                       checks.failures_and_help, checks.empty_load, checks.fifos,
                       checks.failed_runs_keep_the_export, checks.unknown_switches,
-                      checks.undecodable_names]:
+                      checks.undecodable_names, checks.long_paths]:
             group()
         checks.shrinking_log(sys.argv[3] if len(sys.argv) == 4 else None)
     for failure in checks.failures:

@@ -76,6 +76,25 @@ std::u16string TempFolder::MakeFolder(std::u16string_view name) const {
     return path;
 }
 
+std::u16string TempFolder::MakeFolderOfLength(std::size_t length) const {
+    std::u16string relative;
+    std::size_t size = path_.size();
+    while (size + 1 < length) {
+        // A last name of at least two characters when one is split off.
+        std::size_t part = length - size - 1;
+        if (part > 200) {
+            part = part - 200 >= 2 ? 200 : 150;
+        }
+        if (!relative.empty()) {
+            relative += kPathSeparator;
+        }
+        relative.append(part, u'd');
+        size += 1 + part;
+    }
+    MakeFolder(relative);
+    return PathOf(relative);
+}
+
 std::u16string SharedTestDataPath(std::u16string_view name) {
     const fs::path path = HostFolder(ULEDGER_SHARED_TESTDATA_FOLDER) / ToFsPath(name);
     std::error_code error;

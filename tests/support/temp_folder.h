@@ -1,6 +1,7 @@
 // A temporary folder for a test, removed with everything in it at the end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,6 +25,9 @@ class TempFolder {
     std::u16string WriteFile(std::u16string_view name, std::string_view bytes) const;
     // Makes a sub-folder and returns its path.
     std::u16string MakeFolder(std::u16string_view name) const;
+    // Makes nested sub-folders (names of at most 200 characters) whose path
+    // has exactly length characters, and returns that path.
+    std::u16string MakeFolderOfLength(std::size_t length) const;
 
   private:
     std::u16string path_;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/command_line_settings.h"
+#include "app/program_messages.h"
 #include "export/report_export.h"
 #include "lang/language.h"
 #include "lang/win32/window_texts.h"
@@ -262,6 +263,9 @@ void MainWindow::SplitStatusBar() {
 void MainWindow::ApplyCommandLineSettings() {
     CommandLineSettings overrides(arguments_);
     SaveOrLoadGeneralSettings(overrides, settings_);
+    // A refused value leaves its setting as it was; the user is told why.
+    if (!overrides.Problem().empty())
+        ReportProblem(overrides.Problem());
 }
 
 void MainWindow::SaveOrLoadSettings(bool saving) {

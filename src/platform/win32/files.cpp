@@ -19,6 +19,30 @@ FileHandle FromHandle(HANDLE handle) {
     return FileHandle(reinterpret_cast<FileHandle::Native>(handle));
 }
 
+// The path as the file calls take it: one of MAX_PATH characters or more in
+// its long form (\\?\C:\… or \\?\UNC\server\…, made absolute), which those
+// calls take up to 32,767 characters; a shorter one as it is.
+std::u16string SystemPath(std::u16string_view path) {
+    std::u16string given(path);
+    if (path.size() < MAX_PATH || path.starts_with(u"\\\\?\\")) {
+        return given;
+    }
+    const DWORD needed = ::GetFullPathNameW(Wide(given), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return given;
+    }
+    std::u16string full(needed, u'\0');
+    const DWORD length = ::GetFullPathNameW(Wide(given), needed, Wide(full.data()), nullptr);
+    if (length == 0 || length >= needed) {
+        return given;
+    }
+    full.resize(length);
+    if (full.starts_with(u"\\\\")) {
+        return u"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return u"\\\\?\\" + full;
+}
+
 }  // namespace
 
 void FileHandle::Close() {
@@ -29,7 +53,7 @@ void FileHandle::Close() {
 }
 
 FileHandle OpenForRead(std::u16string_view path) {
-    const std::u16string terminated(path);
+    const std::u16string terminated = SystemPath(path);
     FileHandle file =
         FromHandle(::CreateFileW(Wide(terminated), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, 0, nullptr));
@@ -42,13 +66,13 @@ FileHandle OpenForRead(std::u16string_view path) {
 }
 
 FileHandle CreateForWrite(std::u16string_view path) {
-    const std::u16string terminated(path);
+    const std::u16string terminated = SystemPath(path);
     return FromHandle(::CreateFileW(Wide(terminated), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 ReplacingFile::ReplacingFile(std::u16string_view target) : target_(target) {
-    const std::u16string terminated(target);
+    const std::u16string terminated = SystemPath(target);
     const DWORD attributes = ::GetFileAttributesW(Wide(terminated));
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
@@ -67,8 +91,9 @@ ReplacingFile::ReplacingFile(std::u16string_view target) : target_(target) {
         std::u16string candidate = folder + u"~uptimeledger-" +
                                    WidenAscii(std::to_string(::GetCurrentProcessId())) + u"-" +
                                    WidenAscii(std::to_string(attempt)) + u".tmp";
-        const HANDLE handle = ::CreateFileW(Wide(candidate), GENERIC_WRITE, FILE_SHARE_READ,
-                                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle =
+            ::CreateFileW(Wide(SystemPath(candidate)), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             file_ = FromHandle(handle);
             temporary_ = std::move(candidate);
@@ -90,7 +115,7 @@ bool ReplacingFile::Commit() {
         return true;
     }
     file_.Close();
-    if (!::MoveFileExW(Wide(temporary_), Wide(target_),
+    if (!::MoveFileExW(Wide(SystemPath(temporary_)), Wide(SystemPath(target_)),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = ::GetLastError();
         Discard();
@@ -104,7 +129,7 @@ bool ReplacingFile::Commit() {
 void ReplacingFile::Discard() {
     file_.Close();
     if (!temporary_.empty()) {
-        ::DeleteFileW(Wide(temporary_));
+        ::DeleteFileW(Wide(SystemPath(temporary_)));
         temporary_.clear();
     }
 }
@@ -222,12 +247,12 @@ void MappedView::Unmap() {
 }
 
 bool FileExists(std::u16string_view path) {
-    const std::u16string terminated(path);
+    const std::u16string terminated = SystemPath(path);
     return !path.empty() && ::GetFileAttributesW(Wide(terminated)) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool FolderExists(std::u16string_view path) {
-    const std::u16string terminated(path);
+    const std::u16string terminated = SystemPath(path);
     const DWORD attributes =
         path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(Wide(terminated));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -244,7 +269,7 @@ bool FolderExists(std::u16string_view path) {
 }
 
 bool RegularFileExists(std::u16string_view path) {
-    const std::u16string terminated(path);
+    const std::u16string terminated = SystemPath(path);
     const DWORD attributes =
         path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(Wide(terminated));
     return attributes != INVALID_FILE_ATTRIBUTES &&
