@@ -1,6 +1,7 @@
 #include "app/program_messages.h"
 
 #include <span>
+#include <utility>
 
 #include "platform/eventlog/evt/evt_log.h"
 #include "platform/eventlog/evtx/evtx_file.h"
@@ -74,7 +75,37 @@ bool ReadsFolder(const AppSettings& settings) {
            !FieldText(settings.Sources.ExternalFolder).empty();
 }
 
+// The log file the load reads in folder: the classic interface prefers
+// SysEvent.Evt.
+std::u16string LogPathIn(std::u16string_view folder, bool newer) {
+    std::u16string log = JoinPath(folder, u"System.evtx");
+    if (!newer) {
+        std::u16string classic = JoinPath(folder, u"SysEvent.Evt");
+        if (RegularFileExists(classic)) {
+            log = std::move(classic);
+        }
+    }
+    return log;
+}
+
 }  // namespace
+
+std::u16string PathProblem(const AppSettings& settings) {
+    if (!ReadsFolder(settings)) {
+        return {};
+    }
+    const std::u16string_view folder = FieldText(settings.Sources.ExternalFolder);
+    std::u16string problem = PathLengthProblem(LogPathIn(folder, settings.UseNewEventLogAPI != 0));
+    if (problem.empty() && settings.Sources.ReadArchiveFiles != 0) {
+        for (const std::u16string& name : ListArchiveFiles(folder)) {
+            problem = PathLengthProblem(JoinPath(folder, name));
+            if (!problem.empty()) {
+                break;
+            }
+        }
+    }
+    return problem;
+}
 
 std::u16string SourceProblem(const AppSettings& settings) {
     if (!ReadsFolder(settings)) {
@@ -84,25 +115,12 @@ std::u16string SourceProblem(const AppSettings& settings) {
     if (!FolderExists(folder)) {
         return u"cannot read " + folder + u": " + ReasonText(LastErrorCode());
     }
-    const bool newer = settings.UseNewEventLogAPI != 0;
-    // The file the load reads: the classic interface prefers SysEvent.Evt.
-    std::u16string log = JoinPath(folder, u"System.evtx");
-    const std::u16string classic = JoinPath(folder, u"SysEvent.Evt");
-    if (!newer && RegularFileExists(classic)) {
-        log = classic;
-    }
     // A path the load cannot open would drop its events without a word.
-    if (std::u16string problem = PathLengthProblem(log); !problem.empty()) {
+    if (std::u16string problem = PathProblem(settings); !problem.empty()) {
         return problem;
     }
-    if (settings.Sources.ReadArchiveFiles != 0) {
-        for (const std::u16string& name : ListArchiveFiles(folder)) {
-            if (std::u16string problem = PathLengthProblem(JoinPath(folder, name));
-                !problem.empty()) {
-                return problem;
-            }
-        }
-    }
+    const bool newer = settings.UseNewEventLogAPI != 0;
+    const std::u16string log = LogPathIn(folder, newer);
     if (!FileExists(log)) {
         return u"the folder " + folder +
                (newer ? u" holds no System.evtx (SysEvent.Evt is read with /UseNewEventLogAPI 0)"

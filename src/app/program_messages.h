@@ -16,10 +16,16 @@ namespace uledger {
 // is nothing to add.
 std::u16string EmptyLoadReason(const AppSettings& settings);
 
+// For a folder of event logs, the first log or archive the load would read
+// whose path is too long for the system to open ("cannot read F/System.evtx:
+// the path is too long (…)"); empty when every path fits.
+std::u16string PathProblem(const AppSettings& settings);
+
 // What keeps the data source from being read at all, for a folder of event
-// logs: the folder does not exist or is no folder, it holds no log for the
-// interface, or its log cannot be read or is no event log ("cannot read
-// F/System.evtx: Permission denied"). Empty when the load can go on.
+// logs: the folder does not exist or is no folder, a path is too long
+// (PathProblem), it holds no log for the interface, or its log cannot be read
+// or is no event log ("cannot read F/System.evtx: Permission denied"). Empty
+// when the load can go on.
 std::u16string SourceProblem(const AppSettings& settings);
 // The archives of a folder that the load will pass over, each with why
 // ("skipped F/Archive-System-1.evtx: not an event log"); empty when the

@@ -138,6 +138,8 @@ TEST(SourceProblem, PathsTooLongForTheSystemAreNamed) {
     expected += Format(u": the path is too long (%zu characters; at most %zu)",
                        kMaxPathCharacters + 1, kMaxPathCharacters);
     EXPECT_EQ(SourceProblem(FolderSettings(over, 1)), expected);
+    // The window, which loads what it can, shows the same.
+    EXPECT_EQ(PathProblem(FolderSettings(over, 1)), expected);
 
     // System.evtx just fits; an archive's longer name does not.
     const std::u16string fits = base.MakeFolderOfLength(kMaxPathCharacters - 12);
@@ -150,6 +152,7 @@ TEST(SourceProblem, PathsTooLongForTheSystemAreNamed) {
     }
     EXPECT_TRUE(Says(ToUtf8(SourceProblem(FolderSettings(fits, 1, 1))),
                      "Archive-System-1.evtx: the path is too long"));
+    EXPECT_EQ(PathProblem(FolderSettings(fits, 1, 1)), SourceProblem(FolderSettings(fits, 1, 1)));
     EXPECT_EQ(SourceProblem(FolderSettings(fits, 1, 0)), u"");
 }
 

@@ -329,6 +329,10 @@ void MainWindow::LayoutChildren() {
 }
 
 void MainWindow::Reload() {
+    // The system cannot open such a path; what it could not read is named
+    // rather than missing without a word.
+    if (const std::u16string problem = PathProblem(settings_); !problem.empty())
+        ReportProblem(problem);
     list_.SetRedraw(false);
     {
         const WaitCursor wait;
