@@ -44,22 +44,43 @@ const ColumnLayoutEntry* ColumnLayout::FirstAtPosition(int position, int& column
     return nullptr;
 }
 
-// Positions are set from 0 upwards: the control moves a column to the
-// position given, so each one lands where the layout wants it.
+std::vector<int> ColumnLayout::ShownOrder() const {
+    std::vector<int> order(entries_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = static_cast<int>(i);
+    }
+    std::vector<int> positions(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const auto shown = list_view_->GetColumnWidthAndOrder(static_cast<int>(i));
+        positions[i] = shown ? shown->Order : static_cast<int>(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&positions](int a, int b) { return positions[a] < positions[b]; });
+    return order;
+}
+
+// Positions are taken from 0 upwards, each moving its column to the position
+// given, so each one lands where the layout wants it (and a layout that names
+// a position twice or not at all is settled as it always was). The order
+// then goes to the list view in one step.
 void ColumnLayout::Apply() const {
     if (!list_view_ || ClaimsPositionZeroTwice()) {
         return;
     }
+    std::vector<int> order = ShownOrder();
     for (int position = 0; position < static_cast<int>(entries_.size()); ++position) {
         int column = 0;
         const ColumnLayoutEntry* entry = FirstAtPosition(position, column);
         if (!entry) {
             continue;
         }
-        const bool width_usable = entry->Width >= 0 && entry->Width < kMaxWidth;
-        const std::uint32_t mask = kColumnOrder | (width_usable ? kColumnWidth : 0);
-        list_view_->SetColumn(column, mask, entry->Width, position);
+        if (entry->Width >= 0 && entry->Width < kMaxWidth) {
+            list_view_->SetColumn(column, kColumnWidth, entry->Width, 0);
+        }
+        order.erase(std::find(order.begin(), order.end(), column));
+        order.insert(order.begin() + position, column);
     }
+    list_view_->SetColumnOrder(order);
 }
 
 std::vector<std::uint8_t> ColumnLayout::ToBytes() const {

@@ -48,6 +48,8 @@ class ColumnLayout {
 
   private:
     bool ClaimsPositionZeroTwice() const;
+    // The list view's columns from left to right, as it shows them now.
+    std::vector<int> ShownOrder() const;
     const ColumnLayoutEntry* FirstAtPosition(int position, int& column) const;
 
     std::vector<ColumnLayoutEntry> entries_;

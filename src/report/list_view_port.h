@@ -106,6 +106,10 @@ class ListViewPort {
     virtual std::optional<ColumnWidthAndOrder> GetColumnWidthAndOrder(int column) const = 0;
     // LVM_SETCOLUMNW with width and/or order as mask says.
     virtual bool SetColumn(int column, std::uint32_t mask, int width, int order) = 0;
+    // LVM_SETCOLUMNORDERARRAY: the columns from left to right, every column
+    // once. The whole order in one step moves the cells with their titles,
+    // which an order set one column at a time does not on every system.
+    virtual bool SetColumnOrder(std::span<const int> order) = 0;
     // HDM_GETITEMCOUNT of the list view's header.
     virtual int GetHeaderItemCount() const = 0;
     // HDM_SETITEMW with format and/or image as mask says.

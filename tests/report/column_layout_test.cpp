@@ -45,6 +45,21 @@ TEST(ColumnLayout, ApplySetsWidthsAndOrder) {
     layout.Apply();
     EXPECT_EQ(Widths(view), (std::vector<int>{50, 0, 100, 100}));
     EXPECT_EQ(view.Order, (std::vector<int>{1, 3, 0, 2}));
+    // The order reaches the list view whole, in one step.
+    EXPECT_EQ(view.ColumnOrderCalls, 1);
+}
+
+// A position named twice, or by no column, still gives every column one place.
+TEST(ColumnLayout, APositionNamedTwiceStillGivesEveryColumnAPlace) {
+    FakeListView view = FourColumns();
+    ColumnLayout layout(4, &view);
+    std::span<ColumnLayoutEntry> entries = layout.Entries();
+    entries[0] = {100, 2};
+    entries[1] = {100, 2};
+    entries[2] = {100, 0};
+    entries[3] = {100, 9};
+    layout.Apply();
+    EXPECT_EQ(view.Order, (std::vector<int>{2, 1, 0, 3}));
 }
 
 TEST(ColumnLayout, WidthJustBelowTheLimitIsApplied) {

@@ -197,6 +197,23 @@ bool FakeListView::SetColumn(int column, std::uint32_t mask, int width, int orde
     return true;
 }
 
+bool FakeListView::SetColumnOrder(std::span<const int> order) {
+    // The control takes only an order that names every column once.
+    std::vector<int> sorted(order.begin(), order.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (sorted[i] != static_cast<int>(i)) {
+            return false;
+        }
+    }
+    if (sorted.size() != Columns.size()) {
+        return false;
+    }
+    Order.assign(order.begin(), order.end());
+    ++ColumnOrderCalls;
+    return true;
+}
+
 int FakeListView::GetHeaderItemCount() const {
     return static_cast<int>(Columns.size());
 }

@@ -49,6 +49,7 @@ class FakeListView final : public ListViewPort {
     int InsertColumn(int column, const NewColumn& definition) override;
     std::optional<ColumnWidthAndOrder> GetColumnWidthAndOrder(int column) const override;
     bool SetColumn(int column, std::uint32_t mask, int width, int order) override;
+    bool SetColumnOrder(std::span<const int> order) override;
     int GetHeaderItemCount() const override;
     bool SetHeaderItem(int column, std::uint32_t mask, int format, int image) override;
     void SetRedraw(bool on) override;
@@ -70,6 +71,8 @@ class FakeListView final : public ListViewPort {
     std::vector<FakeColumn> Columns;
     // Column indices in display order.
     std::vector<int> Order;
+    // How often the whole order was set in one step.
+    int ColumnOrderCalls = 0;
     int TextWrites = 0;
     int ImageWrites = 0;
     int SortCalls = 0;

@@ -182,6 +182,11 @@ bool Win32ListView::SetColumn(int column, std::uint32_t mask, int width, int ord
     return Send(LVM_SETCOLUMNW, static_cast<WPARAM>(column), AsParam(&record)) != FALSE;
 }
 
+bool Win32ListView::SetColumnOrder(std::span<const int> order) {
+    return Send(LVM_SETCOLUMNORDERARRAY, static_cast<WPARAM>(order.size()),
+                reinterpret_cast<LPARAM>(order.data())) != FALSE;
+}
+
 int Win32ListView::GetHeaderItemCount() const {
     const HWND header = Header();
     if (!header)

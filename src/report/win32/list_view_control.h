@@ -34,6 +34,7 @@ class Win32ListView final : public ListViewPort {
     int InsertColumn(int column, const NewColumn& definition) override;
     std::optional<ColumnWidthAndOrder> GetColumnWidthAndOrder(int column) const override;
     bool SetColumn(int column, std::uint32_t mask, int width, int order) override;
+    bool SetColumnOrder(std::span<const int> order) override;
     int GetHeaderItemCount() const override;
     bool SetHeaderItem(int column, std::uint32_t mask, int format, int image) override;
     void SetRedraw(bool on) override;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "platform/local_time.h"
 #include "platform/profile.h"
 #include "platform/win32/wide_text.h"
+#include "report/win32/column_settings_dialog.h"
 #include "temp_folder.h"
 #include "util/text.h"
 #include "util/utf.h"
@@ -30,6 +32,7 @@ namespace uledger {
 namespace {
 
 using testing::CellText;
+using testing::ColumnsOffTheirTitles;
 using testing::OpenWindow;
 using testing::RowCount;
 
@@ -760,6 +763,42 @@ TEST_F(MainWindowTest, ListFontTakesFaceHeightAndWeightOfTheSavedFont) {
     std::memset(window->Settings().MainFont, 0, sizeof window->Settings().MainFont);
     window->ApplyListFont();
     EXPECT_NE(std::wstring(ListFontOf(window.List()).lfFaceName), L"Courier New");
+}
+
+// A saved order that is not the default: Computer Name moved before Shutdown
+// Code. The cells stand under their titles, not in the default order.
+TEST_F(MainWindowTest, ASavedColumnOrderMovesTheCellsWithTheirTitles) {
+    std::string columns;
+    const int positions[] = {0, 1, 2, 3, 4, 5, 6, 8, 7};
+    for (const int position : positions) {
+        char entry[16];
+        std::snprintf(entry, sizeof entry, "%s5A 00 %02X 00", columns.empty() ? "" : " ", position);
+        columns += entry;
+    }
+    const std::u16string configuration =
+        temp_.WriteFile(u"columns.cfg", "[General]\r\nColumns=" + columns + "\r\n");
+    OpenWindow window(DemoArguments({}, true), configuration);
+    const HWND list = window.List();
+    std::vector<int> order(9);
+    ::SendMessageW(list, LVM_GETCOLUMNORDERARRAY, order.size(),
+                   reinterpret_cast<LPARAM>(order.data()));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 8, 7}));
+    EXPECT_EQ(ColumnsOffTheirTitles(list), std::vector<int>{});
+
+    // Column Settings: Computer Name (the eighth row) moved up once more.
+    window.CommandWithDialog(kChooseColumnsCommand, L"Column Settings", [](HWND dialog) {
+        const HWND rows = ::GetDlgItem(dialog, kColumnRowListId);
+        LVITEMW select{};
+        select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        select.state = LVIS_SELECTED | LVIS_FOCUSED;
+        ::SendMessageW(rows, LVM_SETITEMSTATE, 7, reinterpret_cast<LPARAM>(&select));
+        ::SendMessageW(dialog, WM_COMMAND, kMoveUpButtonId, 0);
+        ::SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    ::SendMessageW(list, LVM_GETCOLUMNORDERARRAY, order.size(),
+                   reinterpret_cast<LPARAM>(order.data()));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 8, 6, 7}));
+    EXPECT_EQ(ColumnsOffTheirTitles(list), std::vector<int>{});
 }
 
 TEST_F(MainWindowTest, NoSaveLoadNeitherReadsNorWritesTheConfiguration) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -213,6 +214,59 @@ std::u16string CellText(HWND list, int row, int column) {
     const auto length =
         ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
     return FromWide(text, static_cast<std::size_t>(length));
+}
+
+namespace {
+
+// The sub-items the list reports while it draws: column and place.
+struct DrawnCell {
+    int Column;
+    RECT Place;
+};
+std::vector<DrawnCell>* g_drawn_cells = nullptr;
+HWND g_drawing_list = nullptr;
+
+LRESULT CALLBACK NoteDrawnCell(int code, WPARAM wparam, LPARAM lparam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
+    if (code == HC_ACTION && sent->message == WM_NOTIFY && g_drawn_cells != nullptr) {
+        const auto* header = reinterpret_cast<const NMHDR*>(sent->lParam);
+        if (header->hwndFrom == g_drawing_list && header->code == NM_CUSTOMDRAW) {
+            const auto* draw = reinterpret_cast<const NMLVCUSTOMDRAW*>(sent->lParam);
+            if (draw->nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM)) {
+                g_drawn_cells->push_back({draw->iSubItem, draw->nmcd.rc});
+            }
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+}  // namespace
+
+std::vector<int> ColumnsOffTheirTitles(HWND list) {
+    std::vector<DrawnCell> drawn;
+    g_drawn_cells = &drawn;
+    g_drawing_list = list;
+    const HHOOK hook =
+        ::SetWindowsHookExW(WH_CALLWNDPROC, NoteDrawnCell, nullptr, ::GetCurrentThreadId());
+    ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ::UnhookWindowsHookEx(hook);
+    g_drawn_cells = nullptr;
+    g_drawing_list = nullptr;
+    EXPECT_FALSE(drawn.empty()) << "the list drew no cell";
+
+    std::vector<int> off;
+    const auto header = reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0));
+    for (const DrawnCell& cell : drawn) {
+        RECT title{};
+        ::SendMessageW(header, HDM_GETITEMRECT, cell.Column, reinterpret_cast<LPARAM>(&title));
+        const bool hidden = title.right == title.left;
+        if (cell.Column > 0 && !hidden &&
+            (cell.Place.left != title.left || cell.Place.right != title.right) &&
+            std::find(off.begin(), off.end(), cell.Column) == off.end()) {
+            off.push_back(cell.Column);
+        }
+    }
+    return off;
 }
 
 void DemoWindowTest::SetUpTestSuite() {

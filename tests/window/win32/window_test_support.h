@@ -91,6 +91,11 @@ void SendCommand(HWND window, UINT command, WORD code = 0);
 // Straight from a list view.
 int RowCount(HWND list);
 std::u16string CellText(HWND list, int row, int column);
+// The columns (1 and up) whose cells do not stand under their titles: the list
+// is drawn again, and each cell's place as the list reports it while drawing
+// (custom draw of the sub-item) is held against its header item's. Empty
+// when every drawn cell is under its own title.
+std::vector<int> ColumnsOffTheirTitles(HWND list);
 
 // The main window of a test with its own message loop.
 template <typename Window = MainWindow>
