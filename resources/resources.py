@@ -222,8 +222,8 @@ DIALOGS = {
                     "information to the clipboard, and send it to the "
                     "author of this software.", LABEL, 7, 82, 255, 18),
             control(3, "Button", "Copy Exception", DEFAULT_PUSH, 7, 104, 80, 14),
-            control(1, "Button", "Continue", PUSH, 95, 104, 80, 14),
-            control(2, "Button", "Terminate Application", PUSH, 182, 104, 80, 14),
+            control(1, "Button", "Continue", PUSH, 92, 104, 75, 14),
+            control(2, "Button", "Terminate Application", PUSH, 172, 104, 90, 14),
         ]),
     111: dict(
         caption="Advanced Options", font=("MS Shell Dlg", 8), size=(352, 254),
@@ -275,18 +275,18 @@ DIALOGS = {
             control(1000, "Static",
                     "Check the columns that you would like to make visible. "
                     "Use the Move Up and Move Down buttons to reorder the "
-                    "columns", LABEL, 7, 7, 202, 19),
+                    "columns", LABEL, 7, 7, 202, 27),
             control(1001, "SysListView32", "",
                     "WS_TABSTOP WS_BORDER LVS_REPORT LVS_SINGLESEL "
-                    "LVS_SHOWSELALWAYS LVS_NOCOLUMNHEADER", 7, 28, 145, 129),
-            control(1003, "Button", "Move &Up", PUSH, 159, 30, 50, 14),
-            control(1004, "Button", "Move &Down", PUSH, 159, 47, 50, 14),
-            control(1006, "Button", "&Show", PUSH, 159, 64, 50, 14),
-            control(1007, "Button", "&Hide", PUSH, 159, 81, 50, 14),
-            control(1008, "Button", "Default", PUSH, 159, 98, 50, 14),
+                    "LVS_SHOWSELALWAYS LVS_NOCOLUMNHEADER", 7, 36, 145, 121),
+            control(1003, "Button", "Move &Up", PUSH, 159, 38, 50, 14),
+            control(1004, "Button", "Move &Down", PUSH, 159, 55, 50, 14),
+            control(1006, "Button", "&Show", PUSH, 159, 72, 50, 14),
+            control(1007, "Button", "&Hide", PUSH, 159, 89, 50, 14),
+            control(1008, "Button", "Default", PUSH, 159, 106, 50, 14),
             control(1002, "Static", "Width of selected column (in pixels):",
-                    LABEL, 7, 168, 114, 8),
-            control(1005, "Edit", "", EDIT + " ES_NUMBER", 124, 166, 26, 13,
+                    LABEL, 7, 168, 150, 8),
+            control(1005, "Edit", "", EDIT + " ES_NUMBER", 160, 166, 30, 13,
                     "WS_EX_CLIENTEDGE"),
             control(1, "Button", "OK", DEFAULT_PUSH, 102, 193, 50, 14),
             control(2, "Button", "Cancel", PUSH, 159, 193, 50, 14),
