@@ -242,6 +242,23 @@ void MainWindow::CreateListView() {
     list_view_ = ::CreateWindowExW(
         0, WC_LISTVIEWW, L"", kListStyle, 0, 0, kInitialListWidth, kInitialListHeight, Window,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListViewId)), ProgramInstance(), nullptr);
+    default_list_font_ = reinterpret_cast<HFONT>(::SendMessageW(list_view_, WM_GETFONT, 0, 0));
+    if (default_list_font_ == nullptr)
+        default_list_font_ = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+}
+
+void MainWindow::SetListFont(HFONT font) {
+    ::SendMessageW(list_view_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    // The titles take the rows' font: not every list view passes it on.
+    const auto header = reinterpret_cast<HWND>(::SendMessageW(list_view_, LVM_GETHEADER, 0, 0));
+    if (header != nullptr)
+        ::SendMessageW(header, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    // The titles' height may have changed: the list lays itself out again and
+    // is drawn whole, so no strip of the rows drawn before stays.
+    ::SetWindowPos(list_view_, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    ::RedrawWindow(list_view_, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void MainWindow::AttachList() {
@@ -404,7 +421,7 @@ void MainWindow::ApplyListFont() {
     // The record comes from the configuration file: its name may lack an end.
     stored.lfFaceName[LF_FACESIZE - 1] = L'\0';
     if (stored.lfFaceName[0] == L'\0') {
-        ::SendMessageW(list_view_, WM_SETFONT, 0, TRUE);
+        SetListFont(default_list_font_);
         list_font_.reset();
         return;
     }
@@ -416,7 +433,7 @@ void MainWindow::ApplyListFont() {
     FontHandle made(::CreateFontIndirectW(&font));
     if (!made)
         return;
-    ::SendMessageW(list_view_, WM_SETFONT, reinterpret_cast<WPARAM>(made.get()), TRUE);
+    SetListFont(made.get());
     // The list view uses the new font now; the old one can go.
     list_font_ = std::move(made);
 }

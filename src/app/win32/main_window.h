@@ -113,6 +113,8 @@ class MainWindow : public FrameWindow {
     void ApplyListStyles();
     // The list font from MainFont; the control's own with no face name.
     void ApplyListFont();
+    // Gives the list and its titles font and draws them again.
+    void SetListFont(HFONT font);
     void SaveOrLoadSettings(bool saving);
     // Deletes the report file, saves the settings, releases the list and ends
     // the message loop; once.
@@ -173,6 +175,8 @@ class MainWindow : public FrameWindow {
     FontHandle link_font_;
     std::u16string link_text_;
     FontHandle list_font_;
+    // The list view's own font, kept by the control: "the default font".
+    HFONT default_list_font_ = nullptr;
 
     HWND status_bar_ = nullptr;
     HWND toolbar_ = nullptr;

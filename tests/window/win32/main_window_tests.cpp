@@ -801,6 +801,48 @@ TEST_F(MainWindowTest, ASavedColumnOrderMovesTheCellsWithTheirTitles) {
     EXPECT_EQ(ColumnsOffTheirTitles(list), std::vector<int>{});
 }
 
+std::wstring FaceOf(HWND window) {
+    LOGFONTW font{};
+    const auto handle = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
+    if (handle == nullptr || ::GetObjectW(handle, sizeof font, &font) == 0)
+        return L"(none)";
+    return font.lfFaceName;
+}
+
+// The first row's top against the titles' bottom, in the list's client area.
+int GapUnderTheTitles(HWND list) {
+    RECT header{};
+    ::GetWindowRect(HeaderOf(list), &header);
+    ::MapWindowPoints(nullptr, list, reinterpret_cast<POINT*>(&header), 2);
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    ::SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    return row.top - header.bottom;
+}
+
+// A chosen font and then the default one: the titles take each, and the
+// rows start right under the titles, whatever their new height.
+TEST_F(MainWindowTest, FontChangesReachTheTitlesAndTheRowsFollowThem) {
+    OpenWindow window(DemoArguments({}), UnusedConfiguration());
+    const HWND list = window.List();
+    const std::wstring default_face = FaceOf(list);
+    EXPECT_EQ(GapUnderTheTitles(list), 0);
+
+    LOGFONTW chosen{};
+    chosen.lfHeight = -27;
+    std::wcscpy(chosen.lfFaceName, L"Courier New");
+    std::memcpy(window->Settings().MainFont, &chosen, sizeof chosen);
+    window->ApplyListFont();
+    window.Pump();
+    EXPECT_EQ(FaceOf(HeaderOf(list)), L"Courier New");
+    EXPECT_EQ(GapUnderTheTitles(list), 0);
+
+    window.Command(kDefaultFontCommand);
+    EXPECT_EQ(FaceOf(list), default_face);
+    EXPECT_EQ(FaceOf(HeaderOf(list)), default_face);
+    EXPECT_EQ(GapUnderTheTitles(list), 0);
+}
+
 TEST_F(MainWindowTest, NoSaveLoadNeitherReadsNorWritesTheConfiguration) {
     const std::string content = "[General]\r\nSort=4097\r\nShowGridLines=1\r\n";
     const std::u16string configuration = temp_.WriteFile(u"kept.cfg", content);
