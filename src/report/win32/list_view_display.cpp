@@ -101,14 +101,56 @@ void ShareImageLists(HWND list_view) {
     ::SetWindowLongPtrW(list_view, GWL_STYLE, style | LVS_SHAREIMAGELISTS);
 }
 
+// The width a column's title takes whole: its text in the header's font, the
+// sort arrow's image (any title may come to show it) and the header's margins
+// on both sides and between them.
+int TitleWidth(HWND list_view, int column) {
+    const HWND header = HeaderOf(list_view);
+    std::array<wchar_t, 256> text{};
+    HDITEMW item{};
+    item.mask = HDI_TEXT;
+    item.pszText = text.data();
+    item.cchTextMax = static_cast<int>(text.size());
+    if (!header || !::SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(column),
+                                   reinterpret_cast<LPARAM>(&item)))
+        return 0;
+    const HDC dc = ::GetDC(header);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(header, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(SYSTEM_FONT));
+    RECT extent{};
+    ::DrawTextW(dc, text.data(), -1, &extent, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(header, dc);
+    int margin = static_cast<int>(::SendMessageW(header, HDM_GETBITMAPMARGIN, 0, 0));
+    if (margin <= 0)
+        margin = 3 * ::GetSystemMetrics(SM_CXEDGE);
+    int arrow = 0;
+    int arrow_height = 0;
+    const auto images =
+        reinterpret_cast<HIMAGELIST>(::SendMessageW(header, HDM_GETIMAGELIST, 0, 0));
+    if (images == nullptr || !::ImageList_GetIconSize(images, &arrow, &arrow_height))
+        arrow = ::GetSystemMetrics(SM_CXSMICON);
+    return (extent.right - extent.left) + arrow + 3 * margin;
+}
+
 void AutoSizeShownColumns(HWND list_view, int fit) {
     const int columns = ColumnCountOf(list_view);
     for (int column = 0; column < columns; ++column) {
         const LRESULT width =
             ::SendMessageW(list_view, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0);
-        if (width > 0)
+        if (width <= 0)
+            continue;
+        ::SendMessageW(list_view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
+                       MAKELPARAM(fit, 0));
+        if (fit != LVSCW_AUTOSIZE_USEHEADER)
+            continue;
+        // The control's own fit leaves out the sort arrow on some systems.
+        const LRESULT fitted =
+            ::SendMessageW(list_view, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0);
+        const int title = TitleWidth(list_view, column);
+        if (fitted < title)
             ::SendMessageW(list_view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
-                           MAKELPARAM(fit, 0));
+                           MAKELPARAM(title, 0));
     }
 }
 

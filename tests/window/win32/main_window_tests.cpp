@@ -843,6 +843,39 @@ TEST_F(MainWindowTest, FontChangesReachTheTitlesAndTheRowsFollowThem) {
     EXPECT_EQ(GapUnderTheTitles(list), 0);
 }
 
+// Auto Size Columns+Headers: every title fits whole with the sort arrow beside
+// it ("Last System Event Time" was cut).
+TEST_F(MainWindowTest, AutoSizeWithHeadersFitsEveryTitleAndItsSortArrow) {
+    OpenWindow window(DemoArguments({}), UnusedConfiguration());
+    const HWND list = window.List();
+    window.Command(kAutoSizeColumnsAndHeadersCommand);
+    const HWND header = HeaderOf(list);
+    int arrow = 0;
+    int arrow_height = 0;
+    const auto images =
+        reinterpret_cast<HIMAGELIST>(::SendMessageW(header, HDM_GETIMAGELIST, 0, 0));
+    ASSERT_TRUE(images != nullptr && ::ImageList_GetIconSize(images, &arrow, &arrow_height));
+    const HDC dc = ::GetDC(header);
+    const HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(header, WM_GETFONT, 0, 0)));
+    for (int column = 0; column < 9; ++column) {
+        wchar_t text[128] = {};
+        HDITEMW item{};
+        item.mask = HDI_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 128;
+        ::SendMessageW(header, HDM_GETITEMW, column, reinterpret_cast<LPARAM>(&item));
+        SIZE extent{};
+        ::GetTextExtentPoint32W(dc, text, static_cast<int>(std::wcslen(text)), &extent);
+        // A margin each side and one between the text and the arrow.
+        const int needed = extent.cx + arrow + 3 * 2 * ::GetSystemMetrics(SM_CXEDGE);
+        EXPECT_GE(::SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0), needed)
+            << std::wstring(text).size() << " characters of column " << column;
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(header, dc);
+}
+
 TEST_F(MainWindowTest, NoSaveLoadNeitherReadsNorWritesTheConfiguration) {
     const std::string content = "[General]\r\nSort=4097\r\nShowGridLines=1\r\n";
     const std::u16string configuration = temp_.WriteFile(u"kept.cfg", content);
