@@ -102,7 +102,7 @@ MENUS = {
     102: [
         ("&File", [
             SAVE_SELECTED,
-            ("Save All Items\tShift+Ctrl+S", 40034),
+            ("Sa&ve All Items\tShift+Ctrl+S", 40034),
             PROPERTIES,
             None,
             ("E&xit", 40002),
@@ -112,7 +112,7 @@ MENUS = {
             COPY_SELECTED,
             None,
             ("Select &All\tCtrl+A", 40007),
-            ("Deselect All\tCtrl+D", 40015),
+            ("&Deselect All\tCtrl+D", 40015),
         ]),
         ("&View", [
             ("Show &Grid Lines", 40005),
@@ -124,7 +124,7 @@ MENUS = {
             None,
             CHOOSE_COLUMNS,
             AUTO_SIZE,
-            ("Auto Size Columns+Headers\tShift+Plus", 40024),
+            ("Auto Si&ze Columns+Headers\tShift+Plus", 40024),
             None,
             REFRESH,
         ]),
@@ -132,8 +132,8 @@ MENUS = {
             ("Show Time In &GMT", 40029),
             None,
             ("Select Another &Font", 40037),
-            ("Use Default Font", 40039),
-            ("Use New Event Log API", 40040),
+            ("Use &Default Font", 40039),
+            ("Use &New Event Log API", 40040),
             None,
             ("&Advanced Options\tF9", 40030),
         ]),
@@ -149,8 +149,8 @@ MENUS = {
             SAVE_SELECTED,
             COPY_SELECTED,
             None,
-            ("HTML Report - All Items", 40006),
-            ("HTML Report - Selected Items", 40010),
+            ("&HTML Report - All Items", 40006),
+            ("HTML R&eport - Selected Items", 40010),
             None,
             CHOOSE_COLUMNS,
             AUTO_SIZE,
@@ -163,7 +163,7 @@ MENUS = {
 }
 
 # (key, modifiers, command); keys are virtual-key codes.
-VK_RETURN, VK_ADD, VK_F5, VK_F9 = 0x0D, 0x6B, 0x74, 0x78
+VK_RETURN, VK_ADD, VK_F5, VK_F9, VK_F11 = 0x0D, 0x6B, 0x74, 0x78, 0x7A
 ACCELERATORS = {
     103: [
         (ord("C"), "CONTROL", 40008),
@@ -177,6 +177,7 @@ ACCELERATORS = {
         (VK_ADD, "SHIFT", 40024),
         (VK_F5, "", 40004),
         (ord("S"), "CONTROL SHIFT", 40034),
+        (VK_F11, "CONTROL", 40033),
     ],
 }
 
@@ -229,12 +230,12 @@ DIALOGS = {
         caption="Advanced Options", font=("MS Shell Dlg", 8), size=(352, 254),
         style="WS_POPUP WS_CAPTION WS_SYSMENU WS_THICKFRAME",
         controls=[
-            control(1005, "Static", "Data Source:", LABEL, 7, 9, 60, 8),
+            control(1005, "Static", "&Data Source:", LABEL, 7, 9, 60, 8),
             control(1006, "ComboBox", "",
                     "WS_TABSTOP WS_VSCROLL CBS_DROPDOWNLIST", 70, 7, 150, 80),
-            control(1007, "Static", "Computer Name:", LABEL, 7, 29, 150, 8),
+            control(1007, "Static", "&Computer Name:", LABEL, 7, 29, 150, 8),
             control(1008, "Edit", "", EDIT, 7, 40, 213, 12, "WS_EX_CLIENTEDGE"),
-            control(1009, "Static", "Event Log folder on external disk: ",
+            control(1009, "Static", "&Event Log folder on external disk: ",
                     LABEL, 7, 60, 338, 8),
             control(1011, "Static",
                     "This folder should contain the system events file: "
@@ -242,16 +243,16 @@ DIALOGS = {
             control(1010, "Edit", "", EDIT, 7, 83, 310, 12, "WS_EX_CLIENTEDGE"),
             control(1012, "Button", "...", PUSH, 321, 82, 24, 14),
             control(1016, "Static",
-                    "Multiple computer names: (Comma-delimited list)",
+                    "&Multiple computer names: (Comma-delimited list)",
                     LABEL, 7, 103, 338, 8),
             control(1015, "Edit", "",
                     "WS_TABSTOP WS_BORDER WS_VSCROLL ES_MULTILINE "
                     "ES_AUTOVSCROLL", 7, 114, 338, 60, "WS_EX_CLIENTEDGE"),
             control(1013, "Button",
-                    "Consider the sleep/resume events as turn off/on",
+                    "Consider the &sleep/resume events as turn off/on",
                     CHECK, 7, 182, 338, 10),
             control(1014, "Button",
-                    "Read archive log files (Archive-System-*.evtx)",
+                    "Read &archive log files (Archive-System-*.evtx)",
                     CHECK, 7, 197, 338, 10),
             control(1, "Button", "OK", DEFAULT_PUSH, 238, 233, 50, 14),
             control(2, "Button", "Cancel", PUSH, 295, 233, 50, 14),

@@ -208,14 +208,14 @@ TEST(LanguageTemplate, HoldsEveryTranslatableTextInOrder) {
     ASSERT_GE(menu.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(menu.begin(), menu.begin() + 6),
               (std::vector<std::string>{"70001=&File", "40001=&Save Selected Items",
-                                        "40034=Save All Items", "40009=&Properties", "40002=E&xit",
+                                        "40034=Sa&ve All Items", "40009=&Properties", "40002=E&xit",
                                         "70002=&Edit"}));
     EXPECT_EQ(menu.back(), "40003=&About");
     EXPECT_EQ(menu.size(), 5u + 24u);
     const std::vector<std::string> context = SectionLines(text, "menu_104");
     ASSERT_FALSE(context.empty());
     EXPECT_EQ(context.front(), "70001=Context Menu");
-    EXPECT_EQ(context[4], "40010=HTML Report - Selected Items");
+    EXPECT_EQ(context[4], "40010=HTML R&eport - Selected Items");
     EXPECT_EQ(SectionLines(text, "dialog_105"),
               (std::vector<std::string>{"caption=Properties", "1=OK"}));
     EXPECT_EQ(SectionLines(text, "dialog_112"),

@@ -4,6 +4,7 @@
 // after windows.h, which they need
 #include <commctrl.h>
 #include <commdlg.h>
+#include <windowsx.h>
 
 #include <array>
 #include <cstring>
@@ -224,7 +225,9 @@ void MainWindow::CreateToolbar() {
     toolbar_bitmap_ = LoadToolbarBitmap();
     // The record size is this system's TBBUTTON (32 bytes on x64).
     toolbar_ = ::CreateToolbarEx(
-        Window, WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, kToolbarId,
+        // Not a Tab stop: it shows no focus and answers no key, so the
+        // keyboard reaches its commands through the menus.
+        Window, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, kToolbarId,
         kToolbarImageCount, nullptr, reinterpret_cast<UINT_PTR>(toolbar_bitmap_.get()),
         buttons.data(), static_cast<int>(buttons.size()), kToolbarImageSize, kToolbarImageSize,
         kToolbarImageSize * kToolbarImageCount, kToolbarImageSize, sizeof(TBBUTTON));
@@ -460,7 +463,7 @@ std::optional<LRESULT> MainWindow::HandleOwnMessage(UINT message, WPARAM wparam,
         case WM_CONTEXTMENU:
             if (reinterpret_cast<HWND>(wparam) != list_view_)
                 return std::nullopt;
-            OnContextMenu(wparam);
+            OnContextMenu(lparam);
             return 0;
         case kSelectionChangedMessage:
             OnSelectionChanged();
@@ -508,15 +511,33 @@ bool MainWindow::OnDrawItem(const DRAWITEMSTRUCT& item) {
     return true;
 }
 
-void MainWindow::OnContextMenu(WPARAM) {
+POINT MainWindow::ContextMenuPlace(LPARAM place) const {
+    if (place != -1)
+        return POINT{GET_X_LPARAM(place), GET_Y_LPARAM(place)};
+    POINT corner{0, 0};
+    RECT client{};
+    ::GetClientRect(list_view_, &client);
+    const auto focused = static_cast<int>(
+        ::SendMessageW(list_view_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    RECT row{};
+    row.left = LVIR_LABEL;
+    if (focused >= 0 &&
+        ::SendMessageW(list_view_, LVM_GETITEMRECT, static_cast<WPARAM>(focused),
+                       reinterpret_cast<LPARAM>(&row)) != FALSE &&
+        row.bottom > client.top && row.bottom <= client.bottom) {
+        corner = POINT{row.left, row.bottom};
+    }
+    ::ClientToScreen(list_view_, &corner);
+    return corner;
+}
+
+void MainWindow::OnContextMenu(LPARAM place) {
     const HMENU popup = ::GetSubMenu(context_menu_.get(), 0);
     if (popup == nullptr)
         return;
     UpdateCommandStates(popup);
-    // At the mouse, also when the keyboard asked for the menu.
-    POINT cursor{};
-    ::GetCursorPos(&cursor);
-    ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, Window, nullptr);
+    const POINT at = ContextMenuPlace(place);
+    ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, Window, nullptr);
 }
 
 void MainWindow::OnSelectionChanged() {

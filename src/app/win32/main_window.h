@@ -112,6 +112,11 @@ class MainWindow : public FrameWindow {
     void LayoutChildren();
     void ApplyListStyles();
     // The list font from MainFont; the control's own with no face name.
+    // Where the list's context menu opens, in screen coordinates: at the mouse
+    // (place as WM_CONTEXTMENU gives it), or, when the keyboard asked for it
+    // (place -1), at the focused row when it is in view, else at the list's
+    // top left corner.
+    POINT ContextMenuPlace(LPARAM place) const;
     void ApplyListFont();
     // Gives the list and its titles font and draws them again.
     void SetListFont(HFONT font);
@@ -151,7 +156,7 @@ class MainWindow : public FrameWindow {
     void OnActivate(WPARAM wparam);
     bool OnSetCursor(WPARAM wparam);
     bool OnDrawItem(const DRAWITEMSTRUCT& item);
-    void OnContextMenu(WPARAM wparam);
+    void OnContextMenu(LPARAM place);
     void OnSelectionChanged();
     void OnFindMessage(const FINDREPLACEW& request);
     void OnToolTipText(NMTTDISPINFOW& info);

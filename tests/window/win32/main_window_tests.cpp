@@ -423,6 +423,37 @@ TEST_F(MainWindowTest, ContextMenuCommandsFollowTheSelection) {
     EXPECT_EQ(states[2] & MF_GRAYED, 0u);
 }
 
+// Shift+F10 and the menu key open the context menu at the focused row, the
+// mouse at the mouse; Tab goes round the window without stopping at the
+// toolbar, which shows no focus.
+TEST_F(MainWindowTest, TheKeyboardsContextMenuOpensAtTheFocusedRowAndTabSkipsTheToolbar) {
+    OpenWindow window(DemoArguments({}), UnusedConfiguration());
+    const HWND list = window.List();
+    LVITEMW focus{};
+    focus.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+    focus.state = LVIS_FOCUSED | LVIS_SELECTED;
+    ::SendMessageW(list, LVM_SETITEMSTATE, 3, reinterpret_cast<LPARAM>(&focus));
+    RECT row{};
+    row.left = LVIR_LABEL;
+    ::SendMessageW(list, LVM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&row));
+    POINT expected{row.left, row.bottom};
+    ::ClientToScreen(list, &expected);
+    const POINT by_keyboard = window->ContextMenuPlace(-1);
+    EXPECT_EQ(by_keyboard.x, expected.x);
+    EXPECT_EQ(by_keyboard.y, expected.y);
+    const POINT by_mouse = window->ContextMenuPlace(MAKELPARAM(120, 90));
+    EXPECT_EQ(by_mouse.x, 120);
+    EXPECT_EQ(by_mouse.y, 90);
+
+    const HWND toolbar = ::GetDlgItem(window->Window, kToolbarId);
+    ASSERT_NE(toolbar, nullptr);
+    HWND next = list;
+    for (int step = 0; step < 4; ++step) {
+        next = ::GetNextDlgTabItem(window->Window, next, FALSE);
+        EXPECT_NE(next, toolbar) << step;
+    }
+}
+
 TEST_F(MainWindowTest, TheStatusBarShowsTheHandCursor) {
     OpenWindow window(DemoArguments({}), UnusedConfiguration());
     const HCURSOR hand =

@@ -125,7 +125,7 @@ TEST(TranslatedWindowChild, ShowsTheLanguageFile) {
     EXPECT_EQ(::GetMenuItemCount(file), 5);
     EXPECT_EQ(::GetMenuItemID(file, 0), kSaveSelectedCommand);
     EXPECT_EQ(MenuText(menu, kSaveSelectedCommand, MF_BYCOMMAND), L"&Opslaan\tCtrl+S");
-    EXPECT_EQ(MenuText(menu, kSaveAllCommand, MF_BYCOMMAND), L"Save All Items\tShift+Ctrl+S");
+    EXPECT_EQ(MenuText(menu, kSaveAllCommand, MF_BYCOMMAND), L"Sa&ve All Items\tShift+Ctrl+S");
     EXPECT_EQ(MenuText(menu, 1, MF_BYPOSITION), L"&Edit");
     EXPECT_EQ(ColumnTitle(window.List(), kStartupTimeColumn), L"Opstarttijd");
 

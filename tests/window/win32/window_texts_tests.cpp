@@ -80,7 +80,7 @@ TEST_F(LanguageFileTest, MenuItemsTakeTheirTranslationsAndKeepAcceleratorLabels)
     EXPECT_EQ(CommandText(menu.get(), 40001), L"Speichern\tCtrl+S");
     EXPECT_EQ(CommandText(menu.get(), 40014), L"Suchen\tStrg+F\tCtrl+F");
     // An empty value leaves the built-in text.
-    EXPECT_EQ(CommandText(menu.get(), 40034), L"Save All Items\tShift+Ctrl+S");
+    EXPECT_EQ(CommandText(menu.get(), 40034), L"Sa&ve All Items\tShift+Ctrl+S");
     EXPECT_EQ(CommandText(menu.get(), 40002), L"E&xit");
 }
 
@@ -162,7 +162,7 @@ TEST_F(LanguageFileTest, DialogCaptionAndControlsTakeTheirTranslations) {
     TranslateDialog(kAdvancedOptionsDialog, dialog.get(), Language(kTranslations));
     EXPECT_EQ(WindowText(dialog.get()), L"Erweitert");
     EXPECT_EQ(WindowText(::GetDlgItem(dialog.get(), 1005)), L"Quelle:");
-    EXPECT_EQ(WindowText(::GetDlgItem(dialog.get(), 1007)), L"Computer Name:");
+    EXPECT_EQ(WindowText(::GetDlgItem(dialog.get(), 1007)), L"&Computer Name:");
     EXPECT_EQ(WindowText(::GetDlgItem(dialog.get(), 1)), L"OK");
 }
 
@@ -172,7 +172,7 @@ TEST_F(LanguageFileTest, DialogsAreLeftAloneWithoutALanguageFileOrTheirSection) 
     TranslateDialog(kAdvancedOptionsDialog, dialog.get(), LanguageState{});
     TranslateDialog(kAdvancedOptionsDialog, dialog.get(), Language("[dialog_112]\r\n1005=x\r\n"));
     EXPECT_EQ(WindowText(dialog.get()), L"Advanced Options");
-    EXPECT_EQ(WindowText(::GetDlgItem(dialog.get(), 1005)), L"Data Source:");
+    EXPECT_EQ(WindowText(::GetDlgItem(dialog.get(), 1005)), L"&Data Source:");
 }
 
 bool HasRightToLeftLayout(HWND window) {
