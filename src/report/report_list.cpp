@@ -493,6 +493,7 @@ void ReportList::SaveOrLoadLayout(SettingsStore& store) {
     store.Number(u"Sort", SortKey, DefaultSortKey);
     if (!store.Saving() && columns_present) {
         Layout.Apply();
+        LayoutLoaded = true;
     }
 }
 

@@ -217,6 +217,8 @@ class ReportList {
     // Whether the header has its image list (the sort arrows).
     bool HasHeaderImages = false;
     ColumnLayout Layout;
+    // Whether a saved layout was loaded: none on a first start.
+    bool LayoutLoaded = false;
     bool SortAfterSync = false;
     bool SelectFirstAfterSync = false;
     std::int32_t SortKey = 0;

@@ -6,11 +6,13 @@
 #include <commdlg.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
 #include <utility>
 
+#include "analysis/period_cells.h"
 #include "app/command_line_settings.h"
 #include "app/program_messages.h"
 #include "export/report_export.h"
@@ -52,6 +54,8 @@ constexpr std::array<int, 3> kRowIconIds = {103, 104, 105};
 constexpr int kListStyle =
     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_ALIGNLEFT;
 constexpr int kInitialListWidth = 400;
+// The window's height on a first start, where the screen has room for it.
+constexpr int kFirstStartHeight = 600;
 constexpr int kInitialListHeight = 200;
 
 // The list's row images are on the right of the descending arrow.
@@ -194,6 +198,7 @@ void MainWindow::OnCreate() {
     context_menu_.reset(LoadTranslatedMenu(kContextMenuId));
     no_save_load_ = arguments_.FindArgument(u"/nosaveload") >= 0;
     SaveOrLoadSettings(false);
+    fit_first_load_ = !no_save_load_ && !list_.LayoutLoaded;
     ApplyCommandLineSettings();
     list_.Focus();
     report_file_path_ = MakeReportFilePath();
@@ -312,6 +317,8 @@ WindowPlacementRecord MainWindow::CurrentPlacement() {
 
 void MainWindow::LoadPlacement(const WindowPlacementRecord& record) {
     std::memcpy(&Placement, record.Bytes, sizeof record.Bytes);
+    placement_saved_ = IsPlausiblePlacement(Placement, ::GetSystemMetrics(SM_CXSCREEN),
+                                            ::GetSystemMetrics(SM_CYSCREEN));
     RestorePlacement();
 }
 
@@ -348,6 +355,29 @@ void MainWindow::LayoutChildren() {
         ::EndDeferWindowPos(batch);
 }
 
+void MainWindow::FitFirstStart(bool placement_saved) {
+    int total = 0;
+    for (int column = 0; column < static_cast<int>(kPeriodColumnCount); ++column) {
+        if (column != kColumnShutdownReason && column != kColumnShutdownProcess)
+            AutoSizeColumnAndHeader(list_view_, column);
+        total += static_cast<int>(::SendMessageW(list_view_, LVM_GETCOLUMNWIDTH, column, 0));
+    }
+    if (placement_saved)
+        return;
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT frame{0, 0, total + ::GetSystemMetrics(SM_CXVSCROLL) + 4, 0};
+    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(Window, GWL_STYLE)), TRUE,
+                         0);
+    const int width = std::min<int>(frame.right - frame.left, work.right - work.left);
+    const int height = std::min<int>(kFirstStartHeight, work.bottom - work.top);
+    RECT now{};
+    ::GetWindowRect(Window, &now);
+    const int left = std::clamp<int>(now.left, work.left, work.right - width);
+    const int top = std::clamp<int>(now.top, work.top, work.bottom - height);
+    ::SetWindowPos(Window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void MainWindow::Reload() {
     // The system cannot open such a path; what it could not read is named
     // rather than missing without a word.
@@ -360,6 +390,10 @@ void MainWindow::Reload() {
         list_.Clear();
         list_.LoadItems();
         list_.SyncView(true);
+        if (fit_first_load_) {
+            fit_first_load_ = false;
+            FitFirstStart(placement_saved_);
+        }
         UpdateStatusText();
     }
     list_.Focus();

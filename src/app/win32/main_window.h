@@ -117,6 +117,11 @@ class MainWindow : public FrameWindow {
     // (place -1), at the focused row when it is in view, else at the list's
     // top left corner.
     POINT ContextMenuPlace(LPARAM place) const;
+    // After the first load of a first start: the columns of short texts (times,
+    // durations, types, codes, names) as wide as their cells and titles, the
+    // free texts at their default widths; the window as wide as the columns
+    // where the screen allows and no placement was saved.
+    void FitFirstStart(bool placement_saved);
     void ApplyListFont();
     // Gives the list and its titles font and draws them again.
     void SetListFont(HFONT font);
@@ -195,6 +200,11 @@ class MainWindow : public FrameWindow {
 
     std::u16string report_file_path_;
     bool no_save_load_ = false;
+    // A first start (a configuration without a saved layout): the first load
+    // fits the columns to what they show, and the window to the columns.
+    bool fit_first_load_ = false;
+    // Whether the configuration gave a placement that was applied.
+    bool placement_saved_ = false;
     bool status_update_pending_ = false;
     bool closed_down_ = false;
     UINT find_message_id_ = 0;

@@ -133,24 +133,26 @@ int TitleWidth(HWND list_view, int column) {
     return (extent.right - extent.left) + arrow + 3 * margin;
 }
 
+void AutoSizeColumn(HWND list_view, int column, int fit) {
+    ::SendMessageW(list_view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(fit, 0));
+    if (fit != LVSCW_AUTOSIZE_USEHEADER)
+        return;
+    // The control's own fit leaves out the sort arrow on some systems.
+    const LRESULT fitted =
+        ::SendMessageW(list_view, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0);
+    const int title = TitleWidth(list_view, column);
+    if (fitted < title)
+        ::SendMessageW(list_view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
+                       MAKELPARAM(title, 0));
+}
+
 void AutoSizeShownColumns(HWND list_view, int fit) {
     const int columns = ColumnCountOf(list_view);
     for (int column = 0; column < columns; ++column) {
         const LRESULT width =
             ::SendMessageW(list_view, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0);
-        if (width <= 0)
-            continue;
-        ::SendMessageW(list_view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
-                       MAKELPARAM(fit, 0));
-        if (fit != LVSCW_AUTOSIZE_USEHEADER)
-            continue;
-        // The control's own fit leaves out the sort arrow on some systems.
-        const LRESULT fitted =
-            ::SendMessageW(list_view, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0);
-        const int title = TitleWidth(list_view, column);
-        if (fitted < title)
-            ::SendMessageW(list_view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
-                           MAKELPARAM(title, 0));
+        if (width > 0)
+            AutoSizeColumn(list_view, column, fit);
     }
 }
 
@@ -373,6 +375,10 @@ void AutoSizeColumns(HWND list_view) {
 
 void AutoSizeColumnsAndHeaders(HWND list_view) {
     AutoSizeShownColumns(list_view, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+void AutoSizeColumnAndHeader(HWND list_view, int column) {
+    AutoSizeColumn(list_view, column, LVSCW_AUTOSIZE_USEHEADER);
 }
 
 BitmapHandle LoadToolbarBitmap() {

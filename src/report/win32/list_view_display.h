@@ -67,6 +67,8 @@ LRESULT HandleCustomDraw(ReportList& list, NMLVCUSTOMDRAW* record);
 // headers, of its heading); hidden columns stay hidden.
 void AutoSizeColumns(HWND list_view);
 void AutoSizeColumnsAndHeaders(HWND list_view);
+// One column as wide as its widest cell and its heading with the sort arrow.
+void AutoSizeColumnAndHeader(HWND list_view, int column);
 
 // The toolbar bitmap (110) with its background in the button-face colour.
 BitmapHandle LoadToolbarBitmap();

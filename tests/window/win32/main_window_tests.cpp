@@ -907,6 +907,52 @@ TEST_F(MainWindowTest, AutoSizeWithHeadersFitsEveryTitleAndItsSortArrow) {
     ::ReleaseDC(header, dc);
 }
 
+int ColumnWidth(HWND list, int column) {
+    return static_cast<int>(::SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+}
+
+// A first start (no saved layout or placement): the time columns show their
+// times whole in this user's format, and the window shows the nine columns,
+// which fit a 1366 x 768 screen. A start with a saved layout keeps it.
+TEST_F(MainWindowTest, AFirstStartFitsTheColumnsToTheirTextsAndTheWindowToTheColumns) {
+    const std::u16string configuration = temp_.PathOf(u"first.cfg");
+    int total = 0;
+    {
+        OpenWindow window(DemoArguments({}, true), configuration);
+        const HWND list = window.List();
+        ASSERT_EQ(RowCount(list), kDemoPeriods);
+        for (const int column : {0, 1, 2}) {
+            for (int row = 0; row < kDemoPeriods; ++row) {
+                const std::u16string text = CellText(list, row, column);
+                const auto needed = ::SendMessageW(list, LVM_GETSTRINGWIDTHW, 0,
+                                                   reinterpret_cast<LPARAM>(Wide(text)));
+                EXPECT_GE(ColumnWidth(list, column), needed + 12) << ToUtf8(text);
+            }
+        }
+        for (int column = 0; column < 9; ++column)
+            total += ColumnWidth(list, column);
+        EXPECT_LE(total + ::GetSystemMetrics(SM_CXVSCROLL) + 2 * ::GetSystemMetrics(SM_CXFRAME),
+                  1366);
+        RECT work{};
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        RECT shown{};
+        ::GetWindowRect(window->Window, &shown);
+        EXPECT_GE(shown.left, work.left);
+        EXPECT_LE(shown.right, work.right);
+        RECT client{};
+        ::GetClientRect(list, &client);
+        if (work.right - work.left >= 1366)
+            EXPECT_GE(client.right, total);
+        window.Command(kExitCommand);
+    }
+    // The next start finds the widths it left, and fits nothing again.
+    OpenWindow again(DemoArguments({}, true), configuration);
+    int again_total = 0;
+    for (int column = 0; column < 9; ++column)
+        again_total += ColumnWidth(again.List(), column);
+    EXPECT_EQ(again_total, total);
+}
+
 TEST_F(MainWindowTest, NoSaveLoadNeitherReadsNorWritesTheConfiguration) {
     const std::string content = "[General]\r\nSort=4097\r\nShowGridLines=1\r\n";
     const std::u16string configuration = temp_.WriteFile(u"kept.cfg", content);
