@@ -26,12 +26,15 @@ constexpr std::size_t kMaxModules = 8192;
 constexpr std::size_t kDumpSize = 128;
 constexpr int kStackDumpGroup = 4;
 
+// The program is built for x86-64: its registers and addresses in full.
 constexpr std::u16string_view kReportFormat =
-    u"Exception %8.8X at address %8.8X in module %s\r\n"
+    u"Exception %8.8X at address %16.16llX in module %s\r\n"
     u"Registers: \r\n"
-    u"EAX=%8.8X EBX=%8.8X ECX=%8.8X EDX=%8.8X\r\n"
-    u"ESI=%8.8X EDI=%8.8X EBP=%8.8X ESP=%8.8X\r\n"
-    u"EIP=%8.8X\r\n"
+    u"RAX=%16.16llX RBX=%16.16llX RCX=%16.16llX RDX=%16.16llX\r\n"
+    u"RSI=%16.16llX RDI=%16.16llX RBP=%16.16llX RSP=%16.16llX\r\n"
+    u"R8=%16.16llX R9=%16.16llX R10=%16.16llX R11=%16.16llX\r\n"
+    u"R12=%16.16llX R13=%16.16llX R14=%16.16llX R15=%16.16llX\r\n"
+    u"RIP=%16.16llX\r\n"
     u"Stack Data: %s\r\n"
     u"Code Data: %s\r\n";
 
@@ -45,12 +48,6 @@ struct CrashState {
 CrashState& Crash() {
     static CrashState state;
     return state;
-}
-
-// The report names registers by their 32-bit names; on x86-64 they carry
-// the low halves of the 64-bit registers.
-std::uint32_t Low32(std::uint64_t value) {
-    return static_cast<std::uint32_t>(value);
 }
 
 // 128 bytes at address as HexDump128 writes them; empty when they cannot be
@@ -199,12 +196,14 @@ INT_PTR CALLBACK ExceptionDialogProc(HWND dialog, UINT message, WPARAM wparam, L
 
 std::u16string FaultReportText(const EXCEPTION_RECORD& record, const CONTEXT& context) {
     const auto address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
-    std::u16string report =
-        Format(kReportFormat, static_cast<std::uint32_t>(record.ExceptionCode), Low32(address),
-               ModuleNameAt(address), Low32(context.Rax), Low32(context.Rbx), Low32(context.Rcx),
-               Low32(context.Rdx), Low32(context.Rsi), Low32(context.Rdi), Low32(context.Rbp),
-               Low32(context.Rsp), Low32(context.Rip), DumpAt(context.Rsp, kStackDumpGroup),
-               DumpAt(context.Rip, 0));
+    using Full = unsigned long long;
+    std::u16string report = Format(
+        kReportFormat, static_cast<std::uint32_t>(record.ExceptionCode), Full{address},
+        ModuleNameAt(address), Full{context.Rax}, Full{context.Rbx}, Full{context.Rcx},
+        Full{context.Rdx}, Full{context.Rsi}, Full{context.Rdi}, Full{context.Rbp},
+        Full{context.Rsp}, Full{context.R8}, Full{context.R9}, Full{context.R10}, Full{context.R11},
+        Full{context.R12}, Full{context.R13}, Full{context.R14}, Full{context.R15},
+        Full{context.Rip}, DumpAt(context.Rsp, kStackDumpGroup), DumpAt(context.Rip, 0));
     if (report.size() > kMaxReportLength)
         report.resize(kMaxReportLength);
     return report;

@@ -85,11 +85,13 @@ struct ParsedReport {
 
 ParsedReport Parse(std::u16string_view report) {
     static const std::regex layout(
-        "Exception ([0-9A-F]{8}) at address ([0-9A-F]{8}) in module (.*)\r\n"
+        "Exception ([0-9A-F]{8}) at address ([0-9A-F]{16}) in module (.*)\r\n"
         "Registers: \r\n"
-        "EAX=[0-9A-F]{8} EBX=[0-9A-F]{8} ECX=[0-9A-F]{8} EDX=[0-9A-F]{8}\r\n"
-        "ESI=[0-9A-F]{8} EDI=[0-9A-F]{8} EBP=[0-9A-F]{8} ESP=[0-9A-F]{8}\r\n"
-        "EIP=([0-9A-F]{8})\r\n"
+        "RAX=[0-9A-F]{16} RBX=[0-9A-F]{16} RCX=[0-9A-F]{16} RDX=[0-9A-F]{16}\r\n"
+        "RSI=[0-9A-F]{16} RDI=[0-9A-F]{16} RBP=[0-9A-F]{16} RSP=[0-9A-F]{16}\r\n"
+        "R8=[0-9A-F]{16} R9=[0-9A-F]{16} R10=[0-9A-F]{16} R11=[0-9A-F]{16}\r\n"
+        "R12=[0-9A-F]{16} R13=[0-9A-F]{16} R14=[0-9A-F]{16} R15=[0-9A-F]{16}\r\n"
+        "RIP=([0-9A-F]{16})\r\n"
         "Stack Data: (.*)\r\n"
         "Code Data: (.*)\r\n");
     const std::string text = Narrow(report);
@@ -143,7 +145,7 @@ TEST(ExceptionDialogTest, AFaultOutsideEveryModuleNamesNoModuleAndHasNoCodeBytes
     const ParsedReport report = Parse(answer.Report());
     ASSERT_TRUE(report.matched) << Narrow(answer.Report());
     EXPECT_EQ(report.code, "C0000005");
-    EXPECT_EQ(report.address, "00000010");
+    EXPECT_EQ(report.address, "0000000000000010");
     EXPECT_EQ(report.module, "{Unknown}");
     EXPECT_EQ(report.code_bytes, "");
     EXPECT_EQ(CountHexPairs(report.stack), 128u);
@@ -269,23 +271,44 @@ class FaultReportTest : public ::testing::Test {
     CONTEXT context_{};
 };
 
-TEST_F(FaultReportTest, WritesTheLow32BitsOfTheRegistersAndTheBytesAtBothPointers) {
+// An x86-64 program: every register in full, addresses with sixteen digits
+// (a fault at 0x140005BD1 was shown as 40005BD1).
+TEST_F(FaultReportTest, WritesEvery64BitRegisterInFullAndTheBytesAtBothPointers) {
     record_.ExceptionAddress = reinterpret_cast<void*>(&DivideByZero);
+    context_.R8 = 0x8;
+    context_.R9 = 0x9000000000000009;
+    context_.R10 = 0x10;
+    context_.R11 = 0x11;
+    context_.R12 = 0x12;
+    context_.R13 = 0x13;
+    context_.R14 = 0x14;
+    context_.R15 = 0x0000000140005BD1;
     context_.Rsp = reinterpret_cast<std::uintptr_t>(stack_.data());
     context_.Rip = reinterpret_cast<std::uintptr_t>(code_.data());
     const std::u16string report = FaultReportText(record_, context_);
 
-    const auto low32 = [](std::uint64_t value) {
-        return Narrow(Format(u"%8.8X", static_cast<std::uint32_t>(value)));
+    const auto full = [](std::uint64_t value) {
+        return Narrow(Format(u"%16.16llX", static_cast<unsigned long long>(value)));
     };
-    const std::string expected = "Exception C0000005 at address " +
-                                 low32(reinterpret_cast<std::uintptr_t>(record_.ExceptionAddress)) +
-                                 " in module window_tests.exe\r\nRegisters: \r\n"
-                                 "EAX=55667788 EBX=0000000B ECX=0000000C EDX=0000000D\r\n"
-                                 "ESI=00000051 EDI=000000D1 EBP=0000BBBB ESP=" +
-                                 low32(context_.Rsp) + "\r\nEIP=" + low32(context_.Rip) +
-                                 "\r\nStack Data: " + Narrow(HexDump128(stack_, 4)) +
-                                 "\r\nCode Data: " + Narrow(HexDump128(code_, 0)) + "\r\n";
+    std::string expected = "Exception C0000005 at address ";
+    expected += full(reinterpret_cast<std::uintptr_t>(record_.ExceptionAddress));
+    expected +=
+        " in module window_tests.exe\r\nRegisters: \r\n"
+        "RAX=1122334455667788 RBX=000000000000000B RCX=000000000000000C "
+        "RDX=000000000000000D\r\n"
+        "RSI=0000000000000051 RDI=00000000000000D1 RBP=FFFFFFFF0000BBBB RSP=";
+    expected += full(context_.Rsp);
+    expected +=
+        "\r\nR8=0000000000000008 R9=9000000000000009 R10=0000000000000010 "
+        "R11=0000000000000011\r\n"
+        "R12=0000000000000012 R13=0000000000000013 R14=0000000000000014 "
+        "R15=0000000140005BD1\r\nRIP=";
+    expected += full(context_.Rip);
+    expected += "\r\nStack Data: ";
+    expected += Narrow(HexDump128(stack_, 4));
+    expected += "\r\nCode Data: ";
+    expected += Narrow(HexDump128(code_, 0));
+    expected += "\r\n";
     EXPECT_EQ(Narrow(report), expected);
 }
 
