@@ -146,20 +146,36 @@ std::vector<std::u16string> SkippedArchives(const AppSettings& settings) {
     return skipped;
 }
 
+EmptyLoadCause EmptyLoadCauseOf(const AppSettings& settings) {
+    if (!ReadsFolder(settings))
+        return EmptyLoadCause::NoSystemStart;
+    const std::u16string_view folder = FieldText(settings.Sources.ExternalFolder);
+    if (!FileExists(folder))
+        return EmptyLoadCause::FolderMissing;
+    if (!HasSystemLog(folder, settings.UseNewEventLogAPI != 0))
+        return EmptyLoadCause::NoLogInFolder;
+    return EmptyLoadCause::NoSystemStart;
+}
+
 std::u16string EmptyLoadReason(const AppSettings& settings) {
     const SourceSettings& sources = settings.Sources;
-    const std::u16string_view folder = FieldText(sources.ExternalFolder);
+    const std::u16string folder(FieldText(sources.ExternalFolder));
     const std::u16string_view remote = FieldText(sources.RemoteComputer);
-    if (sources.Source == kSourceExternalDisk && !folder.empty()) {
-        if (!FileExists(folder))
-            return u"no periods: the folder " + std::u16string(folder) + u" does not exist.";
-        if (settings.UseNewEventLogAPI != 0 && !HasSystemLog(folder, true))
-            return u"no periods: the folder " + std::u16string(folder) +
-                   u" holds no System.evtx (SysEvent.Evt is read with /UseNewEventLogAPI 0).";
-        if (!HasSystemLog(folder, false))
-            return u"no periods: the folder " + std::u16string(folder) +
-                   u" holds no System.evtx or SysEvent.Evt.";
-        return u"no periods: the System log in " + std::u16string(folder) +
+    if (ReadsFolder(settings)) {
+        switch (EmptyLoadCauseOf(settings)) {
+            case EmptyLoadCause::FolderMissing:
+                return u"no periods: the folder " + folder + u" does not exist.";
+            case EmptyLoadCause::NoLogInFolder:
+                if (settings.UseNewEventLogAPI != 0 && HasSystemLog(folder, false))
+                    return u"no periods: the folder " + folder +
+                           u" holds no System.evtx (SysEvent.Evt is read with "
+                           u"/UseNewEventLogAPI 0).";
+                return u"no periods: the folder " + folder +
+                       u" holds no System.evtx or SysEvent.Evt.";
+            case EmptyLoadCause::NoSystemStart:
+                break;
+        }
+        return u"no periods: the System log in " + folder +
                u" records no system start (event 6005).";
     }
     if ((sources.Source == kSourceRemoteComputer && !remote.empty()) ||

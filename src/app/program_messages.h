@@ -16,6 +16,12 @@ namespace uledger {
 // is nothing to add.
 std::u16string EmptyLoadReason(const AppSettings& settings);
 
+// Why a load of a log, a computer or a folder found no period, as the window
+// says it: the folder is missing, holds no log for the interface, or the log
+// holds no system start.
+enum class EmptyLoadCause { FolderMissing, NoLogInFolder, NoSystemStart };
+EmptyLoadCause EmptyLoadCauseOf(const AppSettings& settings);
+
 // For a folder of event logs, the first log or archive the load would read
 // whose path is too long for the system to open ("cannot read F/System.evtx:
 // the path is too long (…)"); empty when every path fits.

@@ -20,4 +20,13 @@ std::u16string ErrorBoxText(std::uint32_t code) {
     return text;
 }
 
+std::u16string FileErrorBoxText(std::u16string_view path, std::uint32_t code) {
+    std::u16string text(u"Cannot write ");
+    text += path;
+    text += u"\r\n\r\n";
+    text += ErrorBoxText(code);
+    text.resize(std::min(text.size(), kLongestErrorBoxText + path.size()));
+    return text;
+}
+
 }  // namespace uledger

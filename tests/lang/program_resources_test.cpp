@@ -46,7 +46,8 @@ TEST(ProgramResources, DialogsAreListedInNumberOrder) {
     ASSERT_TRUE(ReadOwnDialogTexts(107, texts));
     EXPECT_EQ(Utf8(texts.Caption), "Exception !");
     EXPECT_EQ(Utf8(OwnStringText(14)), "Loading... %d");
-    EXPECT_TRUE(OwnStringText(15).empty());
+    EXPECT_EQ(Utf8(OwnStringText(15)), "Cannot find \"%s\"");
+    EXPECT_TRUE(OwnStringText(19).empty());
     EXPECT_EQ(Utf8(ProgramVersionText()), "1.00");
 }
 

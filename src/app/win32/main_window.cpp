@@ -34,6 +34,10 @@ static_assert(sizeof(LOGFONTW) == kMainFontSize);
 // String numbers of the status text.
 constexpr std::uint32_t kItemCountText = 4;
 constexpr std::uint32_t kSelectedCountText = 5;
+constexpr std::uint32_t kCannotFindText = 15;
+constexpr std::uint32_t kNoFolderText = 16;
+constexpr std::uint32_t kNoLogInFolderText = 17;
+constexpr std::uint32_t kNoSystemStartText = 18;
 constexpr std::size_t kMaxStatusPiece = 255;
 constexpr std::size_t kMaxTitle = 1023;
 
@@ -389,6 +393,7 @@ void MainWindow::Reload() {
         list_.ItemCount = 0;
         list_.Clear();
         list_.LoadItems();
+        loaded_ = true;
         list_.SyncView(true);
         if (fit_first_load_) {
             fit_first_load_ = false;
@@ -410,7 +415,25 @@ void MainWindow::UpdateStatusText() {
     const int selected = list_.SelectedCount();
     if (selected > 0)
         text += CutTo(Format(LoadText(kSelectedCountText), selected), kMaxStatusPiece);
+    // An empty list after a load says why, as far as the settings tell.
+    if (loaded_ && list_.RowCount() == 0) {
+        text += u" - ";
+        text += CutTo(EmptyLoadText(), kMaxStatusPiece);
+    }
     ::SendMessageW(status_bar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text)));
+}
+
+std::u16string MainWindow::EmptyLoadText() const {
+    const std::u16string folder(FieldText(settings_.Sources.ExternalFolder));
+    switch (EmptyLoadCauseOf(settings_)) {
+        case EmptyLoadCause::FolderMissing:
+            return Format(LoadText(kNoFolderText), folder.c_str());
+        case EmptyLoadCause::NoLogInFolder:
+            return Format(LoadText(kNoLogInFolderText), folder.c_str());
+        case EmptyLoadCause::NoSystemStart:
+            break;
+    }
+    return std::u16string(LoadText(kNoSystemStartText));
 }
 
 std::u16string MainWindow::DataSourceName() const {
@@ -588,11 +611,20 @@ void MainWindow::OnFindMessage(const FINDREPLACEW& request) {
                                        reinterpret_cast<const char16_t*>(request.lpstrFindWhat)));
         }
         find.Flags = request.Flags & (kFindDown | kFindWholeWord | kFindMatchCase);
-        list_.FindNext(find);
+        if (!list_.FindNext(find))
+            ShowCannotFind(find);
     } else if ((request.Flags & FR_DIALOGTERM) != 0) {
         find_dialog_ = nullptr;
         list_.Focus();
     }
+}
+
+void MainWindow::ShowCannotFind(const FindRequest& find) {
+    const std::u16string text =
+        Format(LoadText(kCannotFindText), std::u16string(FieldText(find.Text)).c_str());
+    const HWND owner = find_dialog_ != nullptr ? find_dialog_ : Window;
+    const std::u16string caption(kProgramName);
+    ::MessageBoxW(owner, Wide(text), Wide(caption), MB_OK | MB_ICONINFORMATION);
 }
 
 void MainWindow::OnNotify(WPARAM, NMHDR* header) {

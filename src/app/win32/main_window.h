@@ -122,6 +122,10 @@ class MainWindow : public FrameWindow {
     // free texts at their default widths; the window as wide as the columns
     // where the screen allows and no placement was saved.
     void FitFirstStart(bool placement_saved);
+    // Why the last load found no period, in the program's language.
+    std::u16string EmptyLoadText() const;
+    // "Cannot find "text"" in a box over the Find dialog.
+    void ShowCannotFind(const FindRequest& find);
     void ApplyListFont();
     // Gives the list and its titles font and draws them again.
     void SetListFont(HFONT font);
@@ -203,6 +207,8 @@ class MainWindow : public FrameWindow {
     // A first start (a configuration without a saved layout): the first load
     // fits the columns to what they show, and the window to the columns.
     bool fit_first_load_ = false;
+    // Whether a load has run (an empty list before it says nothing).
+    bool loaded_ = false;
     // Whether the configuration gave a placement that was applied.
     bool placement_saved_ = false;
     bool status_update_pending_ = false;

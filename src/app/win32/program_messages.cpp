@@ -4,6 +4,7 @@
 
 #include "app/program_messages.h"
 #include "platform/error_box.h"
+#include "platform/win32/owned_error_box.h"
 #include "platform/win32/wide_text.h"
 
 namespace uledger {
@@ -15,8 +16,8 @@ void ReportProblem(std::u16string_view problem) {
 
 void ReportSkippedFile(std::u16string_view) {}
 
-void ReportExportFailure(std::u16string_view, std::uint32_t code) {
-    ShowError(code);
+void ReportExportFailure(std::u16string_view path, std::uint32_t code) {
+    ShowFileError(path.empty() ? u"standard output" : path, code, nullptr);
 }
 
 void ExplainEmptyLoad(const AppSettings&) {}

@@ -59,7 +59,7 @@ bool SaveRowsTo(HWND owner, ReportList& list, std::u16string_view path, ExportFo
     if (exporter.SaveItemsToFile(path, format, omit_byte_order_mark, selected_only)) {
         return true;
     }
-    ShowError(exporter.FailureCode(), owner);
+    ShowFileError(path, exporter.FailureCode(), owner);
     return false;
 }
 

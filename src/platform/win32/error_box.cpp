@@ -21,4 +21,12 @@ void ShowError(std::uint32_t code) {
     ShowError(code, nullptr);
 }
 
+void ShowFileError(std::u16string_view path, std::uint32_t code, HWND owner) {
+    if (code == 0) {
+        code = ::GetLastError();
+    }
+    const std::u16string text = FileErrorBoxText(path, code);
+    ::MessageBoxW(owner, Wide(text), L"Error", MB_OK | MB_ICONWARNING);
+}
+
 }  // namespace uledger

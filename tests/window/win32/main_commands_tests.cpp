@@ -182,15 +182,9 @@ std::u16string ReadTextFile(const std::u16string& path) {
 }
 
 // The text of the error box's message (the static control that says "Error").
+// The text of a message box: its static control 0xFFFF.
 std::u16string ErrorBoxMessage(HWND box) {
-    std::u16string message;
-    for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr;
-         child = ::GetWindow(child, GW_HWNDNEXT)) {
-        const std::u16string text = WindowText(child);
-        if (text.starts_with(u"Error "))
-            message = text;
-    }
-    return message;
+    return WindowText(::GetDlgItem(box, 0xFFFF));
 }
 
 HFONT ListFont(HWND list) {
@@ -236,17 +230,21 @@ TEST_F(MainCommandsTest, HtmlReportThatCannotBeWrittenShowsTheErrorBoxOwnedByThe
         const char* Name;
         std::u16string ReportPath;
         UINT Command;
-        const char16_t* MessageStart;
+        std::u16string MessageStart;
     };
+    // A file that cannot be written is named above the system's error.
+    std::u16string unwritable(u"Cannot write ");
+    unwritable += missing_folder;
+    unwritable += u"\\report.html\r\n\r\nError 3: ";
     const Case cases[] = {
         // No path could be formed: too long.
         {"no path, all rows", u"", kHtmlReportAllCommand, u"Error 206: "},
         {"no path, selected rows", u"", kHtmlReportSelectedCommand, u"Error 206: "},
         // The folder is not there: the path is not found.
         {"missing folder, all rows", missing_folder + u"\\report.html", kHtmlReportAllCommand,
-         u"Error 3: "},
+         unwritable},
         {"missing folder, selected rows", missing_folder + u"\\report.html",
-         kHtmlReportSelectedCommand, u"Error 3: "},
+         kHtmlReportSelectedCommand, unwritable},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Name);
@@ -257,7 +255,7 @@ TEST_F(MainCommandsTest, HtmlReportThatCannotBeWrittenShowsTheErrorBoxOwnedByThe
             EXPECT_EQ(OwnerOf(box), window->Window);
             const std::u16string message = ErrorBoxMessage(box);
             EXPECT_TRUE(message.starts_with(test.MessageStart)) << ToUtf8(message);
-            EXPECT_GT(message.size(), std::u16string_view(test.MessageStart).size());
+            EXPECT_GT(message.size(), test.MessageStart.size());
             PressButton(box, IDOK);
         });
         EXPECT_TRUE(shown);

@@ -671,6 +671,51 @@ TEST_F(MainWindowTest, FindDialogOpensOnceFindsAndGivesTheFocusBack) {
     EXPECT_NE(window->FindDialog(), nullptr);
 }
 
+// Find without a match says so, over the Find dialog.
+TEST_F(MainWindowTest, FindWithoutAMatchSaysSo) {
+    OpenWindow window(DemoArguments({}), UnusedConfiguration());
+    window.Command(kFindCommand);
+    const HWND dialog = window->FindDialog();
+    ASSERT_NE(dialog, nullptr);
+    ::SetDlgItemTextW(dialog, kFindTextEdit, L"no such text");
+    std::u16string said;
+    const bool shown = testing::RunModal(
+        L"UptimeLedger",
+        [&] {
+            ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            window.Pump();
+            return true;
+        },
+        [&](HWND box) {
+            wchar_t text[256] = {};
+            ::GetDlgItemTextW(box, 0xFFFF, text, 256);
+            said = FromWide(text, std::wcslen(text));
+            ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(said, u"Cannot find \"no such text\"");
+    EXPECT_EQ(SelectedRows(window.List()), std::vector<int>{0});
+}
+
+// A load without periods says why in the status bar.
+TEST_F(MainWindowTest, AnEmptyLoadSaysWhyInTheStatusBar) {
+    const std::u16string empty = temp_.MakeFolder(u"empty");
+    const std::u16string missing = temp_.PathOf(u"missing");
+    struct Case {
+        std::u16string Folder;
+        std::u16string Says;
+    } const cases[] = {
+        {missing, u"0 item(s) - No period: the folder " + missing + u" does not exist"},
+        {empty, u"0 item(s) - No period: the folder " + empty + u" holds no System log to read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Folder));
+        OpenWindow window({u"/Source", u"3", u"/ExternalFolder", c.Folder, u"/nosaveload"},
+                          UnusedConfiguration());
+        EXPECT_EQ(StatusText(window->StatusBar(), 0), c.Says);
+    }
+}
+
 // --- Configuration --------------------------------------------------------
 
 std::string PlacementConfiguration(const WINDOWPLACEMENT& placement) {
