@@ -130,6 +130,13 @@ TEST(TranslatedWindowChild, ShowsTheLanguageFile) {
     EXPECT_EQ(ColumnTitle(window.List(), kStartupTimeColumn), L"Opstarttijd");
 
     EXPECT_EQ(IsRightToLeft(window->Window), right_to_left);
+    // The list, its titles and the status bar are laid out as the window is;
+    // the cells' text is then the list view's own to draw.
+    EXPECT_EQ(IsRightToLeft(window.List()), right_to_left);
+    EXPECT_EQ(
+        IsRightToLeft(reinterpret_cast<HWND>(::SendMessageW(window.List(), LVM_GETHEADER, 0, 0))),
+        right_to_left);
+    EXPECT_EQ(IsRightToLeft(window->StatusBar()), right_to_left);
 
     bool opened = false;
     window.CommandWithDialog(kAboutCommand, L"UptimeLedger", [&](HWND dialog) {
