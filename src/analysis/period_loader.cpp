@@ -120,7 +120,7 @@ void PeriodLoader::LoadComputers() {
         const std::u16string_view list = FieldText(settings_.MultiServers);
         std::size_t position = 0;
         std::u16string name;
-        while (NextListItem(position, name, kComputerNameCapacity, list, u"\"")) {
+        while (!Cancelled() && NextListItem(position, name, kComputerNameCapacity, list, u"\"")) {
             LoadComputer(name.c_str());
         }
         return;
@@ -185,6 +185,9 @@ void PeriodLoader::ReadArchiveFilesOf(std::u16string_view listFolder,
                                       std::u16string_view openFolder) {
     for (const std::u16string& name : ListArchiveFiles(listFolder)) {
         const std::u16string path = JoinPathBounded(openFolder, name);
+        if (Cancelled()) {
+            return;
+        }
         if (!path.empty()) {
             ReadLogFile(path);
         }
@@ -238,6 +241,9 @@ void PeriodLoader::ReadLiveLog(const char16_t* computer) {
 }
 
 int PeriodLoader::OnEvent(const RenderedEvent& rendered) {
+    if (Cancelled()) {
+        return 0;
+    }
     params_.clear();
     for (std::size_t i = 0; i < rendered.DataValues.Count; ++i) {
         params_.push_back(rendered.DataValues.View(i));
@@ -256,7 +262,7 @@ int PeriodLoader::OnEvent(const RenderedEvent& rendered) {
 }
 
 int PeriodLoader::OnRecord(const ClassicRecordView& view) {
-    if (view.Record == nullptr) {
+    if (view.Record == nullptr || Cancelled()) {
         return 1;
     }
     // The reader delivers only records whose names and NumStrings strings

@@ -3,6 +3,7 @@
 // period builder and joins each computer's crash dumps to its periods.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -72,6 +73,14 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
     void ReadLogFile(std::u16string_view path);
 
     void SetObserver(LoadObserver observer) { observer_ = std::move(observer); }
+    // A flag that another thread may set to end the load early: the reading
+    // stops at the next event (classic interface: the next block) and the
+    // periods are then incomplete. None by default.
+    void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+    bool Cancelled() const {
+        return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed);
+    }
+    bool Stopped() const override { return Cancelled(); }
 
   private:
     // Every computer of the data source, in order.
@@ -93,6 +102,7 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
     std::vector<std::u16string_view> params_;
     LoadObserver observer_;
     LoadProgress progress_;
+    const std::atomic<bool>* cancel_ = nullptr;
 };
 
 }  // namespace uledger

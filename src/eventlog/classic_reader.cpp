@@ -127,6 +127,10 @@ void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink)
     gathered_.Empty();
     nextIndex_ = 0;
     for (;;) {
+        if (sink.Stopped()) {
+            gathered_.Empty();
+            return;
+        }
         std::uint32_t bytesRead = 0;
         std::uint32_t bytesNeeded = 0;
         const int read =

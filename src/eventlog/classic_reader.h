@@ -37,6 +37,9 @@ class ClassicRecordSink {
     virtual ~ClassicRecordSink() = default;
     // The result is ignored.
     virtual int OnRecord(const ClassicRecordView& view) = 0;
+    // True when the sink wants no more records: the read ends at its next
+    // block (a cancelled load).
+    virtual bool Stopped() const { return false; }
 };
 
 // Seconds since 1970 (the classic records' times) as a FILETIME.

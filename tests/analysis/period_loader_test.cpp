@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -184,6 +186,45 @@ std::string Described(const PowerPeriod& period) {
 
 // A full log wraps: its newest chunks are written over its oldest. A folder
 // whose log and archive wrapped gives the periods of the same files unwrapped.
+// A load cancelled from another thread's flag ends at the next event: set
+// after the first archive, nothing of the later files is read; set before
+// the load, nothing at all.
+TEST(PeriodLoaderCancel, AFlagSetDuringTheLoadEndsItBeforeTheNextFile) {
+    TempFolder folder;
+    folder.WriteFile(u"Archive-System-1.evtx", AsEvtx({Boot(u"A", 100)}));
+    folder.WriteFile(u"Archive-System-2.evtx", AsEvtx({Boot(u"B", 200)}));
+    folder.WriteFile(u"System.evtx", AsEvtx({Boot(u"LIVE", 300)}));
+    for (const bool newer : {false, true}) {
+        SCOPED_TRACE(InterfaceName(newer));
+        SourceSettings settings = Settings(kSourceExternalDisk);
+        CopyBounded(settings.ExternalFolder, folder.Path());
+        settings.ReadArchiveFiles = 1;
+
+        std::atomic<bool> cancel{false};
+        PeriodLoader loader(settings, newer);
+        loader.SetCancelFlag(&cancel);
+        std::uint64_t events_at_cancel = 0;
+        loader.SetObserver([&](const LoadProgress& progress) {
+            if (progress.LogsRead == 1 && !cancel) {
+                events_at_cancel = progress.Events;
+                cancel = true;
+            }
+        });
+        loader.LoadAll();
+        EXPECT_TRUE(loader.Cancelled());
+        EXPECT_EQ(ComputersOf(loader.Periods()), std::vector<std::u16string>{u"A"});
+        EXPECT_GT(events_at_cancel, 0u);
+
+        PeriodLoader never(settings, newer);
+        never.SetCancelFlag(&cancel);
+        std::uint64_t events = 0;
+        never.SetObserver([&](const LoadProgress& progress) { events = progress.Events; });
+        never.LoadAll();
+        EXPECT_EQ(events, 0u);
+        EXPECT_TRUE(never.Periods().empty());
+    }
+}
+
 TEST(PeriodLoaderExternalDisk, WrappedLogsGiveThePeriodsOfTheirUnwrappedOriginals) {
     const auto write = [](const TempFolder& folder, std::u16string_view name, FileTime start,
                           std::size_t wrap) {
