@@ -472,7 +472,10 @@ void MainWindow::UpdateCommandStates(HMENU menu) {
 void MainWindow::ApplyListStyles() {
     SetExtendedStyle(list_view_, LVS_EX_GRIDLINES, settings_.ShowGridLines != 0);
     SetExtendedStyle(list_view_, LVS_EX_INFOTIP, settings_.ShowInfoTip != 0);
-    SetExtendedStyle(list_view_, LVS_EX_DOUBLEBUFFER, true);
+    // A mirrored list draws its double buffer mirrored under Wine (every cell's
+    // text reads backwards): drawn directly there.
+    const bool mirrored = (::GetWindowLongPtrW(list_view_, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+    SetExtendedStyle(list_view_, LVS_EX_DOUBLEBUFFER, !mirrored);
 }
 
 void MainWindow::ApplyListFont() {

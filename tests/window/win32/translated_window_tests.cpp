@@ -137,6 +137,10 @@ TEST(TranslatedWindowChild, ShowsTheLanguageFile) {
         IsRightToLeft(reinterpret_cast<HWND>(::SendMessageW(window.List(), LVM_GETHEADER, 0, 0))),
         right_to_left);
     EXPECT_EQ(IsRightToLeft(window->StatusBar()), right_to_left);
+    // Drawn without a double buffer when mirrored: Wine mirrors the buffer,
+    // and so every cell's text.
+    const auto list_styles = ::SendMessageW(window.List(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
+    EXPECT_EQ((list_styles & LVS_EX_DOUBLEBUFFER) != 0, !right_to_left);
 
     bool opened = false;
     window.CommandWithDialog(kAboutCommand, L"UptimeLedger", [&](HWND dialog) {
