@@ -53,9 +53,12 @@ int wmain(int argc, wchar_t** argv) {
             return 1;
         ::ShowWindow(window.Window, SW_SHOW);
         ::UpdateWindow(window.Window);
-        // The first load is posted at creation and runs inside the loop; the
-        // rows are shown once the messages it leaves (painting) have run.
-        while (RunWaitingMessages()) {
+        // The first load is posted at creation and runs on a thread of its
+        // own; the rows are shown once it has ended and the messages it
+        // leaves (painting) have run.
+        while (RunWaitingMessages() || window.Loading()) {
+            if (window.Loading())
+                ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         }
         rows = static_cast<int>(::SendMessageW(window.ListView(), LVM_GETITEMCOUNT, 0, 0));
     }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "analysis/period_cells.h"
+#include "analysis/period_loader.h"
 #include "app/command_line_settings.h"
 #include "app/program_messages.h"
 #include "export/report_export.h"
@@ -35,6 +36,7 @@ static_assert(sizeof(LOGFONTW) == kMainFontSize);
 constexpr std::uint32_t kItemCountText = 4;
 constexpr std::uint32_t kSelectedCountText = 5;
 constexpr std::uint32_t kCannotFindText = 15;
+constexpr std::uint32_t kLoadingProgressText = 14;
 constexpr std::uint32_t kNoFolderText = 16;
 constexpr std::uint32_t kNoLogInFolderText = 17;
 constexpr std::uint32_t kNoSystemStartText = 18;
@@ -189,6 +191,7 @@ MainWindow::MainWindow(ArgumentList arguments, std::u16string configuration_path
 }
 
 MainWindow::~MainWindow() {
+    StopLoad();
     if (Window != nullptr)
         ::DestroyWindow(Window);
 }
@@ -383,33 +386,90 @@ void MainWindow::FitFirstStart(bool placement_saved) {
 }
 
 void MainWindow::Reload() {
+    if (Loading()) {
+        CancelLoad();
+        return;
+    }
     // The system cannot open such a path; what it could not read is named
     // rather than missing without a word.
     if (const std::u16string problem = PathProblem(settings_); !problem.empty())
         ReportProblem(problem);
-    list_.SetRedraw(false);
-    {
-        const WaitCursor wait;
+    cancel_load_ = false;
+    load_periods_ = 0;
+    progress_posted_ = false;
+    loaded_periods_.clear();
+    const SourceSettings sources = settings_.Sources;
+    const bool newer = settings_.UseNewEventLogAPI != 0;
+    const HWND window = Window;
+    load_thread_ = std::thread([this, sources, newer, window] {
+        PeriodLoader loader(sources, newer);
+        loader.SetCancelFlag(&cancel_load_);
+        loader.SetObserver([this, window](const LoadProgress& progress) {
+            load_periods_ = progress.Periods;
+            // One progress message waits at a time.
+            if (!progress_posted_.exchange(true))
+                ::PostMessageW(window, kLoadProgressMessage, 0, 0);
+        });
+        loader.LoadAll();
+        loaded_periods_.assign(loader.Periods().begin(), loader.Periods().end());
+        ::PostMessageW(window, kLoadDoneMessage, 0, 0);
+    });
+    OnLoadProgress();
+    UpdateCommandStates(nullptr);
+}
+
+void MainWindow::CancelLoad() {
+    cancel_load_ = true;
+}
+
+void MainWindow::StopLoad() {
+    if (!Loading())
+        return;
+    cancel_load_ = true;
+    load_thread_.join();
+}
+
+void MainWindow::OnLoadProgress() {
+    progress_posted_ = false;
+    if (!Loading() || status_bar_ == nullptr)
+        return;
+    const std::u16string text =
+        Format(LoadText(kLoadingProgressText), static_cast<int>(load_periods_.load()));
+    ::SendMessageW(status_bar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text)));
+}
+
+void MainWindow::OnLoadDone() {
+    if (!Loading())
+        return;
+    load_thread_.join();
+    const bool cancelled = cancel_load_;
+    if (!cancelled) {
+        list_.SetRedraw(false);
         list_.ItemCount = 0;
         list_.Clear();
-        list_.LoadItems();
+        list_.AddPeriods(loaded_periods_);
         loaded_ = true;
         list_.SyncView(true);
         if (fit_first_load_) {
             fit_first_load_ = false;
             FitFirstStart(placement_saved_);
         }
-        UpdateStatusText();
+        list_.Focus();
+        list_.SetRedraw(true);
+        UpdateTitle();
     }
-    list_.Focus();
-    list_.SetRedraw(true);
-    UpdateTitle();
+    std::vector<PowerPeriod>().swap(loaded_periods_);
+    UpdateStatusText();
     UpdateCommandStates(nullptr);
 }
 
 void MainWindow::UpdateStatusText() {
     if (Window == nullptr)
         return;
+    if (Loading()) {
+        OnLoadProgress();
+        return;
+    }
     std::u16string text =
         CutTo(Format(LoadText(kItemCountText), list_.RowCount()), kMaxStatusPiece);
     const int selected = list_.SelectedCount();
@@ -457,8 +517,9 @@ void MainWindow::UpdateTitle() {
 }
 
 void MainWindow::UpdateCommandStates(HMENU menu) {
-    const int rows = list_.RowCount();
-    const int selected = list_.SelectedCount();
+    // While a load runs the rows are about to change: nothing works on them.
+    const int rows = Loading() ? 0 : list_.RowCount();
+    const int selected = Loading() ? 0 : list_.SelectedCount();
     for (const CommandStateSpec& state : kCommandStates) {
         const bool enable = IsEnabled(state.Rule, rows, selected);
         EnableMenuCommand(menu, state.MenuPosition, state.Command, enable);
@@ -530,6 +591,12 @@ std::optional<LRESULT> MainWindow::HandleOwnMessage(UINT message, WPARAM wparam,
             return 0;
         case kReloadMessage:
             Reload();
+            return 0;
+        case kLoadProgressMessage:
+            OnLoadProgress();
+            return 0;
+        case kLoadDoneMessage:
+            OnLoadDone();
             return 0;
         case kFocusListMessage:
             list_.Focus();
@@ -689,6 +756,8 @@ void MainWindow::CloseDown() {
     if (closed_down_)
         return;
     closed_down_ = true;
+    // A load still running ends first: its periods go nowhere.
+    StopLoad();
     if (!report_file_path_.empty())
         ::DeleteFileW(Wide(report_file_path_));
     SaveOrLoadSettings(true);
@@ -705,6 +774,11 @@ bool PreTranslateMainWindowMessage(MainWindow& window, HACCEL accelerators, MSG&
         return true;
     if (window.Window == nullptr)
         return false;
+    // Esc ends a running load.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && window.Loading()) {
+        window.CancelLoad();
+        return true;
+    }
     if (accelerators != nullptr && ::TranslateAcceleratorW(window.Window, accelerators, &message))
         return true;
     return ::IsDialogMessageW(window.Window, &message) != FALSE;

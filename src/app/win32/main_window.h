@@ -9,11 +9,14 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "app/argument_list.h"
 #include "app/period_report_list.h"
@@ -33,6 +36,9 @@ inline constexpr int kListViewId = 259;
 // Messages the main window posts to itself.
 inline constexpr UINT kSelectionChangedMessage = WM_USER + 2;
 inline constexpr UINT kReloadMessage = WM_USER + 21;
+// From the load's thread: how far it has come, and that it has ended.
+inline constexpr UINT kLoadProgressMessage = WM_USER + 22;
+inline constexpr UINT kLoadDoneMessage = WM_USER + 23;
 inline constexpr UINT kFocusListMessage = WM_USER + 40;
 
 // Resources of the window.
@@ -100,8 +106,13 @@ class MainWindow : public FrameWindow {
     void OnSize() override;
     void OnCreate() override;
 
-    // Empties the list and loads the data again.
+    // Loads the data again on a thread of its own; the rows shown stay until
+    // it ends. While a load runs, a reload cancels it instead.
     void Reload();
+    // Ends a running load early; the rows shown before it stay.
+    void CancelLoad();
+    // Whether a load is running.
+    bool Loading() const { return load_thread_.joinable(); }
     // Enables, greys and checks the commands; menu: the context menu being
     // prepared, or nullptr for the menu bar.
     void UpdateCommandStates(HMENU menu);
@@ -126,6 +137,12 @@ class MainWindow : public FrameWindow {
     std::u16string EmptyLoadText() const;
     // "Cannot find "text"" in a box over the Find dialog.
     void ShowCannotFind(const FindRequest& find);
+    // The load's end on the window's thread: its periods become the rows
+    // unless it was cancelled.
+    void OnLoadDone();
+    void OnLoadProgress();
+    // Cancels a running load and waits for its thread.
+    void StopLoad();
     void ApplyListFont();
     // Gives the list and its titles font and draws them again.
     void SetListFont(HFONT font);
@@ -207,6 +224,13 @@ class MainWindow : public FrameWindow {
     // A first start (a configuration without a saved layout): the first load
     // fits the columns to what they show, and the window to the columns.
     bool fit_first_load_ = false;
+    // The load's thread and what it shares with the window's thread: the
+    // cancel flag, its progress, and the periods, read once it has ended.
+    std::thread load_thread_;
+    std::atomic<bool> cancel_load_{false};
+    std::atomic<std::size_t> load_periods_{0};
+    std::atomic<bool> progress_posted_{false};
+    std::vector<PowerPeriod> loaded_periods_;
     // Whether a load has run (an empty list before it says nothing).
     bool loaded_ = false;
     // Whether the configuration gave a placement that was applied.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/win32/main_window.h"
+#include "evtx_writer.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
 #include "platform/profile.h"
@@ -714,6 +715,60 @@ TEST_F(MainWindowTest, AnEmptyLoadSaysWhyInTheStatusBar) {
                           UnusedConfiguration());
         EXPECT_EQ(StatusText(window->StatusBar(), 0), c.Says);
     }
+}
+
+// --- A load beside the window ---------------------------------------------
+
+// A large log loads on a thread of its own: the window answers while it runs
+// and nothing works on the rows meanwhile; Esc, or F5 again, cancels it and
+// keeps the rows shown before; a load that ends shows its rows; closing the
+// window during a load ends the load with it.
+TEST_F(MainWindowTest, ALargeLoadRunsBesideTheWindow) {
+    const std::u16string large = temp_.MakeFolder(u"large");
+    {
+        testing::EvtxWriter writer;
+        testing::SystemLogScenario scenario;
+        scenario.TargetBytes = 30u << 20;
+        ASSERT_TRUE(testing::WriteSystemLogScenario(scenario, writer));
+        ASSERT_TRUE(writer.WriteFile(JoinPath(large, u"System.evtx")));
+    }
+    OpenWindow window(DemoArguments({}), UnusedConfiguration());
+    const HWND list = window.List();
+    ASSERT_EQ(RowCount(list), kDemoPeriods);
+    CopyBounded(window->Settings().Sources.ExternalFolder, large);
+    const auto start_large_load = [&] {
+        testing::SendCommand(window->Window, kRefreshCommand);
+        window.PumpWaiting();
+        ASSERT_TRUE(window->Loading());
+    };
+
+    start_large_load();
+    // Answered during the load: a display toggle.
+    const std::int32_t grid = window->Settings().ShowGridLines;
+    testing::SendCommand(window->Window, kShowGridLinesCommand);
+    EXPECT_NE(window->Settings().ShowGridLines, grid);
+    EXPECT_TRUE(window->Loading());
+    EXPECT_FALSE(MenuCommandEnabled(window->Window, kSaveSelectedCommand));
+    EXPECT_TRUE(StatusText(window->StatusBar(), 0).starts_with(u"Loading... "));
+    ::PostMessageW(list, WM_KEYDOWN, VK_ESCAPE, 0);
+    window.Pump();
+    EXPECT_FALSE(window->Loading());
+    EXPECT_EQ(RowCount(list), kDemoPeriods);
+    EXPECT_TRUE(MenuCommandEnabled(window->Window, kSaveSelectedCommand));
+
+    start_large_load();
+    window.Command(kRefreshCommand);
+    EXPECT_FALSE(window->Loading());
+    EXPECT_EQ(RowCount(list), kDemoPeriods);
+
+    start_large_load();
+    window.Pump();
+    EXPECT_GT(RowCount(list), 1000);
+
+    start_large_load();
+    window.Command(kExitCommand);
+    EXPECT_EQ(window->Window, nullptr);
+    EXPECT_FALSE(window->Loading());
 }
 
 // --- Configuration --------------------------------------------------------

@@ -122,8 +122,21 @@ class OpenWindow {
     Window& operator*() { return *window_; }
     Window* operator->() { return window_.get(); }
 
-    // Runs the window's messages as the program's loop does, until none is left.
+    // Runs the window's messages as the program's loop does, until none is
+    // left and no load runs (a load ends with a message of its own).
     void Pump() {
+        const auto translate = [this](MSG& message) {
+            return PreTranslateMainWindowMessage(*window_, accelerators_, message);
+        };
+        PumpMessages(translate);
+        while (window_->Loading()) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            PumpMessages(translate);
+        }
+        PumpMessages(translate);
+    }
+    // Runs the messages waiting now, without waiting for a load to end.
+    void PumpWaiting() {
         PumpMessages([this](MSG& message) {
             return PreTranslateMainWindowMessage(*window_, accelerators_, message);
         });
