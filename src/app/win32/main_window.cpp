@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -395,7 +396,7 @@ void MainWindow::Reload() {
     if (const std::u16string problem = PathProblem(settings_); !problem.empty())
         ReportProblem(problem);
     cancel_load_ = false;
-    load_periods_ = 0;
+    load_events_ = 0;
     progress_posted_ = false;
     loaded_periods_.clear();
     const SourceSettings sources = settings_.Sources;
@@ -405,7 +406,7 @@ void MainWindow::Reload() {
         PeriodLoader loader(sources, newer);
         loader.SetCancelFlag(&cancel_load_);
         loader.SetObserver([this, window](const LoadProgress& progress) {
-            load_periods_ = progress.Periods;
+            load_events_ = progress.Events;
             // One progress message waits at a time.
             if (!progress_posted_.exchange(true))
                 ::PostMessageW(window, kLoadProgressMessage, 0, 0);
@@ -415,6 +416,8 @@ void MainWindow::Reload() {
         ::PostMessageW(window, kLoadDoneMessage, 0, 0);
     });
     OnLoadProgress();
+    // The title names the source being read from the start.
+    UpdateTitle();
     UpdateCommandStates(nullptr);
 }
 
@@ -434,7 +437,8 @@ void MainWindow::OnLoadProgress() {
     if (!Loading() || status_bar_ == nullptr)
         return;
     const std::u16string text =
-        Format(LoadText(kLoadingProgressText), static_cast<int>(load_periods_.load()));
+        Format(LoadText(kLoadingProgressText),
+               static_cast<int>(std::min<std::uint64_t>(load_events_.load(), INT_MAX)));
     ::SendMessageW(status_bar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text)));
 }
 

@@ -228,7 +228,7 @@ class MainWindow : public FrameWindow {
     // cancel flag, its progress, and the periods, read once it has ended.
     std::thread load_thread_;
     std::atomic<bool> cancel_load_{false};
-    std::atomic<std::size_t> load_periods_{0};
+    std::atomic<std::uint64_t> load_events_{0};
     std::atomic<bool> progress_posted_{false};
     std::vector<PowerPeriod> loaded_periods_;
     // Whether a load has run (an empty list before it says nothing).
