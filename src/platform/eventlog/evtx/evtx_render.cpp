@@ -811,6 +811,12 @@ struct Renderer::SharedTemplate {
 
 namespace {
 
+// Whether count bytes at a and b are equal; nothing to compare is equal (an
+// empty vector's data may be null, which memcmp must not be given).
+bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) {
+    return count == 0 || std::memcmp(a, b, count) == 0;
+}
+
 // Keys of the shared templates: the data size and the identifier's first
 // four bytes (read only when the header fits).
 std::uint64_t SharedTemplateKey(std::span<const std::uint8_t> chunk, std::uint32_t definition) {
@@ -839,7 +845,7 @@ bool SameName(std::span<const std::uint8_t> chunk, std::uint32_t begin,
     }
     const std::size_t count = LoadU16(chunk.data() + offset + 6);
     return count == field.TextCount && RangeFits(chunk.size(), offset + 8, count * 2) &&
-           std::memcmp(chunk.data() + offset + 8, text.data() + field.TextStart, count * 2) == 0;
+           SameBytes(chunk.data() + offset + 8, text.data() + field.TextStart, count * 2);
 }
 
 // Whether the stream at begin has a shared template's bytes, apart from its
@@ -851,13 +857,13 @@ bool SameRelocated(std::span<const std::uint8_t> chunk, std::uint32_t begin,
     const std::uint8_t* data = chunk.data() + begin;
     std::size_t at = 0;
     for (const Compiler::NameField& field : fields) {
-        if (std::memcmp(data + at, bytes.data() + at, field.Position - at) != 0 ||
+        if (!SameBytes(data + at, bytes.data() + at, field.Position - at) ||
             !SameName(chunk, begin, field, text)) {
             return false;
         }
         at = field.Position + 4;
     }
-    return std::memcmp(data + at, bytes.data() + at, bytes.size() - at) == 0;
+    return SameBytes(data + at, bytes.data() + at, bytes.size() - at);
 }
 
 // Name fields in stream order, each inside the stream: what SameRelocated
