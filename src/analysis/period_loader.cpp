@@ -184,10 +184,10 @@ void PeriodLoader::LoadComputer(const char16_t* computer) {
 void PeriodLoader::ReadArchiveFilesOf(std::u16string_view listFolder,
                                       std::u16string_view openFolder) {
     for (const std::u16string& name : ListArchiveFiles(listFolder)) {
-        const std::u16string path = JoinPathBounded(openFolder, name);
         if (Cancelled()) {
             return;
         }
+        const std::u16string path = JoinPathBounded(openFolder, name);
         if (!path.empty()) {
             ReadLogFile(path);
         }

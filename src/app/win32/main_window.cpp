@@ -37,7 +37,6 @@ static_assert(sizeof(LOGFONTW) == kMainFontSize);
 constexpr std::uint32_t kItemCountText = 4;
 constexpr std::uint32_t kSelectedCountText = 5;
 constexpr std::uint32_t kCannotFindText = 15;
-constexpr std::uint32_t kLoadingProgressText = 14;
 constexpr std::uint32_t kNoFolderText = 16;
 constexpr std::uint32_t kNoLogInFolderText = 17;
 constexpr std::uint32_t kNoSystemStartText = 18;
@@ -266,7 +265,7 @@ void MainWindow::CreateListView() {
 void MainWindow::SetListFont(HFONT font) {
     ::SendMessageW(list_view_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     // The titles take the rows' font: not every list view passes it on.
-    const auto header = reinterpret_cast<HWND>(::SendMessageW(list_view_, LVM_GETHEADER, 0, 0));
+    const HWND header = list_view_port_ ? list_view_port_->Header() : nullptr;
     if (header != nullptr)
         ::SendMessageW(header, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     // The titles' height may have changed: the list lays itself out again and
@@ -363,14 +362,14 @@ void MainWindow::LayoutChildren() {
         ::EndDeferWindowPos(batch);
 }
 
-void MainWindow::FitFirstStart(bool placement_saved) {
+void MainWindow::FitFirstStart() {
     int total = 0;
     for (int column = 0; column < static_cast<int>(kPeriodColumnCount); ++column) {
         if (column != kColumnShutdownReason && column != kColumnShutdownProcess)
             AutoSizeColumnAndHeader(list_view_, column);
         total += static_cast<int>(::SendMessageW(list_view_, LVM_GETCOLUMNWIDTH, column, 0));
     }
-    if (placement_saved)
+    if (placement_saved_)
         return;
     RECT work{};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -437,7 +436,7 @@ void MainWindow::OnLoadProgress() {
     if (!Loading() || status_bar_ == nullptr)
         return;
     const std::u16string text =
-        Format(LoadText(kLoadingProgressText),
+        Format(list_.GetProgressFormat(),
                static_cast<int>(std::min<std::uint64_t>(load_events_.load(), INT_MAX)));
     ::SendMessageW(status_bar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text)));
 }
@@ -456,7 +455,7 @@ void MainWindow::OnLoadDone() {
         list_.SyncView(true);
         if (fit_first_load_) {
             fit_first_load_ = false;
-            FitFirstStart(placement_saved_);
+            FitFirstStart();
         }
         list_.Focus();
         list_.SetRedraw(true);

@@ -132,7 +132,7 @@ class MainWindow : public FrameWindow {
     // durations, types, codes, names) as wide as their cells and titles, the
     // free texts at their default widths; the window as wide as the columns
     // where the screen allows and no placement was saved.
-    void FitFirstStart(bool placement_saved);
+    void FitFirstStart();
     // Why the last load found no period, in the program's language.
     std::u16string EmptyLoadText() const;
     // "Cannot find "text"" in a box over the Find dialog.

@@ -9,12 +9,21 @@
 
 namespace uledger {
 
-void ShowError(std::uint32_t code, HWND owner) {
-    if (code == 0) {
-        code = ::GetLastError();
-    }
-    const std::u16string text = ErrorBoxText(code);
+namespace {
+
+// The code given, or the thread's last error for 0.
+std::uint32_t ErrorCodeOr(std::uint32_t code) {
+    return code != 0 ? code : ::GetLastError();
+}
+
+void ShowErrorBox(const std::u16string& text, HWND owner) {
     ::MessageBoxW(owner, Wide(text), L"Error", MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
+void ShowError(std::uint32_t code, HWND owner) {
+    ShowErrorBox(ErrorBoxText(ErrorCodeOr(code)), owner);
 }
 
 void ShowError(std::uint32_t code) {
@@ -22,11 +31,7 @@ void ShowError(std::uint32_t code) {
 }
 
 void ShowFileError(std::u16string_view path, std::uint32_t code, HWND owner) {
-    if (code == 0) {
-        code = ::GetLastError();
-    }
-    const std::u16string text = FileErrorBoxText(path, code);
-    ::MessageBoxW(owner, Wide(text), L"Error", MB_OK | MB_ICONWARNING);
+    ShowErrorBox(FileErrorBoxText(path, ErrorCodeOr(code)), owner);
 }
 
 }  // namespace uledger

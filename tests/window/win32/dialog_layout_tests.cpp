@@ -116,7 +116,8 @@ BOOL CALLBACK CheckChild(HWND control, LPARAM context) {
     Measured measured;
     if (Measure(control, measured) && (measured.Needed.cx > measured.Available.cx ||
                                        measured.Needed.cy > measured.Available.cy)) {
-        const std::u16string text = FromWide(TextOf(control).c_str(), TextOf(control).size());
+        const std::wstring wide = TextOf(control);
+        const std::u16string text = FromWide(wide.c_str(), wide.size());
         finding.Lines->push_back("dialog " + std::to_string(finding.Dialog) + ", control " +
                                  std::to_string(::GetDlgCtrlID(control)) + " \"" +
                                  std::string(text.begin(), text.end()) + "\": needs " +
