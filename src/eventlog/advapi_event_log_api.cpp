@@ -15,6 +15,8 @@ const AdvapiFunctions& AdvapiEventLogApi::Functions() {
             library_.Bind("OpenBackupEventLogW", system.OpenBackupEventLog) &&
             library_.Bind("ReadEventLogW", system.ReadEventLog) &&
             library_.Bind("CloseEventLog", system.CloseEventLog)) {
+            // Wanted only for a progress; missing, the counts are unknown.
+            library_.Bind("GetNumberOfEventLogRecords", system.GetNumberOfEventLogRecords);
             functions_ = system;
             return functions_;
         }
@@ -47,6 +49,11 @@ int AdvapiEventLogApi::ReadEventLog(EventLogHandle log, std::uint32_t readFlags,
 int AdvapiEventLogApi::CloseEventLog(EventLogHandle log) {
     const auto entry = Functions().CloseEventLog;
     return entry ? entry(log) : 0;
+}
+
+int AdvapiEventLogApi::GetNumberOfEventLogRecords(EventLogHandle log, std::uint32_t* count) {
+    const auto entry = Functions().GetNumberOfEventLogRecords;
+    return entry ? entry(log, count) : 0;
 }
 
 }  // namespace uledger

@@ -27,6 +27,7 @@ class AdvapiEventLogApi {
                      void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesRead,
                      std::uint32_t* minBytesNeeded);
     int CloseEventLog(EventLogHandle log);
+    int GetNumberOfEventLogRecords(EventLogHandle log, std::uint32_t* count);
 
   private:
     const AdvapiFunctions& Functions();

@@ -116,6 +116,31 @@ void ClassicEventLogReader::CloseLog(EventLogHandle log) {
     api_.CloseEventLog(log);
 }
 
+namespace {
+
+// The records that follow one another in a block read from the service, each
+// giving its length; the count stops at a length that leaves the block.
+std::size_t CountRecordsIn(std::span<const std::uint8_t> block) {
+    std::size_t count = 0;
+    std::size_t offset = 0;
+    while (block.size() - offset >= sizeof(EventLogRecordHeader)) {
+        const std::uint32_t length = LoadLittleEndian<std::uint32_t>(block.data() + offset);
+        if (length < sizeof(EventLogRecordHeader) || length > block.size() - offset) {
+            break;
+        }
+        ++count;
+        offset += length;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::uint64_t ClassicEventLogReader::RecordCount(EventLogHandle log) {
+    std::uint32_t count = 0;
+    return api_.GetNumberOfEventLogRecords(log, &count) ? count : 0;
+}
+
 void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink) {
     // Records are read in large blocks and gathered; a view points into the
     // gathering buffer, so records are not copied again.
@@ -142,6 +167,8 @@ void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink)
         if (bytesRead > kReadBufferSize) {
             break;
         }
+        sink.OnRecordsRead(
+            CountRecordsIn(std::span<const std::uint8_t>(readBuffer_.get(), bytesRead)));
         if (!gathered_.Append(std::span<const std::uint8_t>(readBuffer_.get(), bytesRead))) {
             break;
         }

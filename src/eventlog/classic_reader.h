@@ -40,6 +40,9 @@ class ClassicRecordSink {
     // True when the sink wants no more records: the read ends at its next
     // block (a cancelled load).
     virtual bool Stopped() const { return false; }
+    // After each read from the log, with the number of records it brought
+    // (they are handed to OnRecord later, in large blocks): for a progress.
+    virtual void OnRecordsRead(std::size_t /*count*/) {}
 };
 
 // Seconds since 1970 (the classic records' times) as a FILETIME.
@@ -60,6 +63,8 @@ class ClassicEventLogReader {
     EventLogHandle OpenLiveLog(const char16_t* server);
     // A log file; null when it does not open.
     EventLogHandle OpenLogFile(std::u16string_view path);
+    // How many records the log holds, as the service says; 0 when it cannot.
+    std::uint64_t RecordCount(EventLogHandle log);
     // Reads the whole log and hands every record to the sink.
     void ReadAll(EventLogHandle log, ClassicRecordSink& sink);
     void CloseLog(EventLogHandle log);

@@ -25,6 +25,9 @@ const WevtFunctions& WevtApi::Functions() {
         if (library_.Bind("EvtOpenSession", system.OpenSession) &&
             library_.Bind("EvtQuery", system.Query) && library_.Bind("EvtNext", system.Next) &&
             library_.Bind("EvtRender", system.Render) && library_.Bind("EvtClose", system.Close)) {
+            // Wanted only for a progress; missing, the counts are unknown.
+            library_.Bind("EvtOpenLog", system.OpenLog);
+            library_.Bind("EvtGetLogInfo", system.GetLogInfo);
             functions_ = system;
             return functions_;
         }
@@ -63,6 +66,27 @@ void WevtApi::Close(EvtHandle handle) {
     if (const auto entry = Functions().Close) {
         entry(handle);
     }
+}
+
+std::uint64_t WevtApi::RecordCount(EvtHandle connection, const char16_t* path,
+                                   std::uint32_t queryFlags) {
+    const WevtFunctions& functions = Functions();
+    if (!functions.OpenLog || !functions.GetLogInfo) {
+        return 0;
+    }
+    const std::uint32_t openFlags =
+        (queryFlags & kEvtQueryFilePath) != 0 ? kEvtOpenFilePath : kEvtOpenChannelPath;
+    const EvtHandle log = functions.OpenLog(connection, path, openFlags);
+    if (log == nullptr) {
+        return 0;
+    }
+    EvtVariant value{};
+    std::uint32_t used = 0;
+    const bool told =
+        functions.GetLogInfo(log, kEvtLogNumberOfLogRecords, sizeof value, &value, &used) != 0 &&
+        value.Type == kEvtVarTypeUInt64;
+    Close(log);
+    return told ? value.UInt64Value : 0;
 }
 
 }  // namespace uledger

@@ -31,6 +31,9 @@ class WevtApi {
     bool Render(EvtHandle event, std::uint32_t bufferSize, void* buffer, std::uint32_t& used,
                 std::uint32_t& propertyCount);
     void Close(EvtHandle handle);
+    // How many records the log of a query holds (connection, path and query
+    // flags as for Query); 0 when that cannot be told.
+    std::uint64_t RecordCount(EvtHandle connection, const char16_t* path, std::uint32_t queryFlags);
 
   private:
     const WevtFunctions& Functions();

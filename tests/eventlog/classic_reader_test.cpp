@@ -76,7 +76,7 @@ int FakeClose(EventLogHandle) {
     return 1;
 }
 
-constexpr AdvapiFunctions kFakeFunctions = {nullptr, FakeOpenBackup, FakeRead, FakeClose};
+constexpr AdvapiFunctions kFakeFunctions = {nullptr, FakeOpenBackup, FakeRead, FakeClose, nullptr};
 
 struct Delivered {
     std::uint32_t RecordNumber;

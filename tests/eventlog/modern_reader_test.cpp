@@ -91,7 +91,8 @@ int FakeClose(EvtHandle handle) {
     return 1;
 }
 
-constexpr WevtFunctions kFakeFunctions = {nullptr, FakeQuery, FakeNext, FakeRender, FakeClose};
+constexpr WevtFunctions kFakeFunctions = {nullptr,   FakeQuery, FakeNext, FakeRender,
+                                          FakeClose, nullptr,   nullptr};
 
 std::u16string EventXml(int id, std::u16string_view time) {
     std::u16string xml =

@@ -54,6 +54,8 @@ struct AdvapiFunctions {
                         void* buffer, std::uint32_t bytesToRead, std::uint32_t* bytesRead,
                         std::uint32_t* minBytesNeeded);
     int (*CloseEventLog)(EventLogHandle log);
+    // Optional: only a progress needs it.
+    int (*GetNumberOfEventLogRecords)(EventLogHandle log, std::uint32_t* count);
 };
 
 // The builtin engine's table: backup logs (.evt, and .evtx in classic form);

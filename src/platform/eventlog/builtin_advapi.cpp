@@ -1,6 +1,7 @@
 // The builtin classic event-log service: backup logs only. An .evt file is
 // read by the classic engine, an .evtx file by the EVTX engine in classic
 // form; there is no service to reach for live or remote logs.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -155,6 +156,17 @@ int ReadEventLogBuiltin(EventLogHandle handle, std::uint32_t readFlags,
     return 0;
 }
 
+int GetNumberOfEventLogRecordsBuiltin(EventLogHandle handle, std::uint32_t* count) {
+    const OpenLog* log = Logs().Find(handle);
+    if (log == nullptr || count == nullptr) {
+        SetLastErrorCode(log == nullptr ? kErrorInvalidHandle : kErrorInvalidParameter);
+        return 0;
+    }
+    *count =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(log->Source->RecordCount(), UINT32_MAX));
+    return 1;
+}
+
 int CloseEventLogBuiltin(EventLogHandle handle) {
     if (!Logs().Remove(handle)) {
         SetLastErrorCode(kErrorInvalidHandle);
@@ -167,10 +179,8 @@ int CloseEventLogBuiltin(EventLogHandle handle) {
 
 const AdvapiFunctions& BuiltinAdvapiFunctions() {
     static const AdvapiFunctions functions = {
-        OpenEventLogBuiltin,
-        OpenBackupEventLogBuiltin,
-        ReadEventLogBuiltin,
-        CloseEventLogBuiltin,
+        OpenEventLogBuiltin,  OpenBackupEventLogBuiltin,         ReadEventLogBuiltin,
+        CloseEventLogBuiltin, GetNumberOfEventLogRecordsBuiltin,
     };
     return functions;
 }

@@ -34,9 +34,11 @@ struct QueryState {
 };
 
 struct EngineObject {
-    enum class Kind { Query, Event };
+    enum class Kind { Query, Event, Log };
     Kind kind = Kind::Query;
     std::shared_ptr<QueryState> state;
+    // An opened log's file (Kind::Log).
+    std::shared_ptr<const evtx::EvtxFile> log;
     evtx::RecordRef record;
     std::uint64_t serial = 0;
 };
@@ -94,16 +96,20 @@ EvtHandle OpenSession(std::int32_t, void*, std::uint32_t, std::uint32_t) {
     return nullptr;
 }
 
-EvtHandle Query(EvtHandle session, const char16_t* path, const char16_t*, std::uint32_t flags) {
+// The file a query or an opened log names: channels (channelFlag) are not
+// there; a file (fileFlag) must be.
+std::shared_ptr<const evtx::EvtxFile> OpenNamedFile(EvtHandle session, const char16_t* path,
+                                                    std::uint32_t flags, std::uint32_t channelFlag,
+                                                    std::uint32_t fileFlag) {
     if (session != nullptr) {
         SetLastErrorCode(kErrorInvalidHandle);
         return nullptr;
     }
-    if (flags & kEvtQueryChannelPath) {
+    if (flags & channelFlag) {
         SetLastErrorCode(kErrorEvtChannelNotFound);
         return nullptr;
     }
-    if (!(flags & kEvtQueryFilePath) || path == nullptr) {
+    if (!(flags & fileFlag) || path == nullptr) {
         SetLastErrorCode(kErrorInvalidParameter);
         return nullptr;
     }
@@ -111,10 +117,11 @@ EvtHandle Query(EvtHandle session, const char16_t* path, const char16_t*, std::u
     std::shared_ptr<const evtx::EvtxFile> file = evtx::EvtxFile::Open(path, error);
     if (!file) {
         SetLastErrorCode(error);
-        return nullptr;
     }
-    EngineObject object;
-    object.state = std::make_shared<QueryState>(std::move(file));
+    return file;
+}
+
+EvtHandle AddObject(EngineObject object) {
     Engine& engine = TheEngine();
     const EngineGuard guard(engine.lock);
     EvtHandle handle = engine.handles.Add(std::move(object));
@@ -122,6 +129,53 @@ EvtHandle Query(EvtHandle session, const char16_t* path, const char16_t*, std::u
         SetLastErrorCode(kErrorNotEnoughMemory);
     }
     return handle;
+}
+
+EvtHandle Query(EvtHandle session, const char16_t* path, const char16_t*, std::uint32_t flags) {
+    std::shared_ptr<const evtx::EvtxFile> file =
+        OpenNamedFile(session, path, flags, kEvtQueryChannelPath, kEvtQueryFilePath);
+    if (!file) {
+        return nullptr;
+    }
+    EngineObject object;
+    object.state = std::make_shared<QueryState>(std::move(file));
+    return AddObject(std::move(object));
+}
+
+EvtHandle OpenLog(EvtHandle session, const char16_t* path, std::uint32_t flags) {
+    std::shared_ptr<const evtx::EvtxFile> file =
+        OpenNamedFile(session, path, flags, kEvtOpenChannelPath, kEvtOpenFilePath);
+    if (!file) {
+        return nullptr;
+    }
+    EngineObject object;
+    object.kind = EngineObject::Kind::Log;
+    object.log = std::move(file);
+    return AddObject(std::move(object));
+}
+
+// Only the number of records is known.
+int GetLogInfo(EvtHandle log, std::int32_t propertyId, std::uint32_t bufferSize, EvtVariant* buffer,
+               std::uint32_t* bufferUsed) {
+    if (propertyId != kEvtLogNumberOfLogRecords || bufferUsed == nullptr) {
+        return Fail(kErrorInvalidParameter);
+    }
+    std::shared_ptr<const evtx::EvtxFile> file;
+    {
+        Engine& engine = TheEngine();
+        const EngineGuard guard(engine.lock);
+        const EngineObject* object = engine.handles.Find(log);
+        if (object == nullptr || object->kind != EngineObject::Kind::Log) {
+            return Fail(kErrorInvalidHandle);
+        }
+        file = object->log;
+    }
+    *bufferUsed = sizeof(EvtVariant);
+    if (buffer == nullptr || bufferSize < sizeof(EvtVariant)) {
+        return Fail(kErrorInsufficientBuffer);
+    }
+    *buffer = EvtVariant{evtx::CountRecords(*file), 1, kEvtVarTypeUInt64};
+    return 1;
 }
 
 int Next(EvtHandle resultSet, std::uint32_t eventsSize, EvtHandle* events, std::uint32_t,
@@ -205,7 +259,8 @@ int Close(EvtHandle object) {
 }  // namespace
 
 const WevtFunctions& BuiltinWevtFunctions() {
-    static const WevtFunctions functions{OpenSession, Query, Next, Render, Close};
+    static const WevtFunctions functions{OpenSession, Query,   Next,      Render,
+                                         Close,       OpenLog, GetLogInfo};
     return functions;
 }
 

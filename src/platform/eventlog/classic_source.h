@@ -11,12 +11,15 @@
 namespace uledger {
 
 class ClassicRecordSource {
-public:
+  public:
     virtual ~ClassicRecordSource() = default;
 
     // The next record (an EventLogRecordHeader and what follows it, Length
     // bytes), valid until the next call; an empty span at the end.
     virtual std::span<const std::uint8_t> NextRecord() = 0;
+    // How many records the log says it holds (what a progress shows against
+    // the records read); 0 when it cannot say.
+    virtual std::uint64_t RecordCount() const = 0;
 };
 
 // A classic .evt log; nullptr when the file does not open or is not one.

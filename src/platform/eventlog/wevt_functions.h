@@ -18,6 +18,19 @@ inline constexpr std::uint32_t kEvtQueryFilePath = 0x2;
 inline constexpr std::uint32_t kEvtQueryForwardDirection = 0x100;
 inline constexpr std::uint32_t kEvtRenderEventXml = 1;
 inline constexpr std::int32_t kEvtRpcLogin = 1;
+inline constexpr std::uint32_t kEvtOpenChannelPath = 0x1;
+inline constexpr std::uint32_t kEvtOpenFilePath = 0x2;
+inline constexpr std::int32_t kEvtLogNumberOfLogRecords = 5;
+inline constexpr std::uint32_t kEvtVarTypeUInt64 = 10;
+
+// A property's value as the service gives it, laid out as EVT_VARIANT: the
+// value (only the 64-bit unsigned kind is read here), its count and type.
+struct EvtVariant {
+    std::uint64_t UInt64Value;
+    std::uint32_t Count;
+    std::uint32_t Type;
+};
+static_assert(sizeof(EvtVariant) == 16);
 
 // The login record of EvtRpcLogin, laid out as the system's EVT_RPC_LOGIN.
 struct EvtRpcLoginRecord {
@@ -40,10 +53,15 @@ struct WevtFunctions {
                   std::uint32_t bufferSize, void* buffer, std::uint32_t* bufferUsed,
                   std::uint32_t* propertyCount);
     int (*Close)(EvtHandle object);
+    // Optional: only a progress needs them.
+    EvtHandle (*OpenLog)(EvtHandle session, const char16_t* path, std::uint32_t flags);
+    int (*GetLogInfo)(EvtHandle log, std::int32_t propertyId, std::uint32_t bufferSize,
+                      EvtVariant* buffer, std::uint32_t* bufferUsed);
 };
 
-// The builtin engine's table: file queries of .evtx files; channels and
-// sessions fail as on a system without that log or computer.
+// The builtin engine's table: file queries of .evtx files and their number of
+// records; channels and sessions fail as on a system without that log or
+// computer.
 const WevtFunctions& BuiltinWevtFunctions();
 
 }  // namespace uledger

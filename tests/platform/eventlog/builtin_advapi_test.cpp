@@ -266,6 +266,40 @@ TEST(BuiltinAdvapi, BackupLogsThatDoNotOpenSayWhy) {
     EXPECT_EQ(Api().CloseEventLog(opened), 1);
 }
 
+// The number of records a progress reads against: the header's for an .evt
+// file (a wrapped log holds only what it kept), the chunks' for an .evtx one.
+TEST(BuiltinAdvapi, NumberOfRecordsIsWhatTheLogHolds) {
+    const std::vector<EvtRecord> records = SampleEvtRecords(60);
+    EvtOptions wrap;
+    wrap.MaxSize = 3000;
+    const testing::EvtFile wrapped = MakeEvt(records, wrap);
+    const TempFolder folder;
+    const struct {
+        std::u16string Path;
+        std::uint32_t Count;
+    } logs[] = {
+        {folder.WriteFile(u"plain.evt", MakeEvt(SampleEvtRecords(4)).Bytes), 4},
+        {folder.WriteFile(u"empty.evt", MakeEvt({}).Bytes), 0},
+        {folder.WriteFile(u"wrapped.evt", wrapped.Bytes),
+         static_cast<std::uint32_t>(records.size() - wrapped.FirstKept)},
+        {testing::SharedTestDataPath(u"system.evtx"), 1881},
+    };
+    for (const auto& log : logs) {
+        if (log.Path.empty()) {
+            continue;
+        }
+        const EventLogHandle handle = OpenBackup(log.Path);
+        ASSERT_NE(handle, nullptr);
+        std::uint32_t count = 0xDEAD;
+        EXPECT_EQ(Api().GetNumberOfEventLogRecords(handle, &count), 1);
+        EXPECT_EQ(count, log.Count);
+        EXPECT_EQ(ReadAllRecords(handle).size(), log.Count);
+        EXPECT_EQ(Api().CloseEventLog(handle), 1);
+        EXPECT_EQ(Api().GetNumberOfEventLogRecords(handle, &count), 0);
+        EXPECT_EQ(LastErrorCode(), kErrorInvalidHandle);
+    }
+}
+
 TEST(BuiltinAdvapi, EvtxFileIsReadInClassicForm) {
     const std::u16string path = testing::SharedTestDataPath(u"system.evtx");
     if (path.empty()) {

@@ -446,6 +446,83 @@ TEST(EvtxDamagedFiles, WhatCanBeReadIsRead) {
     }
 }
 
+// The number of records an opened log reports, as a progress needs it: what
+// the chunks' headers claim, a damaged chunk counting none.
+std::optional<std::uint64_t> LogRecordCount(const std::u16string& path) {
+    const EvtHandle log = Api().OpenLog(nullptr, path.c_str(), kEvtOpenFilePath);
+    if (log == nullptr) {
+        return std::nullopt;
+    }
+    EvtVariant value{};
+    std::uint32_t used = 0;
+    const bool told =
+        Api().GetLogInfo(log, kEvtLogNumberOfLogRecords, sizeof value, &value, &used) != 0;
+    Api().Close(log);
+    if (!told || used != sizeof value || value.Type != kEvtVarTypeUInt64) {
+        return std::nullopt;
+    }
+    return value.UInt64Value;
+}
+
+TEST(EvtxLogInfo, CountsTheRecordsTheChunksHold) {
+    TempFolder folder;
+    struct Case {
+        const char* What;
+        std::initializer_list<std::size_t> BadChunks;
+        std::size_t CutAt;  // 0: not cut
+        std::uint64_t Count;
+    } const cases[] = {
+        {"intact", {}, 0, 7},
+        {"the middle chunk's signature", {1}, 0, 4},
+        {"cut at the end of the first chunk", {}, 4096 + 65536, 3},
+    };
+    for (const Case& c : cases) {
+        EvtxWriterOptions options;
+        options.Damage.BadSignatureChunks = c.BadChunks;
+        if (c.CutAt != 0) {
+            options.Damage.TruncateTo = c.CutAt;
+        }
+        const std::u16string path = folder.WriteFile(WidenAscii(std::string(c.What) + ".evtx"),
+                                                     NumberedFile(7, 3, options));
+        EXPECT_EQ(LogRecordCount(path), c.Count) << c.What;
+    }
+    const struct {
+        std::u16string_view Name;
+        std::uint64_t Count;
+    } real[] = {{u"system.evtx", 1881}, {u"CAPI2-wrapped.evtx", 459}};
+    for (const auto& file : real) {
+        const std::u16string path = testing::SharedTestDataPath(file.Name);
+        if (!path.empty()) {
+            EXPECT_EQ(LogRecordCount(path), file.Count) << ToUtf8(file.Name);
+        }
+    }
+}
+
+TEST(EvtxLogInfo, FailsWhereTheServiceFails) {
+    TempFolder folder;
+    const std::u16string path = folder.WriteFile(u"log.evtx", NumberedFile(2, 2));
+    EXPECT_EQ(Api().OpenLog(nullptr, u"System", kEvtOpenChannelPath), nullptr);
+    EXPECT_EQ(LastErrorCode(), kErrorEvtChannelNotFound);
+    EXPECT_EQ(Api().OpenLog(nullptr, folder.Path().c_str(), kEvtOpenFilePath), nullptr);
+
+    const EvtHandle log = Api().OpenLog(nullptr, path.c_str(), kEvtOpenFilePath);
+    ASSERT_NE(log, nullptr);
+    EvtVariant value{};
+    std::uint32_t used = 0;
+    EXPECT_FALSE(Api().GetLogInfo(log, kEvtLogNumberOfLogRecords, 8, &value, &used));
+    EXPECT_EQ(LastErrorCode(), kErrorInsufficientBuffer);
+    EXPECT_EQ(used, sizeof value);
+    EXPECT_FALSE(Api().GetLogInfo(log, kEvtLogNumberOfLogRecords - 1, sizeof value, &value, &used));
+    EXPECT_EQ(LastErrorCode(), kErrorInvalidParameter);
+    // A query is no opened log, nor is a closed one.
+    const EvtHandle query = Api().Query(nullptr, path.c_str(), nullptr, kFileQuery);
+    EXPECT_FALSE(Api().GetLogInfo(query, kEvtLogNumberOfLogRecords, sizeof value, &value, &used));
+    EXPECT_EQ(LastErrorCode(), kErrorInvalidHandle);
+    Api().Close(query);
+    EXPECT_TRUE(Api().Close(log));
+    EXPECT_FALSE(Api().GetLogInfo(log, kEvtLogNumberOfLogRecords, sizeof value, &value, &used));
+}
+
 // ---------------------------------------------------------------------------
 // The classic view.
 

@@ -51,6 +51,13 @@ class EvtRecordReader final : public ClassicRecordSource {
     bool Open();
 
     std::span<const std::uint8_t> NextRecord() override;
+    // The header's record numbers: the next one to be written less the
+    // oldest, which is 0 while the log is empty.
+    std::uint64_t RecordCount() const override {
+        const std::uint32_t next = ReadU32(bytes_, kEvtHeaderCurrentRecordNumber);
+        const std::uint32_t oldest = ReadU32(bytes_, kEvtHeaderOldestRecordNumber);
+        return oldest != 0 && next > oldest ? next - oldest : 0;
+    }
 
   private:
     std::size_t DataSize() const { return dataEnd_ - kEvtHeaderSize; }

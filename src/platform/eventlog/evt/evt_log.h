@@ -29,6 +29,8 @@ inline constexpr std::uint32_t kEvtArchiveSet = 0x8;
 // Field offsets of the header and of the end-of-file record.
 inline constexpr std::size_t kEvtHeaderStartOffset = 16;
 inline constexpr std::size_t kEvtHeaderEndOffset = 20;
+inline constexpr std::size_t kEvtHeaderCurrentRecordNumber = 24;
+inline constexpr std::size_t kEvtHeaderOldestRecordNumber = 28;
 inline constexpr std::size_t kEvtHeaderFlags = 36;
 inline constexpr std::size_t kEvtEofBeginRecord = 20;
 inline constexpr std::size_t kEvtEofEndRecord = 24;

@@ -428,6 +428,8 @@ class EvtxClassicSource final : public ClassicRecordSource {
     explicit EvtxClassicSource(std::shared_ptr<const EvtxFile> file)
         : file_(std::move(file)), cursor_(*file_) {}
 
+    std::uint64_t RecordCount() const override { return CountRecords(*file_); }
+
     std::span<const std::uint8_t> NextRecord() override {
         RecordRef record;
         while (cursor_.Next(record)) {

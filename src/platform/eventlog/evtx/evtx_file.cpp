@@ -151,20 +151,22 @@ namespace {
 struct ChunkPlace {
     std::uint32_t Slot = 0;
     std::uint64_t FirstRecordNumber = 0;
+    std::uint64_t LastRecordNumber = 0;
 };
 
 // The chunk places that begin with a chunk's signature, in file order, with
-// the first record number each claims.
+// the first and last record numbers each claims.
 std::vector<ChunkPlace> SignedChunks(const EvtxFile& file) {
     std::vector<ChunkPlace> places;
     const std::size_t slots = std::min<std::size_t>(file.ChunkSlotCount(), UINT32_MAX);
-    std::uint8_t buffer[kChunkFirstRecordNumber + 8];
+    std::uint8_t buffer[kChunkLastRecordNumber + 8];
     for (std::size_t slot = 0; slot < slots; ++slot) {
         const std::span<const std::uint8_t> start = file.ChunkStart(slot, buffer);
         if (start.size() == sizeof buffer &&
             std::memcmp(start.data(), kChunkSignature, sizeof kChunkSignature) == 0) {
             places.push_back({static_cast<std::uint32_t>(slot),
-                              LoadU64(start.data() + kChunkFirstRecordNumber)});
+                              LoadU64(start.data() + kChunkFirstRecordNumber),
+                              LoadU64(start.data() + kChunkLastRecordNumber)});
         }
     }
     return places;
@@ -223,6 +225,20 @@ std::vector<std::uint32_t> ChunksOldestFirst(const EvtxFile& file) {
         order.push_back(place.Slot);
     }
     return order;
+}
+
+std::uint64_t CountRecords(const EvtxFile& file) {
+    // No record is smaller than its header and size copy, so a chunk holds
+    // fewer than this; larger claims are damage.
+    constexpr std::uint64_t kMostRecordsInAChunk = kChunkSize / kMinRecordSize;
+    std::uint64_t count = 0;
+    for (const ChunkPlace& place : SignedChunks(file)) {
+        if (place.LastRecordNumber >= place.FirstRecordNumber &&
+            place.LastRecordNumber - place.FirstRecordNumber < kMostRecordsInAChunk) {
+            count += place.LastRecordNumber - place.FirstRecordNumber + 1;
+        }
+    }
+    return count;
 }
 
 namespace {

@@ -144,6 +144,12 @@ std::uint32_t ChunkRecordLimit(std::span<const std::uint8_t> chunk);
 // record numbers. One number per chunk place: the whole file is never held.
 std::vector<std::uint32_t> ChunksOldestFirst(const EvtxFile& file);
 
+// The records the file's chunks say they hold, from their headers' first and
+// last record numbers (a chunk whose numbers make no sense counts none): what
+// the service reports as a log's number of records, read without walking the
+// records. An estimate for a damaged file.
+std::uint64_t CountRecords(const EvtxFile& file);
+
 // Walks the records of a file: chunks oldest first (ChunksOldestFirst),
 // records in the order they are stored in each chunk. A record whose framing
 // is damaged is passed over: the walk goes on at the next place in the chunk
