@@ -32,6 +32,8 @@ STRINGS = {
     16: "No period: the folder %s does not exist",
     17: "No period: the folder %s holds no System log to read",
     18: "No period: the System log holds no system start (event 6005)",
+    19: "Reading %s... %d%%, %d events, %d periods",
+    20: "Reading %s... %d events, %d periods",
     501: "Text File",
     502: "Tab Delimited Text File",
     503: "Tabular Text File",

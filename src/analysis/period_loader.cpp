@@ -145,7 +145,7 @@ void PeriodLoader::LoadComputer(const char16_t* computer) {
         const std::u16string logFile = JoinPathBounded(external, kLogFile);
         if (useNewEventLogApi_) {
             if (FileExists(logFile)) {
-                ReadLog(nullptr, logFile, kFileQuery);
+                ReadLogFile(logFile);
             }
         } else {
             // The classic interface prefers the older format's file; a
@@ -196,32 +196,65 @@ void PeriodLoader::ReadArchiveFilesOf(std::u16string_view listFolder,
 
 void PeriodLoader::ReadLogFile(std::u16string_view path) {
     if (useNewEventLogApi_) {
-        ReadLog(nullptr, path, kFileQuery);
+        ReadNewerLog(nullptr, path, kFileQuery);
     } else {
-        ReadClassicLog(classic_.OpenLogFile(path));
+        ReadClassicLog(classic_.OpenLogFile(path), FileNamePart(path));
     }
     LogDone();
 }
 
-void PeriodLoader::CountEvent() {
-    // Often enough for a progress line, rarely enough to cost nothing.
-    constexpr std::uint64_t kEventsPerReport = 4096;
-    if (++progress_.Events % kEventsPerReport == 0 && observer_) {
-        progress_.Periods = builder_.Periods().size();
-        observer_(progress_);
+int LoadProgress::LogPercent() const {
+    if (LogRecords == 0) {
+        return -1;
     }
+    // Done is said when the log ends, not by the count: a log's own count
+    // may be short of what it holds.
+    return static_cast<int>(std::min<std::uint64_t>(LogRecordsRead, LogRecords) * 99 / LogRecords);
 }
 
-void PeriodLoader::LogDone() {
-    ++progress_.LogsRead;
+void PeriodLoader::Notify() {
     if (observer_) {
         progress_.Periods = builder_.Periods().size();
         observer_(progress_);
     }
 }
 
-void PeriodLoader::ReadClassicLog(EventLogHandle log) {
+void PeriodLoader::CountEvent() {
+    // Often enough for a progress line, rarely enough to cost nothing.
+    constexpr std::uint64_t kEventsPerReport = 4096;
+    if (++progress_.Events % kEventsPerReport == 0) {
+        Notify();
+    }
+}
+
+void PeriodLoader::BeginLog(std::u16string_view name, std::uint64_t records) {
+    progress_.LogName = name;
+    progress_.LogRecords = records;
+    progress_.LogRecordsRead = 0;
+    Notify();
+}
+
+void PeriodLoader::LogDone() {
+    ++progress_.LogsRead;
+    Notify();
+}
+
+void PeriodLoader::OnRecordsRead(std::size_t count) {
+    progress_.LogRecordsRead += count;
+    Notify();
+}
+
+void PeriodLoader::ReadNewerLog(EvtHandle connection, std::u16string_view path,
+                                std::uint32_t flags) {
+    const std::u16string terminated(path);
+    const std::u16string_view name = (flags & kEvtQueryFilePath) != 0 ? FileNamePart(path) : path;
+    BeginLog(name, Api().RecordCount(connection, terminated.c_str(), flags));
+    ReadLog(connection, path, flags);
+}
+
+void PeriodLoader::ReadClassicLog(EventLogHandle log, std::u16string_view name) {
     if (log != nullptr) {
+        BeginLog(name, classic_.RecordCount(log));
         classic_.ReadAll(log, *this);
         classic_.CloseLog(log);
     }
@@ -229,12 +262,12 @@ void PeriodLoader::ReadClassicLog(EventLogHandle log) {
 
 void PeriodLoader::ReadLiveLog(const char16_t* computer) {
     if (!useNewEventLogApi_) {
-        ReadClassicLog(classic_.OpenLiveLog(computer));
+        ReadClassicLog(classic_.OpenLiveLog(computer), kLiveChannel);
     } else if (computer == nullptr) {
-        ReadLog(nullptr, kLiveChannel, kChannelQuery);
+        ReadNewerLog(nullptr, kLiveChannel, kChannelQuery);
     } else if (const EvtHandle connection = Api().OpenSession(computer)) {
         // A computer that refuses the connection gives no events.
-        ReadLog(connection, kLiveChannel, kChannelQuery);
+        ReadNewerLog(connection, kLiveChannel, kChannelQuery);
         Api().Close(connection);
     }
     LogDone();
@@ -257,6 +290,7 @@ int PeriodLoader::OnEvent(const RenderedEvent& rendered) {
     event.StringParams = params_;
     event.Interface = EventInterface::Newer;
     builder_.ProcessEvent(event);
+    ++progress_.LogRecordsRead;
     CountEvent();
     return 1;
 }

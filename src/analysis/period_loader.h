@@ -45,8 +45,17 @@ struct LoadProgress {
     std::size_t LogsRead = 0;
     std::uint64_t Events = 0;
     std::size_t Periods = 0;
+    // The log being read: its file's name, or the live log's ("System").
+    std::u16string LogName;
+    // How many records it holds (0: not known), and how many have been read.
+    std::uint64_t LogRecords = 0;
+    std::uint64_t LogRecordsRead = 0;
+
+    // How much of the log has been read, 0 to 99 while it is read; -1 when
+    // its size is not known.
+    int LogPercent() const;
 };
-// Told after each log and every few thousand events.
+// Told when a log begins and ends, and every few thousand events.
 using LoadObserver = std::function<void(const LoadProgress&)>;
 
 class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
@@ -81,6 +90,7 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
         return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed);
     }
     bool Stopped() const override { return Cancelled(); }
+    void OnRecordsRead(std::size_t count) override;
 
   private:
     // Every computer of the data source, in order.
@@ -88,7 +98,7 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
     // Reads the archive files listed in listFolder, each opened through
     // openFolder joined with its name.
     void ReadArchiveFilesOf(std::u16string_view listFolder, std::u16string_view openFolder);
-    void ReadClassicLog(EventLogHandle log);
+    void ReadClassicLog(EventLogHandle log, std::u16string_view name);
     void ReadLiveLog(const char16_t* computer);
 
     SourceSettings settings_;
@@ -96,7 +106,12 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
     ClassicEventLogReader classic_;
     PeriodBuilder builder_;
     void CountEvent();
+    // A log is about to be read: named, with its number of records.
+    void BeginLog(std::u16string_view name, std::uint64_t records);
     void LogDone();
+    void Notify();
+    // The newer interface's reading of a log, told to the progress.
+    void ReadNewerLog(EvtHandle connection, std::u16string_view path, std::uint32_t flags);
 
     // The parameters of the event being handed on; keeps its storage.
     std::vector<std::u16string_view> params_;

@@ -1,5 +1,7 @@
 #include "app/program_messages.h"
 
+#include <algorithm>
+#include <climits>
 #include <span>
 #include <utility>
 
@@ -187,9 +189,21 @@ std::u16string EmptyLoadReason(const AppSettings& settings) {
            std::u16string(kHowToReadAFolder);
 }
 
-std::u16string ProgressLine(const LoadProgress& progress) {
-    return Format(u"Reading logs: %zu files, %llu events, %zu periods", progress.LogsRead,
-                  static_cast<unsigned long long>(progress.Events), progress.Periods);
+std::u16string ProgressText(const LoadProgress& progress, const ProgressFormats& formats) {
+    // The formats take ints, as a translation's "%d" does.
+    const auto asInt = [](std::uint64_t count) {
+        return static_cast<int>(std::min<std::uint64_t>(count, INT_MAX));
+    };
+    const int events = asInt(progress.Events);
+    if (progress.LogName.empty()) {
+        return Format(formats.Starting, events);
+    }
+    const int periods = asInt(progress.Periods);
+    const int percent = progress.LogPercent();
+    if (percent < 0) {
+        return Format(formats.WithoutShare, progress.LogName, events, periods);
+    }
+    return Format(formats.WithShare, progress.LogName, percent, events, periods);
 }
 
 std::u16string UsageText() {

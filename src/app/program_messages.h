@@ -53,8 +53,21 @@ void ReportExportFailure(std::u16string_view path, std::uint32_t code);
 // the Windows program has its window or its output file for that).
 void ExplainEmptyLoad(const AppSettings& settings);
 
-// "Reading logs: 3 files, 120000 events, 41 periods".
-std::u16string ProgressLine(const LoadProgress& progress);
+// The formats of a progress: with the share of the log read ("Reading %s...
+// %d%%, %d events, %d periods": the log's name, the percentage, events and
+// periods so far), without it for a log whose size is not known ("Reading
+// %s... %d events, %d periods"), and before any log ("Loading... %d": events).
+struct ProgressFormats {
+    std::u16string_view WithShare;
+    std::u16string_view WithoutShare;
+    std::u16string_view Starting;
+};
+inline constexpr ProgressFormats kEnglishProgress = {u"Reading %s... %d%%, %d events, %d periods",
+                                                     u"Reading %s... %d events, %d periods",
+                                                     u"Loading... %d"};
+// "Reading System.evtx... 42%, 120000 events, 41 periods".
+std::u16string ProgressText(const LoadProgress& progress,
+                            const ProgressFormats& formats = kEnglishProgress);
 
 // A progress line kept up to date on a terminal while a load runs (Linux,
 // when standard error is a terminal); none elsewhere.

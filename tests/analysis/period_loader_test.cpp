@@ -184,8 +184,6 @@ std::string Described(const PowerPeriod& period) {
            " | " + Utf8(FieldText(period.ComputerName));
 }
 
-// A full log wraps: its newest chunks are written over its oldest. A folder
-// whose log and archive wrapped gives the periods of the same files unwrapped.
 // A load cancelled from another thread's flag ends at the next event: set
 // after the first archive, nothing of the later files is read; set before
 // the load, nothing at all.
@@ -225,6 +223,68 @@ TEST(PeriodLoaderCancel, AFlagSetDuringTheLoadEndsItBeforeTheNextFile) {
     }
 }
 
+// The progress names each log as it is begun, with the records it holds, and
+// counts its records read up to that number; the share read never goes back
+// and says 99 at most until the log is done.
+TEST(PeriodLoaderProgress, EachLogIsNamedAndReadToItsNumberOfRecords) {
+    std::vector<Logged> many;
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+        many.push_back(Boot(u"A", 10 + i));
+    }
+    TempFolder folder;
+    folder.WriteFile(u"Archive-System-1.evtx", AsEvtx(many));
+    folder.WriteFile(u"System.evtx", AsEvtx({Boot(u"B", 9000), Boot(u"B", 9100)}));
+    folder.WriteFile(u"SysEvent.Evt",
+                     AsEvt({Boot(u"C", 9000), Boot(u"C", 9100), Boot(u"C", 9200)}));
+    for (const bool newer : {false, true}) {
+        SCOPED_TRACE(InterfaceName(newer));
+        SourceSettings settings = Settings(kSourceExternalDisk);
+        CopyBounded(settings.ExternalFolder, folder.Path());
+        settings.ReadArchiveFiles = 1;
+        PeriodLoader loader(settings, newer);
+        struct Seen {
+            std::u16string Name;
+            std::uint64_t Records = 0;
+            std::uint64_t ReadAtEnd = 0;
+            int HighestPercent = -1;
+            bool WentBack = false;
+        };
+        std::vector<Seen> logs;
+        std::size_t logsRead = 0;
+        loader.SetObserver([&](const LoadProgress& progress) {
+            if (logs.empty() || logs.back().Name != progress.LogName) {
+                logs.push_back({progress.LogName, progress.LogRecords});
+            }
+            Seen& log = logs.back();
+            if (progress.LogsRead > logsRead) {
+                logsRead = progress.LogsRead;
+                log.ReadAtEnd = progress.LogRecordsRead;
+                return;
+            }
+            const int percent = progress.LogPercent();
+            log.WentBack |= percent < log.HighestPercent;
+            log.HighestPercent = std::max(log.HighestPercent, percent);
+        });
+        loader.LoadAll();
+        const std::u16string second = newer ? u"System.evtx" : u"SysEvent.Evt";
+        const std::uint64_t secondRecords = newer ? 2 : 3;
+        ASSERT_EQ(logs.size(), 2u);
+        EXPECT_EQ(logs[0].Name, u"Archive-System-1.evtx");
+        EXPECT_EQ(logs[1].Name, second);
+        EXPECT_EQ(logs[0].Records, many.size());
+        EXPECT_EQ(logs[1].Records, secondRecords);
+        for (const Seen& log : logs) {
+            EXPECT_EQ(log.ReadAtEnd, log.Records) << Utf8(log.Name);
+            EXPECT_FALSE(log.WentBack) << Utf8(log.Name);
+            EXPECT_LE(log.HighestPercent, 99) << Utf8(log.Name);
+        }
+        // The large log was seen part read.
+        EXPECT_GT(logs[0].HighestPercent, 0);
+    }
+}
+
+// A full log wraps: its newest chunks are written over its oldest. A folder
+// whose log and archive wrapped gives the periods of the same files unwrapped.
 TEST(PeriodLoaderExternalDisk, WrappedLogsGiveThePeriodsOfTheirUnwrappedOriginals) {
     const auto write = [](const TempFolder& folder, std::u16string_view name, FileTime start,
                           std::size_t wrap) {
@@ -570,7 +630,7 @@ int FakeCloseEventLog(EventLogHandle log) {
 }
 
 constexpr AdvapiFunctions kFakeAdvapi = {FakeOpenEventLog, FakeOpenBackupEventLog, FakeReadEventLog,
-                                         FakeCloseEventLog};
+                                         FakeCloseEventLog, nullptr};
 
 std::size_t SessionSlot(EvtHandle handle) {
     const auto* address = static_cast<const char*>(handle);
@@ -645,7 +705,9 @@ int FakeClose(EvtHandle handle) {
     return BuiltinWevtFunctions().Close(handle);
 }
 
-constexpr WevtFunctions kFakeWevt = {FakeOpenSession, FakeQuery, FakeNext, FakeRender, FakeClose};
+// No record counts: the load reads without them.
+constexpr WevtFunctions kFakeWevt = {FakeOpenSession, FakeQuery, FakeNext, FakeRender,
+                                     FakeClose,       nullptr,   nullptr};
 
 class PeriodLoaderComputers : public ::testing::Test {
   protected:

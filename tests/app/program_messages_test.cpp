@@ -156,6 +156,32 @@ TEST(SourceProblem, PathsTooLongForTheSystemAreNamed) {
     EXPECT_EQ(SourceProblem(FolderSettings(fits, 1, 0)), u"");
 }
 
+// Before a log, the events; then the log with the share read when its size
+// is known. Counts past an int's range are shown at its largest, as a
+// translation's "%d" takes them.
+TEST(ProgressText, NamesTheLogAndTheShareReadWhenKnown) {
+    struct Case {
+        std::u16string LogName;
+        std::uint64_t Records, Read, Events;
+        const char* Says;
+    } const cases[] = {
+        {u"", 0, 0, 12, "Loading... 12"},
+        {u"System", 0, 5, 5, "Reading System... 5 events, 2 periods"},
+        {u"System.evtx", 200, 100, 7, "Reading System.evtx... 49%, 7 events, 2 periods"},
+        {u"System.evtx", 200, 300, 7, "Reading System.evtx... 99%, 7 events, 2 periods"},
+        {u"a.evtx", 1, 0, 1ull << 40, "Reading a.evtx... 0%, 2147483647 events, 2 periods"},
+    };
+    for (const Case& c : cases) {
+        LoadProgress progress;
+        progress.LogName = c.LogName;
+        progress.LogRecords = c.Records;
+        progress.LogRecordsRead = c.Read;
+        progress.Events = c.Events;
+        progress.Periods = 2;
+        EXPECT_EQ(ToUtf8(ProgressText(progress)), c.Says);
+    }
+}
+
 TEST(UsageText, NamesEverySwitchAndKey) {
     const std::string usage = ToUtf8(UsageText());
     for (const char* name : {"/stext",          "/stab",

@@ -225,7 +225,7 @@ TEST(LanguageTemplate, HoldsEveryTranslatableTextInOrder) {
     EXPECT_EQ(columns[0], "caption=Column Settings");
     EXPECT_EQ(columns[2], "1003=Move &Up");
     const std::vector<std::string> strings = SectionLines(text, "strings");
-    ASSERT_EQ(strings.size(), 71u);
+    ASSERT_EQ(strings.size(), 73u);
     EXPECT_EQ(strings.front(), "4=%d item(s)");
     EXPECT_EQ(strings.back(), "2032=Terminal Services");
 }

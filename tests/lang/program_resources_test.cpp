@@ -47,7 +47,8 @@ TEST(ProgramResources, DialogsAreListedInNumberOrder) {
     EXPECT_EQ(Utf8(texts.Caption), "Exception !");
     EXPECT_EQ(Utf8(OwnStringText(14)), "Loading... %d");
     EXPECT_EQ(Utf8(OwnStringText(15)), "Cannot find \"%s\"");
-    EXPECT_TRUE(OwnStringText(19).empty());
+    EXPECT_EQ(Utf8(OwnStringText(19)), "Reading %s... %d%%, %d events, %d periods");
+    EXPECT_TRUE(OwnStringText(21).empty());
     EXPECT_EQ(Utf8(ProgramVersionText()), "1.00");
 }
 

@@ -40,7 +40,7 @@ LoadObserver TerminalLoadProgress() {
     if (!::isatty(STDERR_FILENO))
         return {};
     return [](const LoadProgress& progress) {
-        std::fprintf(stderr, "\r%s\033[K", ToUtf8(ProgressLine(progress)).c_str());
+        std::fprintf(stderr, "\r%s\033[K", ToUtf8(ProgressText(progress)).c_str());
         std::fflush(stderr);
     };
 }

@@ -40,6 +40,8 @@ constexpr std::uint32_t kCannotFindText = 15;
 constexpr std::uint32_t kNoFolderText = 16;
 constexpr std::uint32_t kNoLogInFolderText = 17;
 constexpr std::uint32_t kNoSystemStartText = 18;
+constexpr std::uint32_t kReadingShareText = 19;
+constexpr std::uint32_t kReadingText = 20;
 constexpr std::size_t kMaxStatusPiece = 255;
 constexpr std::size_t kMaxTitle = 1023;
 
@@ -395,7 +397,10 @@ void MainWindow::Reload() {
     if (const std::u16string problem = PathProblem(settings_); !problem.empty())
         ReportProblem(problem);
     cancel_load_ = false;
-    load_events_ = 0;
+    {
+        const std::lock_guard<std::mutex> lock(progress_lock_);
+        load_progress_ = {};
+    }
     progress_posted_ = false;
     loaded_periods_.clear();
     const SourceSettings sources = settings_.Sources;
@@ -405,7 +410,10 @@ void MainWindow::Reload() {
         PeriodLoader loader(sources, newer);
         loader.SetCancelFlag(&cancel_load_);
         loader.SetObserver([this, window](const LoadProgress& progress) {
-            load_events_ = progress.Events;
+            {
+                const std::lock_guard<std::mutex> lock(progress_lock_);
+                load_progress_ = progress;
+            }
             // One progress message waits at a time.
             if (!progress_posted_.exchange(true))
                 ::PostMessageW(window, kLoadProgressMessage, 0, 0);
@@ -435,9 +443,13 @@ void MainWindow::OnLoadProgress() {
     progress_posted_ = false;
     if (!Loading() || status_bar_ == nullptr)
         return;
-    const std::u16string text =
-        Format(list_.GetProgressFormat(),
-               static_cast<int>(std::min<std::uint64_t>(load_events_.load(), INT_MAX)));
+    LoadProgress progress;
+    {
+        const std::lock_guard<std::mutex> lock(progress_lock_);
+        progress = load_progress_;
+    }
+    const std::u16string text = ProgressText(
+        progress, {LoadText(kReadingShareText), LoadText(kReadingText), list_.GetProgressFormat()});
     ::SendMessageW(status_bar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text)));
 }
 

@@ -12,12 +12,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "analysis/period_loader.h"
 #include "app/argument_list.h"
 #include "app/period_report_list.h"
 #include "app/settings.h"
@@ -228,7 +230,9 @@ class MainWindow : public FrameWindow {
     // cancel flag, its progress, and the periods, read once it has ended.
     std::thread load_thread_;
     std::atomic<bool> cancel_load_{false};
-    std::atomic<std::uint64_t> load_events_{0};
+    // The load's latest progress, written by its thread, shown by the window's.
+    std::mutex progress_lock_;
+    LoadProgress load_progress_;
     std::atomic<bool> progress_posted_{false};
     std::vector<PowerPeriod> loaded_periods_;
     // Whether a load has run (an empty list before it says nothing).

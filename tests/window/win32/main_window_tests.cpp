@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -749,7 +750,20 @@ TEST_F(MainWindowTest, ALargeLoadRunsBesideTheWindow) {
     EXPECT_NE(window->Settings().ShowGridLines, grid);
     EXPECT_TRUE(window->Loading());
     EXPECT_FALSE(MenuCommandEnabled(window->Window, kSaveSelectedCommand));
-    EXPECT_TRUE(StatusText(window->StatusBar(), 0).starts_with(u"Loading... "));
+    // The status names the log and how much of it has been read.
+    const std::wregex reading(
+        L"Reading System\\.evtx\\.\\.\\. [0-9]{1,2}%, [0-9]+ events, [0-9]+ periods");
+    std::u16string status;
+    for (int wait = 0; wait < 500 && window->Loading(); ++wait) {
+        status = StatusText(window->StatusBar(), 0);
+        if (status.starts_with(u"Reading")) {
+            break;
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        window.PumpWaiting();
+    }
+    const std::wstring shown(status.begin(), status.end());
+    EXPECT_TRUE(std::regex_match(shown, reading)) << ToUtf8(status);
     ::PostMessageW(list, WM_KEYDOWN, VK_ESCAPE, 0);
     window.Pump();
     EXPECT_FALSE(window->Loading());
