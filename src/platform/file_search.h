@@ -20,8 +20,10 @@ class FileSearch {
     // and has no limit of its own).
 #ifdef _WIN32
     static constexpr std::size_t kMaxPath = 322;
+    static constexpr bool kSearchPathIsASystemPath = true;
 #else
     static constexpr std::size_t kMaxPath = kMaxPathCharacters;
+    static constexpr bool kSearchPathIsASystemPath = false;
 #endif
 
     FileSearch();

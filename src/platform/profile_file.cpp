@@ -9,21 +9,21 @@
 namespace uledger {
 namespace {
 
-bool IsBlank(char16_t c) {
+bool IsSpaceOrTab(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
 // The fallback of a read loses its trailing blanks only.
 std::u16string TrimTrailingBlanks(std::u16string_view text) {
-    while (!text.empty() && IsBlank(text.back()))
+    while (!text.empty() && IsSpaceOrTab(text.back()))
         text.remove_suffix(1);
     return std::u16string(text);
 }
 
 std::u16string_view TrimBlanks(std::u16string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
+    while (!text.empty() && IsSpaceOrTab(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
+    while (!text.empty() && IsSpaceOrTab(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -310,7 +310,7 @@ std::u16string UpdateProfileText(std::u16string_view text, std::u16string_view s
 
 int ParseProfileInt(std::u16string_view value) {
     std::size_t i = 0;
-    while (i < value.size() && IsBlank(value[i]))
+    while (i < value.size() && IsSpaceOrTab(value[i]))
         ++i;
     bool negative = false;
     if (i < value.size() && (value[i] == u'-' || value[i] == u'+')) {

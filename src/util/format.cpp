@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "util/text.h"
+
 namespace uledger {
 
 std::int64_t FormatArg::AsSigned() const {
@@ -181,18 +183,18 @@ void FormatInteger(std::u16string& out, const Conversion& conv, const FormatArg&
     }
 
     unsigned base = 10;
-    const char* digitSet = "0123456789abcdef";
+    const char16_t* digitSet = kLowerHexDigits;
     if (conv.type == u'x') {
         base = 16;
     } else if (conv.type == u'X') {
         base = 16;
-        digitSet = "0123456789ABCDEF";
+        digitSet = kUpperHexDigits;
     } else if (conv.type == u'o') {
         base = 8;
     }
     std::u16string digits;
     for (std::uint64_t rest = magnitude; rest != 0; rest /= base) {
-        digits += static_cast<char16_t>(digitSet[rest % base]);
+        digits += digitSet[rest % base];
     }
     const std::size_t minimum = conv.precision < 0 ? 1 : static_cast<std::size_t>(conv.precision);
     if (digits.size() < minimum) {

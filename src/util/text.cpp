@@ -19,13 +19,12 @@ std::u16string_view TrimSpaces(std::u16string_view text) {
 }
 
 void AppendHexByte(std::u16string& text, std::uint8_t value) {
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-    text += kDigits[value >> 4];
-    text += kDigits[value & 0x0F];
+    text += kUpperHexDigits[value >> 4];
+    text += kUpperHexDigits[value & 0x0F];
 }
 
 // The white space wcstoul skips in the C locale.
-constexpr bool IsBlank(char16_t c) {
+constexpr bool IsCLocaleSpace(char16_t c) {
     return c == u' ' || (c >= u'\t' && c <= u'\r');
 }
 
@@ -60,7 +59,7 @@ std::u16string_view FieldText(const char16_t* field, std::size_t capacity) {
 
 std::uint32_t ParseHex(std::u16string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) {
+    while (i < text.size() && IsCLocaleSpace(text[i])) {
         ++i;
     }
     bool negative = false;

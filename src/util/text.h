@@ -53,6 +53,10 @@ bool NextListItem(std::size_t& position, std::u16string& item, std::size_t capac
 // spaces go before every byte whose index is a multiple of group.
 std::u16string HexDump128(std::span<const std::uint8_t, 128> bytes, int group);
 
+// The hexadecimal digits of 0 to 15.
+inline constexpr char16_t kUpperHexDigits[] = u"0123456789ABCDEF";
+inline constexpr char16_t kLowerHexDigits[] = u"0123456789abcdef";
+
 // "1A 2B 3C"; at most 2731 bytes are written. False (and empty text) for none.
 bool BytesToHex(std::span<const std::uint8_t> bytes, std::u16string& text);
 

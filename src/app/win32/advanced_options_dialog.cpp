@@ -136,11 +136,7 @@ void AdvancedOptionsDialog::MoveAnchoredControls() {
         ::EndDeferWindowPos(batch);
     ::InvalidateRect(Window, &old_grip, TRUE);
     // Where the grip goes now: a smaller dialog does not repaint that corner.
-    RECT client{};
-    ::GetClientRect(Window, &client);
-    const RECT new_grip{client.right - ::GetSystemMetrics(SM_CXHSCROLL),
-                        client.bottom - ::GetSystemMetrics(SM_CYVSCROLL), client.right,
-                        client.bottom};
+    const RECT new_grip = layout_.CurrentGripRect();
     ::InvalidateRect(Window, &new_grip, TRUE);
 }
 

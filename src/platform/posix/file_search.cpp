@@ -23,18 +23,6 @@ struct FileSearch::System {
 FileSearch::FileSearch() = default;
 FileSearch::~FileSearch() = default;
 
-void FileSearch::StartSearch(std::u16string_view pattern, std::u16string_view folder) {
-    CloseSearch();
-    folder_ = folder.size() <= kMaxPath ? std::u16string(folder) : std::u16string();
-    pattern_ = pattern;
-    // Only the folder is a path here; the pattern is matched against its
-    // names, so a name whose path is too long is still found and named.
-    searchPath_ = folder_.empty() ? std::u16string() : JoinPath(folder_, pattern_);
-    name_.clear();
-    path_.clear();
-    isDirectory_ = false;
-}
-
 bool FileSearch::NextMatch() {
     if (searchPath_.empty()) {
         return false;

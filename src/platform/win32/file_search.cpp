@@ -20,19 +20,6 @@ struct FileSearch::System {
 FileSearch::FileSearch() = default;
 FileSearch::~FileSearch() = default;
 
-void FileSearch::StartSearch(std::u16string_view pattern, std::u16string_view folder) {
-    CloseSearch();
-    folder_ = folder.size() <= kMaxPath ? std::u16string(folder) : std::u16string();
-    pattern_ = pattern;
-    searchPath_ = JoinPath(folder_, pattern_);
-    if (folder_.empty() || searchPath_.size() > kMaxPath) {
-        searchPath_.clear();
-    }
-    name_.clear();
-    path_.clear();
-    isDirectory_ = false;
-}
-
 bool FileSearch::NextMatch() {
     if (searchPath_.empty()) {
         return false;

@@ -420,13 +420,17 @@ HDWP ResizeLayout::MoveChild(HDWP batch, int id, int x_factor, int y_factor, int
                             rect.bottom - rect.top, SWP_NOZORDER);
 }
 
+RECT ResizeLayout::CurrentGripRect() const {
+    RECT client{};
+    ::GetClientRect(DialogWindow, &client);
+    return RECT{client.right - ::GetSystemMetrics(SM_CXHSCROLL),
+                client.bottom - ::GetSystemMetrics(SM_CYVSCROLL), client.right, client.bottom};
+}
+
 void ResizeLayout::PaintGrip() {
     PAINTSTRUCT paint{};
     HDC dc = ::BeginPaint(DialogWindow, &paint);
-    RECT client{};
-    ::GetClientRect(DialogWindow, &client);
-    GripRect = RECT{client.right - ::GetSystemMetrics(SM_CXHSCROLL),
-                    client.bottom - ::GetSystemMetrics(SM_CYVSCROLL), client.right, client.bottom};
+    GripRect = CurrentGripRect();
     ::DrawFrameControl(dc, &GripRect, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
     ::EndPaint(DialogWindow, &paint);
 }

@@ -178,6 +178,8 @@ struct ResizeLayout {
     // Paints the size grip in the client area's bottom-right corner (the
     // dialog's WM_PAINT) and remembers its rectangle as GripRect.
     void PaintGrip();
+    // Where the size grip belongs in the dialog's client area as it is now.
+    RECT CurrentGripRect() const;
 
     RECT GripRect{};
     HWND DialogWindow = nullptr;

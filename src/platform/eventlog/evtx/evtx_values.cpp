@@ -5,6 +5,7 @@
 
 #include "platform/eventlog/evtx/evtx_file.h"
 #include "util/filetime.h"
+#include "util/text.h"
 #include "util/text_scan.h"
 
 namespace uledger::evtx {
@@ -16,8 +17,6 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-
-constexpr char16_t kUpperDigits[] = u"0123456789ABCDEF";
 
 inline void AppendEscapedChar(TextOut& out, char16_t c, Escape escape) {
     switch (c) {
@@ -97,9 +96,8 @@ void AppendHexNumber(TextOut& out, std::uint64_t value) {
     char16_t* target = out.Extend(2 + count);
     target[0] = u'0';
     target[1] = u'x';
-    constexpr char16_t kLowerDigits[] = u"0123456789abcdef";
     for (std::size_t i = count + 1; i >= 2; --i) {
-        target[i] = kLowerDigits[value & 0xF];
+        target[i] = kLowerHexDigits[value & 0xF];
         value >>= 4;
     }
 #endif
@@ -108,7 +106,7 @@ void AppendHexNumber(TextOut& out, std::uint64_t value) {
 // Exactly width upper-case hexadecimal digits.
 void AppendHexFixed(TextOut& out, std::uint64_t value, int width) {
     for (int shift = (width - 1) * 4; shift >= 0; shift -= 4) {
-        out.Push(kUpperDigits[(value >> shift) & 0xF]);
+        out.Push(kUpperHexDigits[(value >> shift) & 0xF]);
     }
 }
 
@@ -124,8 +122,8 @@ void AppendBinary(TextOut& out, std::span<const std::uint8_t> bytes) {
     }
 #endif
     for (; i < bytes.size(); ++i) {
-        *target++ = kUpperDigits[bytes[i] >> 4];
-        *target++ = kUpperDigits[bytes[i] & 0xF];
+        *target++ = kUpperHexDigits[bytes[i] >> 4];
+        *target++ = kUpperHexDigits[bytes[i] & 0xF];
     }
 }
 
