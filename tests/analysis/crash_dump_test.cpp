@@ -52,55 +52,62 @@ void ExpectCleared(const CrashDumpInfo& info) {
 // ---------------------------------------------------------------------------
 // Header parse
 
-TEST(CrashDumpHeader, Reads64BitHeader) {
-    DumpOptions options;
-    options.Is64Bit = true;
-    options.BugCheckCode = 0x1000007E;
-    options.Parameters = {0xFFFFF80012345678, 0x8000000000000001, 0x0123456789ABCDEF, 0xFEDCBA98};
-    options.NumberProcessors = 12;
-    options.MajorVersion = 15;
-    options.MinorVersion = 22621;
-    options.CrashTime = At(0);
-    CrashDumpInfo info = DirtyInfo();
-    ASSERT_TRUE(ParseCrashDumpHeader(MakeDump(options), info));
-    EXPECT_EQ(info.DumpKind, kDumpKind64);
-    EXPECT_EQ(info.BugCheckCode, 0x1000007Eu);
-    EXPECT_EQ(info.BugCheckParameters[0], 0xFFFFF80012345678u);
-    EXPECT_EQ(info.BugCheckParameters[1], 0x8000000000000001u);
-    EXPECT_EQ(info.BugCheckParameters[2], 0x0123456789ABCDEFu);
-    EXPECT_EQ(info.BugCheckParameters[3], 0xFEDCBA98u);
-    EXPECT_EQ(info.NumberProcessors, 12u);
-    EXPECT_EQ(info.MajorVersion, 15u);
-    EXPECT_EQ(info.MinorVersion, 22621u);
-    EXPECT_EQ(info.CrashTime, At(0));
-    // The flagged code is named like its plain code 0x7E.
-    EXPECT_EQ(NameOf(info), u"SYSTEM_THREAD_EXCEPTION_NOT_HANDLED");
-}
-
-TEST(CrashDumpHeader, Reads32BitHeaderWithParametersZeroExtended) {
-    DumpOptions options;
-    options.Is64Bit = false;
-    options.BugCheckCode = 0xD1;
-    // Upper halves are not written into a 32-bit header.
-    options.Parameters = {0x11111111, 0xFFFFFFFF, 0xAAAAAAAA, 0x80000000};
-    options.NumberProcessors = 2;
-    options.MajorVersion = 0xF;
-    options.MinorVersion = 2600;
-    options.CrashTime = At(3600);
-    CrashDumpInfo info = DirtyInfo();
-    ASSERT_TRUE(ParseCrashDumpHeader(MakeDump(options), info));
-    EXPECT_EQ(info.DumpKind, kDumpKind32);
-    EXPECT_EQ(info.BugCheckCode, 0xD1u);
-    EXPECT_EQ(info.BugCheckParameters[0], 0x11111111u);
-    EXPECT_EQ(info.BugCheckParameters[1], 0xFFFFFFFFu);
-    EXPECT_EQ(info.BugCheckParameters[2], 0xAAAAAAAAu);
-    // Followed in the header by the "PAGE" filler, which must not leak in.
-    EXPECT_EQ(info.BugCheckParameters[3], 0x80000000u);
-    EXPECT_EQ(info.NumberProcessors, 2u);
-    EXPECT_EQ(info.MajorVersion, 0xFu);
-    EXPECT_EQ(info.MinorVersion, 2600u);
-    EXPECT_EQ(info.CrashTime, At(3600));
-    EXPECT_EQ(NameOf(info), u"DRIVER_IRQL_NOT_LESS_OR_EQUAL");
+// Both header layouts, each field where it lies. A 32-bit header holds
+// 32-bit parameters: the upper halves given are not written, and the "PAGE"
+// filler after the last parameter must not leak into it.
+TEST(CrashDumpHeader, ReadsBothLayouts) {
+    struct Case {
+        bool Is64Bit;
+        std::uint32_t Code;
+        std::array<std::uint64_t, 4> Parameters;
+        std::uint32_t Processors, Major, Minor;
+        FileTime Time;
+        std::uint32_t Kind;
+        // The flagged 64-bit code is named like its plain code 0x7E.
+        std::u16string_view Name;
+    } const cases[] = {
+        {true,
+         0x1000007E,
+         {0xFFFFF80012345678, 0x8000000000000001, 0x0123456789ABCDEF, 0xFEDCBA98},
+         12,
+         15,
+         22621,
+         At(0),
+         kDumpKind64,
+         u"SYSTEM_THREAD_EXCEPTION_NOT_HANDLED"},
+        {false,
+         0xD1,
+         {0x11111111, 0xFFFFFFFF, 0xAAAAAAAA, 0x80000000},
+         2,
+         0xF,
+         2600,
+         At(3600),
+         kDumpKind32,
+         u"DRIVER_IRQL_NOT_LESS_OR_EQUAL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Is64Bit ? "64-bit" : "32-bit");
+        DumpOptions options;
+        options.Is64Bit = c.Is64Bit;
+        options.BugCheckCode = c.Code;
+        options.Parameters = c.Parameters;
+        options.NumberProcessors = c.Processors;
+        options.MajorVersion = c.Major;
+        options.MinorVersion = c.Minor;
+        options.CrashTime = c.Time;
+        CrashDumpInfo info = DirtyInfo();
+        ASSERT_TRUE(ParseCrashDumpHeader(MakeDump(options), info));
+        EXPECT_EQ(info.DumpKind, c.Kind);
+        EXPECT_EQ(info.BugCheckCode, c.Code);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(info.BugCheckParameters[i], c.Parameters[i]) << "parameter " << i;
+        }
+        EXPECT_EQ(info.NumberProcessors, c.Processors);
+        EXPECT_EQ(info.MajorVersion, c.Major);
+        EXPECT_EQ(info.MinorVersion, c.Minor);
+        EXPECT_EQ(info.CrashTime, c.Time);
+        EXPECT_EQ(NameOf(info), c.Name);
+    }
 }
 
 TEST(CrashDumpHeader, CodeOutsideTableLeavesNameEmpty) {

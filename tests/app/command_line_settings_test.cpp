@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "changed_settings.h"
 #include "platform/files.h"
 #include "util/format.h"
 #include "util/text.h"
@@ -117,40 +118,6 @@ std::string Field(const char16_t (&field)[N]) {
     return Field(field, N);
 }
 
-void ExpectUnchanged(const AppSettings& loaded, const AppSettings& before) {
-    EXPECT_EQ(loaded.MarkOddEvenRows, before.MarkOddEvenRows);
-    EXPECT_EQ(loaded.ShowGridLines, before.ShowGridLines);
-    EXPECT_EQ(loaded.SaveFilterIndex, before.SaveFilterIndex);
-    EXPECT_EQ(loaded.ShowInfoTip, before.ShowInfoTip);
-    EXPECT_EQ(loaded.ShowTimeInGMT, before.ShowTimeInGMT);
-    EXPECT_EQ(loaded.UseNewEventLogAPI, before.UseNewEventLogAPI);
-    EXPECT_EQ(loaded.Sources.SleepEvents, before.Sources.SleepEvents);
-    EXPECT_EQ(loaded.Sources.Source, before.Sources.Source);
-    EXPECT_EQ(Field(loaded.Sources.RemoteComputer), Field(before.Sources.RemoteComputer));
-    EXPECT_EQ(Field(loaded.Sources.ExternalFolder), Field(before.Sources.ExternalFolder));
-    EXPECT_EQ(loaded.Sources.ReadArchiveFiles, before.Sources.ReadArchiveFiles);
-    EXPECT_EQ(Field(loaded.Sources.MultiServers), Field(before.Sources.MultiServers));
-    EXPECT_EQ(0, std::memcmp(loaded.MainFont, before.MainFont, kMainFontSize));
-}
-
-AppSettings Changed() {
-    AppSettings settings;
-    settings.MarkOddEvenRows = 1;
-    settings.ShowGridLines = 1;
-    settings.SaveFilterIndex = 3;
-    settings.ShowInfoTip = 0;
-    settings.ShowTimeInGMT = 1;
-    settings.UseNewEventLogAPI = 1;
-    settings.Sources.SleepEvents = 0;
-    settings.Sources.Source = kSourceMultipleComputers;
-    CopyBounded(settings.Sources.RemoteComputer, u"server01");
-    CopyBounded(settings.Sources.ExternalFolder, u"D:\\Logs");
-    settings.Sources.ReadArchiveFiles = 0;
-    CopyBounded(settings.Sources.MultiServers, u"a,b");
-    settings.MainFont[0] = 0x41;
-    return settings;
-}
-
 TEST(CommandLineSettings, EveryGeneralKeyIsTakenFromItsSwitchIgnoringCase) {
     const AppSettings loaded = LoadLine(
         u"/stext out.txt /markoddevenrows 1 /SHOWGRIDLINES 1 /SaveFilterIndex 4 "
@@ -177,7 +144,7 @@ TEST(CommandLineSettings, EveryGeneralKeyIsTakenFromItsSwitchIgnoringCase) {
 }
 
 TEST(CommandLineSettings, SettingsWithoutASwitchStayAsTheyWere) {
-    const AppSettings changed = Changed();
+    const AppSettings changed = testing::ChangedSettings();
     const std::u16string_view lines[] = {
         u"",
         u"/stext out.txt",
@@ -187,15 +154,17 @@ TEST(CommandLineSettings, SettingsWithoutASwitchStayAsTheyWere) {
     };
     for (std::u16string_view line : lines) {
         SCOPED_TRACE(ToUtf8(line));
-        ExpectUnchanged(LoadOnto(changed, SplitCommandLine(line)), changed);
-        ExpectUnchanged(LoadLine(line), AppSettings());
+        EXPECT_EQ(testing::SettingsDifferences(LoadOnto(changed, SplitCommandLine(line)), changed),
+                  "");
+        EXPECT_EQ(testing::SettingsDifferences(LoadLine(line), AppSettings()), "");
     }
 }
 
 TEST(CommandLineSettings, NumberValuesAreReadAsTheRunTimeReadsThem) {
     for (const NumberCase& c : NumberCases()) {
         const AppSettings loaded =
-            LoadOnto(Changed(), ArgumentList({u"/SaveFilterIndex", c.Text, u"/Source", c.Text}));
+            LoadOnto(testing::ChangedSettings(),
+                     ArgumentList({u"/SaveFilterIndex", c.Text, u"/Source", c.Text}));
         EXPECT_EQ(loaded.SaveFilterIndex, c.Number) << ToUtf8(c.Text.substr(0, 40));
         EXPECT_EQ(loaded.Sources.Source, c.Number) << ToUtf8(c.Text.substr(0, 40));
     }
@@ -217,7 +186,7 @@ TEST(CommandLineSettings, TextValuesThatDoNotFitAreRefusedNotCut) {
         {u"MultiServers", 4094,
          [](const AppSettings& s) { return FieldText(s.Sources.MultiServers); }},
     };
-    const AppSettings before = Changed();
+    const AppSettings before = testing::ChangedSettings();
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.Key));
         std::u16string key(u"/");
@@ -240,13 +209,13 @@ TEST(CommandLineSettings, TextValuesThatDoNotFitAreRefusedNotCut) {
 }
 
 TEST(CommandLineSettings, ASwitchAtTheEndGivesZeroOrAnEmptyText) {
-    const AppSettings changed = Changed();
+    const AppSettings changed = testing::ChangedSettings();
     const AppSettings number = LoadOnto(changed, SplitCommandLine(u"/Source 2 /ShowTimeInGMT"));
     EXPECT_EQ(number.Sources.Source, kSourceRemoteComputer);
     EXPECT_EQ(number.ShowTimeInGMT, 0);
     const AppSettings text = LoadOnto(changed, SplitCommandLine(u"/Source 2 /remotecomputer"));
     EXPECT_EQ(Field(text.Sources.RemoteComputer), "");
-    EXPECT_EQ(Field(text.Sources.MultiServers), "a,b");
+    EXPECT_EQ(Field(text.Sources.MultiServers), Field(changed.Sources.MultiServers));
     // An empty argument given in quotes is an empty value too.
     const AppSettings quoted = LoadOnto(changed, SplitCommandLine(u"/MultiServers \"\" /Source 2"));
     EXPECT_EQ(Field(quoted.Sources.MultiServers), "");

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "changed_settings.h"
 #include "platform/profile.h"
 #include "temp_folder.h"
 #include "util/text.h"
@@ -32,49 +33,12 @@ AppSettings Load(const std::u16string& path) {
     return settings;
 }
 
-AppSettings Changed() {
-    AppSettings settings;
-    settings.MarkOddEvenRows = 1;
-    settings.ShowGridLines = 1;
-    settings.SaveFilterIndex = 3;
-    settings.ShowInfoTip = 0;
-    settings.ShowTimeInGMT = 1;
-    settings.UseNewEventLogAPI = 1;
-    settings.Sources.SleepEvents = 0;
-    settings.Sources.Source = kSourceMultipleComputers;
-    CopyBounded(settings.Sources.RemoteComputer, u"server01");
-    CopyBounded(settings.Sources.ExternalFolder, u"D:\\Windows\\System32\\winevt\\Logs");
-    settings.Sources.ReadArchiveFiles = 0;
-    CopyBounded(settings.Sources.MultiServers, u"\"a,b\",c , 'd'");
-    for (std::size_t i = 0; i < kMainFontSize; ++i)
-        settings.MainFont[i] = static_cast<std::uint8_t>(i * 37);
-    return settings;
-}
-
-void ExpectSame(const AppSettings& a, const AppSettings& b) {
-    EXPECT_EQ(a.MarkOddEvenRows, b.MarkOddEvenRows);
-    EXPECT_EQ(a.ShowGridLines, b.ShowGridLines);
-    EXPECT_EQ(a.SaveFilterIndex, b.SaveFilterIndex);
-    EXPECT_EQ(a.ShowInfoTip, b.ShowInfoTip);
-    EXPECT_EQ(a.ShowTimeInGMT, b.ShowTimeInGMT);
-    EXPECT_EQ(a.UseNewEventLogAPI, b.UseNewEventLogAPI);
-    EXPECT_EQ(a.Sources.SleepEvents, b.Sources.SleepEvents);
-    EXPECT_EQ(a.Sources.Source, b.Sources.Source);
-    EXPECT_EQ(ToUtf8(FieldText(a.Sources.RemoteComputer)),
-              ToUtf8(FieldText(b.Sources.RemoteComputer)));
-    EXPECT_EQ(ToUtf8(FieldText(a.Sources.ExternalFolder)),
-              ToUtf8(FieldText(b.Sources.ExternalFolder)));
-    EXPECT_EQ(a.Sources.ReadArchiveFiles, b.Sources.ReadArchiveFiles);
-    EXPECT_EQ(ToUtf8(FieldText(a.Sources.MultiServers)), ToUtf8(FieldText(b.Sources.MultiServers)));
-    EXPECT_EQ(0, std::memcmp(a.MainFont, b.MainFont, kMainFontSize));
-}
-
 TEST(FileSettings, MissingFileGivesTheDefaultsAndSaveWritesEveryKeyInOrder) {
     TempFolder folder;
     std::u16string path = folder.PathOf(u"UptimeLedger.cfg");
     AppSettings defaults;
     AppSettings loaded = Load(path);
-    ExpectSame(loaded, defaults);
+    EXPECT_EQ(testing::SettingsDifferences(loaded, defaults), "");
 
     Save(path, loaded);
     std::string text = testing::ReadWholeFile(path);
@@ -91,19 +55,19 @@ TEST(FileSettings, MissingFileGivesTheDefaultsAndSaveWritesEveryKeyInOrder) {
         if (next != std::string::npos)
             position = next;
     }
-    ExpectSame(Load(path), defaults);
+    EXPECT_EQ(testing::SettingsDifferences(Load(path), defaults), "");
 }
 
 TEST(FileSettings, ChangedSettingsRoundTripThroughTheFile) {
     TempFolder folder;
     std::u16string path = folder.PathOf(u"UptimeLedger.cfg");
-    AppSettings saved = Changed();
+    AppSettings saved = testing::ChangedSettings();
     Save(path, saved);
-    ExpectSame(Load(path), saved);
+    EXPECT_EQ(testing::SettingsDifferences(Load(path), saved), "");
     // Saving again replaces the values where they stand.
     AppSettings defaults;
     Save(path, defaults);
-    ExpectSame(Load(path), defaults);
+    EXPECT_EQ(testing::SettingsDifferences(Load(path), defaults), "");
 }
 
 TEST(FileSettings, TextWithADoubleQuoteIsWrappedInQuotesAndComesBackAsSaved) {
@@ -133,7 +97,7 @@ TEST(FileSettings, TextWithADoubleQuoteIsWrappedInQuotesAndComesBackAsSaved) {
 TEST(FileSettings, MainFontIsWrittenAs92HexGroups) {
     TempFolder folder;
     std::u16string path = folder.PathOf(u"f.cfg");
-    AppSettings saved = Changed();
+    AppSettings saved = testing::ChangedSettings();
     Save(path, saved);
     std::u16string text = ProfileGetString(u"General", u"MainFont", u"", 9000, path);
     EXPECT_EQ(text.size(), 275u);
@@ -226,7 +190,7 @@ TEST(FileSettings, AReadOnlyFileKeepsItsContent) {
     TempFolder folder;
     std::u16string path = folder.WriteFile(u"r.cfg", "[General]\r\nSource=3\r\n");
     ASSERT_EQ(chmod(ToUtf8(path).c_str(), 0444), 0);
-    AppSettings changed = Changed();
+    AppSettings changed = testing::ChangedSettings();
     Save(path, changed);
     EXPECT_EQ(testing::ReadWholeFile(path), "[General]\r\nSource=3\r\n");
     EXPECT_FALSE(ProfileWriteString(u"General", u"Source", u"1", path));

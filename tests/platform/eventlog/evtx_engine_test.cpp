@@ -112,7 +112,25 @@ std::vector<std::u16string> Ids(std::initializer_list<int> ids) {
     return texts;
 }
 
-TEST(EvtxQuery, FailsWhereTheServiceFails) {
+// A test that reads a file of numbered events through one query.
+class NumberedQuery : public ::testing::Test {
+  protected:
+    // Writes n numbered events, at most perChunk to a chunk, and queries the
+    // file (pattern: the query's text); null when the query does not open.
+    EvtHandle QueryNumbered(std::size_t n, std::size_t perChunk,
+                            const char16_t* pattern = nullptr) {
+        path_ = folder_.WriteFile(u"s.evtx", NumberedFile(n, perChunk));
+        return Api().Query(nullptr, path_.c_str(), pattern, kFileQuery);
+    }
+
+    TempFolder folder_;
+    std::u16string path_;
+};
+using EvtxQuery = NumberedQuery;
+using EvtxRender = NumberedQuery;
+using EvtxClose = NumberedQuery;
+
+TEST_F(EvtxQuery, FailsWhereTheServiceFails) {
     TempFolder folder;
     const std::u16string events = folder.WriteFile(u"a.evtx", NumberedFile(1, 0));
     const std::u16string text = folder.WriteFile(u"b.evtx", "not an event log, only text\n");
@@ -152,10 +170,8 @@ TEST(EvtxQuery, FailsWhereTheServiceFails) {
     EXPECT_EQ(LastErrorCode(), kErrorBadNetPath);
 }
 
-TEST(EvtxQuery, GivesEveryEventOnceInFileOrderThenNoMoreItems) {
-    TempFolder folder;
-    const std::u16string path = folder.WriteFile(u"s.evtx", NumberedFile(5, 2));
-    const EvtHandle query = Api().Query(nullptr, path.c_str(), u"*", kFileQuery);
+TEST_F(EvtxQuery, GivesEveryEventOnceInFileOrderThenNoMoreItems) {
+    const EvtHandle query = QueryNumbered(5, 2, u"*");
     ASSERT_NE(query, nullptr);
     std::vector<std::u16string> ids;
     EvtHandle event = nullptr;
@@ -178,7 +194,7 @@ TEST(EvtxQuery, GivesEveryEventOnceInFileOrderThenNoMoreItems) {
 
 // The service may be called from several threads at once, as Windows' is:
 // queries read side by side, each gets its own events.
-TEST(EvtxQuery, QueriesOnSeveralThreadsEachGetTheirOwnEvents) {
+TEST_F(EvtxQuery, QueriesOnSeveralThreadsEachGetTheirOwnEvents) {
     TempFolder folder;
     constexpr std::size_t kThreads = 4;
     std::vector<std::u16string> paths;
@@ -207,10 +223,8 @@ TEST(EvtxQuery, QueriesOnSeveralThreadsEachGetTheirOwnEvents) {
     EXPECT_EQ(rightReads, std::vector<int>(kThreads, 25));
 }
 
-TEST(EvtxQuery, NextFillsUpToTheHandlesAskedFor) {
-    TempFolder folder;
-    const std::u16string path = folder.WriteFile(u"s.evtx", NumberedFile(5, 0));
-    const EvtHandle query = Api().Query(nullptr, path.c_str(), nullptr, kFileQuery);
+TEST_F(EvtxQuery, NextFillsUpToTheHandlesAskedFor) {
+    const EvtHandle query = QueryNumbered(5, 0);
     ASSERT_NE(query, nullptr);
     EvtHandle events[3] = {};
     std::uint32_t returned = 0;
@@ -232,10 +246,8 @@ TEST(EvtxQuery, NextFillsUpToTheHandlesAskedFor) {
     Api().Close(query);
 }
 
-TEST(EvtxRender, TellsTheSizeThenFillsTheBuffer) {
-    TempFolder folder;
-    const std::u16string path = folder.WriteFile(u"s.evtx", NumberedFile(1, 0));
-    const EvtHandle query = Api().Query(nullptr, path.c_str(), nullptr, kFileQuery);
+TEST_F(EvtxRender, TellsTheSizeThenFillsTheBuffer) {
+    const EvtHandle query = QueryNumbered(1, 0);
     ASSERT_NE(query, nullptr);
     EvtHandle event = nullptr;
     std::uint32_t returned = 0;
@@ -280,10 +292,8 @@ TEST(EvtxRender, TellsTheSizeThenFillsTheBuffer) {
     Api().Close(query);
 }
 
-TEST(EvtxRender, RefusesOtherFlagsContextsAndHandles) {
-    TempFolder folder;
-    const std::u16string path = folder.WriteFile(u"s.evtx", NumberedFile(2, 0));
-    const EvtHandle query = Api().Query(nullptr, path.c_str(), nullptr, kFileQuery);
+TEST_F(EvtxRender, RefusesOtherFlagsContextsAndHandles) {
+    const EvtHandle query = QueryNumbered(2, 0);
     ASSERT_NE(query, nullptr);
     EvtHandle event = nullptr;
     EvtHandle closed = nullptr;
@@ -325,10 +335,8 @@ TEST(EvtxRender, RefusesOtherFlagsContextsAndHandles) {
     Api().Close(query);
 }
 
-TEST(EvtxClose, EventsOutliveTheirQueryAndHandlesCloseOnce) {
-    TempFolder folder;
-    const std::u16string path = folder.WriteFile(u"s.evtx", NumberedFile(3, 0));
-    const EvtHandle query = Api().Query(nullptr, path.c_str(), nullptr, kFileQuery);
+TEST_F(EvtxClose, EventsOutliveTheirQueryAndHandlesCloseOnce) {
+    const EvtHandle query = QueryNumbered(3, 0);
     ASSERT_NE(query, nullptr);
     EvtHandle first = nullptr;
     EvtHandle second = nullptr;
@@ -355,10 +363,8 @@ TEST(EvtxClose, EventsOutliveTheirQueryAndHandlesCloseOnce) {
 
 // The engine reads a file a chunk at a time and keeps only the last few: an
 // event of a chunk it has let go must render as well as any.
-TEST(EvtxRender, EventsOfEarlierChunksRenderInAnyOrder) {
-    TempFolder folder;
-    const std::u16string path = folder.WriteFile(u"s.evtx", NumberedFile(9, 2));
-    const EvtHandle query = Api().Query(nullptr, path.c_str(), nullptr, kFileQuery);
+TEST_F(EvtxRender, EventsOfEarlierChunksRenderInAnyOrder) {
+    const EvtHandle query = QueryNumbered(9, 2);
     ASSERT_NE(query, nullptr);
     EvtHandle events[9] = {};
     std::uint32_t returned = 0;
@@ -377,7 +383,7 @@ TEST(EvtxRender, EventsOfEarlierChunksRenderInAnyOrder) {
 
 // Another program may write the log while it is read (it is opened shared):
 // chunks that are gone by the time they are read give nothing.
-TEST(EvtxQuery, AFileCutShortWhileOpenGivesWhatIsLeft) {
+TEST_F(EvtxQuery, AFileCutShortWhileOpenGivesWhatIsLeft) {
     TempFolder folder;
     const std::vector<std::uint8_t> whole = NumberedFile(6, 2);
     const std::u16string path = folder.WriteFile(u"s.evtx", whole);
