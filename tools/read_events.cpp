@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "analysis/period_loader.h"
-#include "util/containers.h"
+#include "util/system_memory.h"
 #include "util/utf.h"
 
 namespace uledger {

@@ -1,19 +1,12 @@
 #include "util/containers.h"
 
-#include <cstdlib>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+
+#include "util/system_memory.h"
 
 namespace uledger {
 
@@ -161,30 +154,6 @@ void ByteBuffer::Free() {
     Size = 0;
 }
 
-namespace {
-
-// Makes the whole pages of a grown block's new part present at once: on Linux
-// one call instead of a page fault for each page, which costs much more on a
-// virtual machine. Elsewhere the pages come on first touch, as before.
-void PrefaultPages(std::byte* start, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    constexpr std::uintptr_t kPage = 4096;
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(start);
-    const std::uintptr_t begin = (address + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t end = (address + bytes) & ~(kPage - 1);
-    if (end > begin) {
-        // A kernel without this advice refuses it; nothing else changes.
-        static_cast<void>(
-            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE));
-    }
-#else
-    static_cast<void>(start);
-    static_cast<void>(bytes);
-#endif
-}
-
-}  // namespace
-
 bool RecordBlock::Resize(std::size_t count, std::size_t size) {
     if (size == 0 || count == 0 ||
         count > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / size)
@@ -205,12 +174,6 @@ bool RecordBlock::Resize(std::size_t count, std::size_t size) {
 
 void RecordBlock::FreeMemory::operator()(std::byte* block) const {
     std::free(block);
-}
-
-void MapLargeBlocksAlone() {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeBlockBytes));
-#endif
 }
 
 }  // namespace uledger

@@ -57,20 +57,6 @@ inline void CopyCharacters(char16_t* target, const char16_t* source, std::size_t
     }
 }
 
-// From this size up a block is large: the Linux program has the C library give
-// such blocks pages of their own, and a grown block's new pages are made
-// present at once.
-inline constexpr std::size_t kLargeBlockBytes = 256 << 10;
-
-// Has the C library give large blocks mappings of their own from the start
-// (glibc; nothing elsewhere), for a program to call before it allocates.
-// glibc otherwise raises that threshold once a large block is freed; large
-// blocks then grow in the heap, where a block that cannot grow in place is
-// copied (for a moment the periods would be held three times instead of
-// twice) and a freed one may stay resident. A mapping grows without a copy
-// and is given back when freed.
-void MapLargeBlocksAlone();
-
 // A block of memory for plain records, enlarged with realloc: a large block
 // is moved by remapping its pages rather than by copying them, so an array
 // that grows a little at a time stays cheap however long it gets.

@@ -8,7 +8,7 @@
 #include "app/command_line_switches.h"
 #include "app/entry.h"
 #include "app/program_messages.h"
-#include "util/containers.h"
+#include "util/system_memory.h"
 #include "util/utf.h"
 
 namespace {
