@@ -2,38 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/eventlog/evtx/evtx_tokens.h"
 #include "platform/eventlog/evtx/evtx_values.h"
 #include "util/bytes.h"
 
 namespace uledger::evtx {
 
-// Binary XML tokens; kMoreFlag marks an element with attributes, or an
-// attribute, value or reference that more of its kind follow.
 namespace {
-
-constexpr std::uint8_t kTokenEndOfStream = 0x00;
-constexpr std::uint8_t kTokenOpenStartElement = 0x01;
-constexpr std::uint8_t kTokenCloseStartElement = 0x02;
-constexpr std::uint8_t kTokenCloseEmptyElement = 0x03;
-constexpr std::uint8_t kTokenEndElement = 0x04;
-constexpr std::uint8_t kTokenValue = 0x05;
-constexpr std::uint8_t kTokenAttribute = 0x06;
-constexpr std::uint8_t kTokenCData = 0x07;
-constexpr std::uint8_t kTokenCharRef = 0x08;
-constexpr std::uint8_t kTokenEntityRef = 0x09;
-constexpr std::uint8_t kTokenPITarget = 0x0A;
-constexpr std::uint8_t kTokenPIData = 0x0B;
-constexpr std::uint8_t kTokenTemplateInstance = 0x0C;
-constexpr std::uint8_t kTokenNormalSubstitution = 0x0D;
-constexpr std::uint8_t kTokenOptionalSubstitution = 0x0E;
-constexpr std::uint8_t kTokenFragmentHeader = 0x0F;
-constexpr std::uint8_t kMoreFlag = 0x40;
-
-// A template definition: next definition (4), GUID (16), data size (4), data.
-constexpr std::uint32_t kTemplateHeaderSize = 24;
-
-constexpr std::uint8_t kSubstitutionOptional = 0x01;
-constexpr std::uint8_t kSubstitutionInAttribute = 0x02;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 constexpr std::uint32_t kNoItem = static_cast<std::uint32_t>(-1);
@@ -159,49 +134,6 @@ struct Name {
 
     std::size_t StoredSize() const { return 8 + Count * 2 + 2; }
 };
-
-// A template instance at pos: the token, a byte, the template identifier (4)
-// and the definition's offset (4); the definition itself when the chunk uses
-// it for the first time; then the values: their count, a descriptor (size 2,
-// type 1, 1 unused) for each, and the values one after another. Gives where
-// the values start and where the instance ends.
-bool ParseTemplateInstance(std::span<const std::uint8_t> chunk, std::uint32_t pos,
-                           std::uint32_t end, std::uint32_t& definition, std::uint32_t& instance,
-                           std::uint32_t& next) {
-    if (end > chunk.size() || !RangeFits(end, pos, 10)) {
-        return false;
-    }
-    definition = LoadU32(chunk.data() + pos + 6);
-    pos += 10;
-    if (definition == pos) {
-        if (!RangeFits(end, pos, kTemplateHeaderSize)) {
-            return false;
-        }
-        const std::uint32_t dataSize = LoadU32(chunk.data() + pos + 20);
-        if (!RangeFits(end, pos + kTemplateHeaderSize, dataSize)) {
-            return false;
-        }
-        pos += kTemplateHeaderSize + dataSize;
-    }
-    if (!RangeFits(end, pos, 4)) {
-        return false;
-    }
-    instance = pos;
-    const std::size_t count = LoadU32(chunk.data() + pos);
-    if (count > (end - pos - 4) / 4) {
-        return false;
-    }
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        total += LoadU16(chunk.data() + pos + 4 + i * 4);
-    }
-    const std::size_t size = 4 + count * 4 + total;
-    if (!RangeFits(end, pos, size)) {
-        return false;
-    }
-    next = static_cast<std::uint32_t>(pos + size);
-    return true;
-}
 
 // Compiles one token stream of a chunk into a program.
 class Compiler {
