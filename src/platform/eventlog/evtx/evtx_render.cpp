@@ -1,6 +1,18 @@
+// Rendering a record, and the executor: a compiled program run over the
+// values of a template instance, writing its fixed text, its values (an
+// optional one without a value leaving out its attribute or element, an array
+// repeating its element), embedded binary XML and nested template instances
+// into the record's text. Relies on the compiler (evtx_compiler.h) for the
+// programs of records and embedded XML that are not one template instance,
+// on the template caches (evtx_template_cache.cpp) for the programs of
+// templates, and on evtx_replay.cpp to run those.
 #include "platform/eventlog/evtx/evtx_render.h"
 
-#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
 
 #include "platform/eventlog/evtx/evtx_compiler.h"
 #include "platform/eventlog/evtx/evtx_render_internal.h"
@@ -98,88 +110,6 @@ bool Renderer::ExecuteTemplate(const Op& op, std::size_t depth) {
     return program != nullptr && RunTemplateProgram(*program, values, empty, depth + 1);
 }
 
-bool Renderer::RunTemplateProgram(const Program& program, std::span<const Value> values,
-                                  EmptyValueMask empty, std::size_t depth) {
-    if (recording_ != nullptr) {
-        // A template inside a run being kept: that run is not replayed.
-        StopRecording();
-        return Execute(program, values, depth);
-    }
-    if (!program.Kept || !program.Valid || !empty.Known) {
-        return Execute(program, values, depth);
-    }
-    for (const std::unique_ptr<Trace>& trace : program.Traces) {
-        if (trace->EmptyValues == empty.Bits && trace->ValueCount == values.size()) {
-            return (trace->Replayable && Replay(*trace, values, depth)) ||
-                   Execute(program, values, depth);
-        }
-    }
-    if (program.Traces.size() >= kMaxTracesPerProgram) {
-        return Execute(program, values, depth);
-    }
-    auto trace = std::make_unique<Trace>();
-    trace->EmptyValues = empty.Bits;
-    trace->ValueCount = values.size();
-    const std::size_t workBefore = budget_.Work;
-    recording_ = trace.get();
-    const bool ran = Execute(program, values, depth);
-    recording_ = nullptr;
-    trace->Work = budget_.Work - workBefore - trace->EmbeddedWork;
-    if (ran) {
-        program.Traces.push_back(std::move(trace));
-    }
-    return ran;
-}
-
-bool Renderer::Replay(const Trace& trace, std::span<const Value> values, std::size_t depth) {
-    const Budget budgetBefore = budget_;
-    const std::size_t start = out_.Size();
-    const std::size_t framesBefore = frames_.size();
-    const auto fail = [&] {
-        // As if never tried: the program then executes.
-        out_.Truncate(start);
-        frames_.resize(framesBefore);
-        budget_ = budgetBefore;
-        return false;
-    };
-    budget_.Work += trace.Work;
-    if (budget_.Work > kMaxRecordWork) {
-        return fail();
-    }
-    for (const Trace::Step& step : trace.Steps) {
-        if (step.Kind == Trace::StepKind::Text) {
-            out_.AppendPiece(trace.Text.data() + step.TextStart, step.OutEnd - step.OutStart);
-            continue;
-        }
-        const Value& value = values[step.ValueIndex];
-        if (out_.Size() > kMaxRecordTextChars ||
-            !RangeFits(chunk_.size(), value.Offset, value.Size)) {
-            return fail();
-        }
-        // The value's type decides between the two, as in ExecuteSubstitution.
-        const bool embedded = value.Type == kTypeBinXml;
-        if (embedded != (step.Kind == Trace::StepKind::Embedded)) {
-            return fail();
-        }
-        const std::size_t before = out_.Size();
-        if (embedded) {
-            if (!ExecuteEmbedded(value, depth)) {
-                return fail();
-            }
-        } else {
-            AppendValueText(out_, value.Type, chunk_.subspan(value.Offset, value.Size),
-                            step.ValueEscape);
-        }
-        if ((out_.Size() == before) != step.WroteNothing) {
-            return fail();
-        }
-    }
-    if (out_.Size() > kMaxRecordTextChars) {
-        return fail();
-    }
-    return true;
-}
-
 void Renderer::EmitLiteral(const char16_t* text, std::size_t count) {
     if (recording_ != nullptr && count != 0) {
         Trace& trace = *recording_;
@@ -220,38 +150,6 @@ bool Renderer::EmitEmbedded(const Value& value, std::uint32_t index, std::size_t
     recording->EmbeddedWork += budget_.Work - workBefore;
     recording->AddValue(Trace::StepKind::Embedded, before, out_.Size(), index, Escape::Content);
     return ran;
-}
-
-void Renderer::CutOutput(std::size_t size) {
-    if (recording_ != nullptr) {
-        Trace& trace = *recording_;
-        while (!trace.Steps.empty() && trace.Steps.back().OutStart >= size) {
-            if (trace.Steps.back().Kind == Trace::StepKind::Text) {
-                trace.Text.resize(trace.Steps.back().TextStart);
-            }
-            trace.Steps.pop_back();
-        }
-        if (!trace.Steps.empty() && trace.Steps.back().OutEnd > size) {
-            Trace::Step& last = trace.Steps.back();
-            if (last.Kind != Trace::StepKind::Text) {
-                // Not where elements and attributes begin: not a run to repeat.
-                StopRecording();
-            } else {
-                trace.Text.resize(last.TextStart + (size - last.OutStart));
-                last.OutEnd = size;
-            }
-        }
-    }
-    out_.Truncate(size);
-}
-
-void Renderer::StopRecording() {
-    if (recording_ != nullptr) {
-        recording_->Replayable = false;
-        recording_->Steps.clear();
-        recording_->Text.clear();
-        recording_ = nullptr;
-    }
 }
 
 bool Renderer::FindSingleTemplate(std::uint32_t begin, std::uint32_t end, Op& op) const {

@@ -45,13 +45,8 @@ struct Renderer::Op {
 };
 
 // One run of a template program as what it wrote: pieces of fixed text,
-// values and embedded binary XML, in order. Which elements and attributes a
-// run leaves out, and so which pieces it writes, depends only on which values
-// are empty (no bytes, or the null type) and on which values write no text;
-// a later record whose values are empty in the same places writes the same
-// pieces around its own values, unless one of them writes no text where the
-// kept run's wrote some, or the other way round (then the program executes).
-// Runs with arrays or nested template instances are not replayed.
+// values and embedded binary XML, in order. When a kept run may stand for a
+// later one: evtx_replay.cpp.
 struct Renderer::Trace {
     enum class StepKind : std::uint8_t { Text, Value, Embedded };
     struct Step {
