@@ -9,6 +9,13 @@
 // go. A chunk's template definitions are compiled once and kept while the
 // records of that chunk are rendered; a record then costs little more than
 // copying text and writing its values.
+//
+// The renderer's parts, one to a file: evtx_tokens.h (the bytes of binary
+// XML), evtx_compiler.h/.cpp (token stream to program),
+// evtx_template_cache.cpp (the programs kept for a chunk and across chunks),
+// evtx_replay.cpp (kept runs of template programs, repeated for later
+// records) and evtx_render.cpp (the executor); the types they share are in
+// evtx_render_internal.h, which only they include.
 #pragma once
 
 #include <cstddef>
