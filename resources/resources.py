@@ -5,6 +5,95 @@ program and into the table the Linux program reads. The numbers are fixed:
 language files refer to them.
 """
 
+class ID:
+    """The numbers the code names. resources/generate.py writes each into the
+    generated header resource_ids.h as a constant of that name, and the
+    tables below use them: every such number is written here once."""
+
+    # Images, menus, accelerators and dialogs.
+    kProgramIconId = 101
+    kMainMenuId = 102
+    kAcceleratorsId = 103
+    kLinkCursorId = 103
+    kContextMenuId = 104
+    kPropertiesTemplateId = 105
+    kExceptionDialogId = 107
+    kToolbarBitmapId = 110
+    kAdvancedOptionsTemplateId = 111
+    kAboutTemplateId = 112
+    kAscendingArrowBitmapId = 133
+    kDescendingArrowBitmapId = 134
+    kColumnSettingsTemplateId = 1096
+
+    # Commands of the menus, the toolbar and the accelerators.
+    kSaveSelectedCommand = 40001
+    kExitCommand = 40002
+    kAboutCommand = 40003
+    kRefreshCommand = 40004
+    kShowGridLinesCommand = 40005
+    kHtmlReportAllCommand = 40006
+    kSelectAllCommand = 40007
+    kCopySelectedCommand = 40008
+    kPropertiesCommand = 40009
+    kHtmlReportSelectedCommand = 40010
+    kChooseColumnsCommand = 40011
+    kAutoSizeColumnsCommand = 40012
+    kFindCommand = 40014
+    kDeselectAllCommand = 40015
+    kShowInfoTipCommand = 40022
+    kAutoSizeColumnsAndHeadersCommand = 40024
+    kMarkOddEvenRowsCommand = 40028
+    kShowTimeInGmtCommand = 40029
+    kAdvancedOptionsCommand = 40030
+    kRunAsAdministratorCommand = 40033
+    kSaveAllCommand = 40034
+    kChooseFontCommand = 40037
+    kDefaultFontCommand = 40039
+    kUseNewEventLogApiCommand = 40040
+
+    # Controls of the dialogs.
+    kPropertyBoxTemplateId = 1000
+    kPropertyLabelTemplateId = 1001
+    kExceptionReportEditId = 1002
+    kAboutProductLineId = 1002
+    kAboutHomePageLinkId = 1004
+    kAboutTranslationLabelId = 1005
+    kAboutTranslatorNameId = 1006
+    kSourceListId = 1006
+    kComputerEditId = 1008
+    kFolderEditId = 1010
+    kFolderButtonId = 1012
+    kSleepEventsCheckId = 1013
+    kArchiveFilesCheckId = 1014
+    kServersEditId = 1015
+    kColumnRowListId = 1001
+    kMoveUpButtonId = 1003
+    kMoveDownButtonId = 1004
+    kColumnWidthEditId = 1005
+    kShowButtonId = 1006
+    kHideButtonId = 1007
+    kDefaultLayoutButtonId = 1008
+
+    # Strings the code asks for by name.
+    kItemCountText = 4
+    kSelectedCountText = 5
+    kCreditText = 6
+    kSaveDialogTitleText = 7
+    kReportTitleText = 8
+    kDaysText = 9
+    kFolderBrowserTitleText = 10
+    kLoadingProgressText = 14
+    kCannotFindText = 15
+    kNoFolderText = 16
+    kNoLogInFolderText = 17
+    kNoSystemStartText = 18
+    kReadingShareText = 19
+    kReadingText = 20
+    kFirstSourceText = 551
+    kSystemCrashText = 601
+    kPlannedText = 807
+
+
 VERSION = "1.00"
 VERSION_NUMBERS = (1, 0, 0, 0)
 
@@ -20,20 +109,20 @@ VERSION_STRINGS = [
 ]
 
 STRINGS = {
-    4: "%d item(s)",
-    5: ", %d Selected",
-    6: "Created by using",
-    7: "Select a filename to save",
-    8: "Startup and Shutdown Times",
-    9: "%d Days",
-    10: "Choose the external event log folder:",
-    14: "Loading... %d",
-    15: "Cannot find \"%s\"",
-    16: "No period: the folder %s does not exist",
-    17: "No period: the folder %s holds no System log to read",
-    18: "No period: the System log holds no system start (event 6005)",
-    19: "Reading %s... %d%%, %d events, %d periods",
-    20: "Reading %s... %d events, %d periods",
+    ID.kItemCountText: "%d item(s)",
+    ID.kSelectedCountText: ", %d Selected",
+    ID.kCreditText: "Created by using",
+    ID.kSaveDialogTitleText: "Select a filename to save",
+    ID.kReportTitleText: "Startup and Shutdown Times",
+    ID.kDaysText: "%d Days",
+    ID.kFolderBrowserTitleText: "Choose the external event log folder:",
+    ID.kLoadingProgressText: "Loading... %d",
+    ID.kCannotFindText: "Cannot find \"%s\"",
+    ID.kNoFolderText: "No period: the folder %s does not exist",
+    ID.kNoLogInFolderText: "No period: the folder %s holds no System log to read",
+    ID.kNoSystemStartText: "No period: the System log holds no system start (event 6005)",
+    ID.kReadingShareText: "Reading %s... %d%%, %d events, %d periods",
+    ID.kReadingText: "Reading %s... %d events, %d periods",
     501: "Text File",
     502: "Tab Delimited Text File",
     503: "Tabular Text File",
@@ -41,11 +130,11 @@ STRINGS = {
     505: "HTML File - Vertical",
     506: "XML File",
     507: "Comma Delimited Text File",
-    551: "Local Computer",
+    ID.kFirstSourceText: "Local Computer",
     552: "Remote Computer",
     553: "External Disk",
     554: "Multiple remote computers",
-    601: "System Crash: %s",
+    ID.kSystemCrashText: "System Crash: %s",
     701: "Restart",
     702: "Power Off",
     703: "Shutdown",
@@ -57,7 +146,7 @@ STRINGS = {
     804: "Power failure",
     805: "Software issue",
     806: "System failure",
-    807: "(Planned)",
+    ID.kPlannedText: "(Planned)",
     1001: "Startup Time",
     1002: "Shutdown Time",
     1003: "Duration",
@@ -97,66 +186,66 @@ STRINGS = {
 
 # Menus: a pop-up is (text, [items]); a command is (text, id); None is a
 # separator. "\t" starts the accelerator label.
-SAVE_SELECTED = ("&Save Selected Items\tCtrl+S", 40001)
-COPY_SELECTED = ("&Copy Selected Items\tCtrl+C", 40008)
-PROPERTIES = ("&Properties\tAlt+Enter", 40009)
-CHOOSE_COLUMNS = ("Choose Colum&ns", 40011)
-AUTO_SIZE = ("&Auto Size Columns\tCtrl+Plus", 40012)
-REFRESH = ("&Refresh\tF5", 40004)
+SAVE_SELECTED = ("&Save Selected Items\tCtrl+S", ID.kSaveSelectedCommand)
+COPY_SELECTED = ("&Copy Selected Items\tCtrl+C", ID.kCopySelectedCommand)
+PROPERTIES = ("&Properties\tAlt+Enter", ID.kPropertiesCommand)
+CHOOSE_COLUMNS = ("Choose Colum&ns", ID.kChooseColumnsCommand)
+AUTO_SIZE = ("&Auto Size Columns\tCtrl+Plus", ID.kAutoSizeColumnsCommand)
+REFRESH = ("&Refresh\tF5", ID.kRefreshCommand)
 
 MENUS = {
-    102: [
+    ID.kMainMenuId: [
         ("&File", [
             SAVE_SELECTED,
-            ("Sa&ve All Items\tShift+Ctrl+S", 40034),
+            ("Sa&ve All Items\tShift+Ctrl+S", ID.kSaveAllCommand),
             PROPERTIES,
             None,
-            ("E&xit", 40002),
+            ("E&xit", ID.kExitCommand),
         ]),
         ("&Edit", [
-            ("&Find\tCtrl+F", 40014),
+            ("&Find\tCtrl+F", ID.kFindCommand),
             COPY_SELECTED,
             None,
-            ("Select &All\tCtrl+A", 40007),
-            ("&Deselect All\tCtrl+D", 40015),
+            ("Select &All\tCtrl+A", ID.kSelectAllCommand),
+            ("&Deselect All\tCtrl+D", ID.kDeselectAllCommand),
         ]),
         ("&View", [
-            ("Show &Grid Lines", 40005),
-            ("Show &Tooltips", 40022),
-            ("Mark &Odd/Even Rows", 40028),
+            ("Show &Grid Lines", ID.kShowGridLinesCommand),
+            ("Show &Tooltips", ID.kShowInfoTipCommand),
+            ("Mark &Odd/Even Rows", ID.kMarkOddEvenRowsCommand),
             None,
-            ("&HTML Report - All Items", 40006),
-            ("HTML R&eport - Selected Items", 40010),
+            ("&HTML Report - All Items", ID.kHtmlReportAllCommand),
+            ("HTML R&eport - Selected Items", ID.kHtmlReportSelectedCommand),
             None,
             CHOOSE_COLUMNS,
             AUTO_SIZE,
-            ("Auto Si&ze Columns+Headers\tShift+Plus", 40024),
+            ("Auto Si&ze Columns+Headers\tShift+Plus", ID.kAutoSizeColumnsAndHeadersCommand),
             None,
             REFRESH,
         ]),
         ("&Options", [
-            ("Show Time In &GMT", 40029),
+            ("Show Time In &GMT", ID.kShowTimeInGmtCommand),
             None,
-            ("Select Another &Font", 40037),
-            ("Use &Default Font", 40039),
-            ("Use &New Event Log API", 40040),
+            ("Select Another &Font", ID.kChooseFontCommand),
+            ("Use &Default Font", ID.kDefaultFontCommand),
+            ("Use &New Event Log API", ID.kUseNewEventLogApiCommand),
             None,
-            ("&Advanced Options\tF9", 40030),
+            ("&Advanced Options\tF9", ID.kAdvancedOptionsCommand),
         ]),
         ("&Help", [
-            ("&Run As Administrator\tCtrl+F11", 40033),
+            ("&Run As Administrator\tCtrl+F11", ID.kRunAsAdministratorCommand),
             None,
-            ("&About", 40003),
+            ("&About", ID.kAboutCommand),
         ]),
     ],
     # The list view's context menu is the first pop-up.
-    104: [
+    ID.kContextMenuId: [
         ("Context Menu", [
             SAVE_SELECTED,
             COPY_SELECTED,
             None,
-            ("&HTML Report - All Items", 40006),
-            ("HTML R&eport - Selected Items", 40010),
+            ("&HTML Report - All Items", ID.kHtmlReportAllCommand),
+            ("HTML R&eport - Selected Items", ID.kHtmlReportSelectedCommand),
             None,
             CHOOSE_COLUMNS,
             AUTO_SIZE,
@@ -171,19 +260,19 @@ MENUS = {
 # (key, modifiers, command); keys are virtual-key codes.
 VK_RETURN, VK_ADD, VK_F5, VK_F9, VK_F11 = 0x0D, 0x6B, 0x74, 0x78, 0x7A
 ACCELERATORS = {
-    103: [
-        (ord("C"), "CONTROL", 40008),
-        (ord("D"), "CONTROL", 40015),
-        (ord("F"), "CONTROL", 40014),
-        (ord("A"), "CONTROL", 40007),
-        (VK_RETURN, "ALT", 40009),
-        (ord("S"), "CONTROL", 40001),
-        (VK_F9, "", 40030),
-        (VK_ADD, "CONTROL", 40012),
-        (VK_ADD, "SHIFT", 40024),
-        (VK_F5, "", 40004),
-        (ord("S"), "CONTROL SHIFT", 40034),
-        (VK_F11, "CONTROL", 40033),
+    ID.kAcceleratorsId: [
+        (ord("C"), "CONTROL", ID.kCopySelectedCommand),
+        (ord("D"), "CONTROL", ID.kDeselectAllCommand),
+        (ord("F"), "CONTROL", ID.kFindCommand),
+        (ord("A"), "CONTROL", ID.kSelectAllCommand),
+        (VK_RETURN, "ALT", ID.kPropertiesCommand),
+        (ord("S"), "CONTROL", ID.kSaveSelectedCommand),
+        (VK_F9, "", ID.kAdvancedOptionsCommand),
+        (VK_ADD, "CONTROL", ID.kAutoSizeColumnsCommand),
+        (VK_ADD, "SHIFT", ID.kAutoSizeColumnsAndHeadersCommand),
+        (VK_F5, "", ID.kRefreshCommand),
+        (ord("S"), "CONTROL SHIFT", ID.kSaveAllCommand),
+        (VK_F11, "CONTROL", ID.kRunAsAdministratorCommand),
     ],
 }
 
@@ -203,25 +292,25 @@ def control(id, cls, text, style, x, y, cx, cy, ex_style=""):
 
 
 DIALOGS = {
-    105: dict(
+    ID.kPropertiesTemplateId: dict(
         caption="Properties", font=("MS Sans Serif", 8), size=(324, 226),
         style=MODAL,
         controls=[
             control(1, "Button", "OK", DEFAULT_PUSH, 267, 205, 50, 14),
-            control(1001, "Static", "", LABEL + " hidden", 7, 8, 60, 10),
-            control(1000, "Edit", "",
+            control(ID.kPropertyLabelTemplateId, "Static", "", LABEL + " hidden", 7, 8, 60, 10),
+            control(ID.kPropertyBoxTemplateId, "Edit", "",
                     "WS_BORDER ES_READONLY ES_AUTOHSCROLL hidden",
                     69, 7, 248, 12),
         ]),
     # The exception dialog; its texts are never translated.
-    107: dict(
+    ID.kExceptionDialogId: dict(
         caption="Exception !", font=("MS Sans Serif", 8), size=(270, 125),
         style=MODAL,
         controls=[
             control(1003, "Static",
                     "The following application error has occurred:",
                     LABEL, 7, 6, 255, 9),
-            control(1002, "Edit", "",
+            control(ID.kExceptionReportEditId, "Edit", "",
                     "WS_TABSTOP WS_BORDER WS_VSCROLL ES_MULTILINE "
                     "ES_AUTOVSCROLL ES_READONLY", 7, 18, 255, 63),
             control(1004, "Static",
@@ -232,50 +321,50 @@ DIALOGS = {
             control(1, "Button", "Continue", PUSH, 92, 104, 75, 14),
             control(2, "Button", "Terminate Application", PUSH, 172, 104, 90, 14),
         ]),
-    111: dict(
+    ID.kAdvancedOptionsTemplateId: dict(
         caption="Advanced Options", font=("MS Shell Dlg", 8), size=(352, 254),
         style="WS_POPUP WS_CAPTION WS_SYSMENU WS_THICKFRAME",
         controls=[
             control(1005, "Static", "&Data Source:", LABEL, 7, 9, 60, 8),
-            control(1006, "ComboBox", "",
+            control(ID.kSourceListId, "ComboBox", "",
                     "WS_TABSTOP WS_VSCROLL CBS_DROPDOWNLIST", 70, 7, 150, 80),
             control(1007, "Static", "&Computer Name:", LABEL, 7, 29, 150, 8),
-            control(1008, "Edit", "", EDIT, 7, 40, 213, 12, "WS_EX_CLIENTEDGE"),
+            control(ID.kComputerEditId, "Edit", "", EDIT, 7, 40, 213, 12, "WS_EX_CLIENTEDGE"),
             control(1009, "Static", "&Event Log folder on external disk: ",
                     LABEL, 7, 60, 338, 8),
             control(1011, "Static",
                     "This folder should contain the system events file: "
                     "system.evtx or SysEvent.Evt", LABEL, 7, 71, 338, 8),
-            control(1010, "Edit", "", EDIT, 7, 83, 310, 12, "WS_EX_CLIENTEDGE"),
-            control(1012, "Button", "...", PUSH, 321, 82, 24, 14),
+            control(ID.kFolderEditId, "Edit", "", EDIT, 7, 83, 310, 12, "WS_EX_CLIENTEDGE"),
+            control(ID.kFolderButtonId, "Button", "...", PUSH, 321, 82, 24, 14),
             control(1016, "Static",
                     "&Multiple computer names: (Comma-delimited list)",
                     LABEL, 7, 103, 338, 8),
-            control(1015, "Edit", "",
+            control(ID.kServersEditId, "Edit", "",
                     "WS_TABSTOP WS_BORDER WS_VSCROLL ES_MULTILINE "
                     "ES_AUTOVSCROLL", 7, 114, 338, 60, "WS_EX_CLIENTEDGE"),
-            control(1013, "Button",
+            control(ID.kSleepEventsCheckId, "Button",
                     "Consider the &sleep/resume events as turn off/on",
                     CHECK, 7, 182, 338, 10),
-            control(1014, "Button",
+            control(ID.kArchiveFilesCheckId, "Button",
                     "Read &archive log files (Archive-System-*.evtx)",
                     CHECK, 7, 197, 338, 10),
             control(1, "Button", "OK", DEFAULT_PUSH, 238, 233, 50, 14),
             control(2, "Button", "Cancel", PUSH, 295, 233, 50, 14),
         ]),
     # The caption is set when the dialog opens.
-    112: dict(
+    ID.kAboutTemplateId: dict(
         caption="", font=("MS Sans Serif", 8), size=(195, 78),
         style=MODAL,
         controls=[
             control(-1, "Static", "#101", "SS_ICON", 14, 15, 21, 20),
-            control(1002, "Static", "", LABEL, 41, 15, 130, 16),
-            control(1004, "Static", "", LABEL + " SS_NOTIFY", 40, 34, 118, 8),
-            control(1005, "Static", "Translation:", LABEL, 7, 51, 45, 8),
-            control(1006, "Static", "", LABEL + " SS_NOTIFY", 7, 61, 120, 8),
+            control(ID.kAboutProductLineId, "Static", "", LABEL, 41, 15, 130, 16),
+            control(ID.kAboutHomePageLinkId, "Static", "", LABEL + " SS_NOTIFY", 40, 34, 118, 8),
+            control(ID.kAboutTranslationLabelId, "Static", "Translation:", LABEL, 7, 51, 45, 8),
+            control(ID.kAboutTranslatorNameId, "Static", "", LABEL + " SS_NOTIFY", 7, 61, 120, 8),
             control(1, "Button", "OK", DEFAULT_PUSH, 145, 57, 43, 14),
         ]),
-    1096: dict(
+    ID.kColumnSettingsTemplateId: dict(
         caption="Column Settings", font=("MS Shell Dlg", 8), size=(216, 215),
         style=MODAL,
         controls=[
@@ -283,17 +372,17 @@ DIALOGS = {
                     "Check the columns that you would like to make visible. "
                     "Use the Move Up and Move Down buttons to reorder the "
                     "columns", LABEL, 7, 7, 202, 27),
-            control(1001, "SysListView32", "",
+            control(ID.kColumnRowListId, "SysListView32", "",
                     "WS_TABSTOP WS_BORDER LVS_REPORT LVS_SINGLESEL "
                     "LVS_SHOWSELALWAYS LVS_NOCOLUMNHEADER", 7, 36, 145, 121),
-            control(1003, "Button", "Move &Up", PUSH, 159, 38, 50, 14),
-            control(1004, "Button", "Move &Down", PUSH, 159, 55, 50, 14),
-            control(1006, "Button", "&Show", PUSH, 159, 72, 50, 14),
-            control(1007, "Button", "&Hide", PUSH, 159, 89, 50, 14),
-            control(1008, "Button", "Default", PUSH, 159, 106, 50, 14),
+            control(ID.kMoveUpButtonId, "Button", "Move &Up", PUSH, 159, 38, 50, 14),
+            control(ID.kMoveDownButtonId, "Button", "Move &Down", PUSH, 159, 55, 50, 14),
+            control(ID.kShowButtonId, "Button", "&Show", PUSH, 159, 72, 50, 14),
+            control(ID.kHideButtonId, "Button", "&Hide", PUSH, 159, 89, 50, 14),
+            control(ID.kDefaultLayoutButtonId, "Button", "Default", PUSH, 159, 106, 50, 14),
             control(1002, "Static", "Width of selected column (in pixels):",
                     LABEL, 7, 168, 150, 8),
-            control(1005, "Edit", "", EDIT + " ES_NUMBER", 160, 166, 30, 13,
+            control(ID.kColumnWidthEditId, "Edit", "", EDIT + " ES_NUMBER", 160, 166, 30, 13,
                     "WS_EX_CLIENTEDGE"),
             control(1, "Button", "OK", DEFAULT_PUSH, 102, 193, 50, 14),
             control(2, "Button", "Cancel", PUSH, 159, 193, 50, 14),
@@ -302,7 +391,8 @@ DIALOGS = {
 }
 
 # Drawn by resources/draw_images.py.
-ICONS = {101: "program.ico", 103: "period_closed.ico", 104: "period_current.ico",
+ICONS = {ID.kProgramIconId: "program.ico", 103: "period_closed.ico", 104: "period_current.ico",
          105: "period_unclean.ico"}
-BITMAPS = {110: "toolbar.bmp", 133: "sort_up.bmp", 134: "sort_down.bmp"}
-CURSORS = {103: "hand.cur"}
+BITMAPS = {ID.kToolbarBitmapId: "toolbar.bmp", ID.kAscendingArrowBitmapId: "sort_up.bmp",
+           ID.kDescendingArrowBitmapId: "sort_down.bmp"}
+CURSORS = {ID.kLinkCursorId: "hand.cur"}

@@ -7,6 +7,7 @@
 #include "lang/language.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
+#include "resource_ids.h"
 #include "util/bytes.h"
 #include "util/format.h"
 #include "util/text.h"
@@ -14,7 +15,6 @@
 namespace uledger {
 namespace {
 
-constexpr std::uint32_t kReasonSystemCrash = 601;
 constexpr std::size_t kDumpListStep = 32;
 
 // Where the fields lie in one kind of header (see the Windows crash dump
@@ -158,7 +158,7 @@ void JoinCrashes(std::span<const CrashDumpInfo> dumps, std::span<PowerPeriod> pe
             if (name.empty()) {
                 name = Format(u"0x%8.8x", static_cast<std::uint32_t>(dump.BugCheckCode));
             }
-            CopyBounded(period.ReasonText, Format(LoadText(kReasonSystemCrash), name));
+            CopyBounded(period.ReasonText, Format(LoadText(kSystemCrashText), name));
             break;
         }
     }

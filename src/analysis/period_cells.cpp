@@ -4,6 +4,7 @@
 
 #include "lang/language.h"
 #include "platform/local_time.h"
+#include "resource_ids.h"
 #include "util/format.h"
 #include "util/text.h"
 
@@ -16,8 +17,6 @@ constexpr std::uint32_t kReasonMinorMask = 0x000000FF;
 constexpr std::uint32_t kReasonFlagUserDefined = 0x40000000;
 constexpr std::uint32_t kReasonFlagPlanned = 0x80000000;
 
-constexpr std::uint32_t kDaysText = 9;
-constexpr std::uint32_t kPlannedText = 807;
 constexpr std::uint32_t kFirstShutdownTypeText = 700;
 constexpr std::uint32_t kFirstMinorReasonText = 2000;
 

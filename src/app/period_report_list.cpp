@@ -4,14 +4,12 @@
 
 #include "analysis/period_loader.h"
 #include "lang/language.h"
+#include "resource_ids.h"
 
 namespace uledger {
 namespace {
 
 constexpr int kPeriodGrowthStep = 64;
-constexpr std::uint32_t kReportTitle = 8;
-constexpr std::uint32_t kLoadingProgress = 14;
-constexpr std::uint32_t kCreditText = 6;
 
 constexpr ColumnSpec ToColumnSpec(const PeriodColumnDef& column) {
     ColumnSpec declared;
@@ -41,7 +39,7 @@ PeriodReportList::PeriodReportList(const AppSettings& settings)
 void PeriodReportList::AttachList(ListViewPort* list_view, int descending_image) {
     Attach(list_view, descending_image);
     GrowthStep = kPeriodGrowthStep;
-    ReportTitleId = kReportTitle;
+    ReportTitleId = kReportTitleText;
 }
 
 int PeriodReportList::GetItemImage(const ReportItem& item) const {
@@ -49,7 +47,7 @@ int PeriodReportList::GetItemImage(const ReportItem& item) const {
 }
 
 std::u16string_view PeriodReportList::GetProgressFormat() const {
-    return LoadText(kLoadingProgress);
+    return LoadText(kLoadingProgressText);
 }
 
 bool PeriodReportList::ItemMatchesKey(const ReportItem&, const ReportItem&) const {

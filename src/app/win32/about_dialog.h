@@ -15,6 +15,7 @@
 #include "lang/language.h"
 #include "platform/win32/window_handles.h"
 #include "report/win32/window_framework.h"
+#include "resource_ids.h"
 
 namespace uledger {
 
@@ -23,17 +24,17 @@ using LinkOpener = std::function<bool(HWND owner, std::u16string_view target)>;
 
 class AboutDialog final : public Dialog {
   public:
-    static constexpr std::uint16_t kTemplateId = 112;
+    static constexpr std::uint16_t kTemplateId = kAboutTemplateId;
 
     // Controls of the template.
-    static constexpr int kProductLine = 1002;
-    static constexpr int kHomePageLink = 1004;
-    static constexpr int kTranslationLabel = 1005;
-    static constexpr int kTranslatorName = 1006;
+    static constexpr int kProductLine = kAboutProductLineId;
+    static constexpr int kHomePageLink = kAboutHomePageLinkId;
+    static constexpr int kTranslationLabel = kAboutTranslationLabelId;
+    static constexpr int kTranslatorName = kAboutTranslatorNameId;
 
     static constexpr COLORREF kLinkColor = RGB(0, 0, 192);
     // The program's hand cursor, shown over a link.
-    static constexpr int kHandCursorId = 103;
+    static constexpr int kHandCursorId = kLinkCursorId;
 
     // The longest translator name and address shown.
     static constexpr std::size_t kTranslatorNameLength = 62;

@@ -13,12 +13,8 @@ namespace {
 
 // The entries of the data-source list: string numbers 551 to 554, with the
 // data sources 1 to 4 as their item data.
-constexpr std::uint32_t kFirstSourceText = 551;
 constexpr DataSource kListedSources[] = {kSourceLocalComputer, kSourceRemoteComputer,
                                          kSourceExternalDisk, kSourceMultipleComputers};
-
-// "Choose the external event log folder:"
-constexpr std::uint32_t kFolderBrowserTitle = 10;
 
 // Controls moved when the dialog is resized.
 constexpr int kAnchoredControlCount = 5;
@@ -118,7 +114,7 @@ void AdvancedOptionsDialog::UpdateEnabledControls() {
 
 void AdvancedOptionsDialog::ChooseExternalFolder() {
     std::u16string folder(sources_.ExternalFolder);
-    if (!choose_folder_(Window, LoadText(kFolderBrowserTitle), folder))
+    if (!choose_folder_(Window, LoadText(kFolderBrowserTitleText), folder))
         return;
     CopyBounded(sources_.ExternalFolder, folder);
     ExchangeData(true);

@@ -13,6 +13,7 @@
 #include "analysis/source_settings.h"
 #include "app/settings.h"
 #include "report/win32/window_framework.h"
+#include "resource_ids.h"
 
 namespace uledger {
 
@@ -23,16 +24,16 @@ using FolderChooser =
 
 class AdvancedOptionsDialog final : public FormDialog {
   public:
-    static constexpr std::uint16_t kTemplateId = 111;
+    static constexpr std::uint16_t kTemplateId = kAdvancedOptionsTemplateId;
 
     // Controls of the template.
-    static constexpr int kSourceList = 1006;
-    static constexpr int kComputerEdit = 1008;
-    static constexpr int kFolderEdit = 1010;
-    static constexpr int kFolderButton = 1012;
-    static constexpr int kSleepEventsCheck = 1013;
-    static constexpr int kArchiveFilesCheck = 1014;
-    static constexpr int kServersEdit = 1015;
+    static constexpr int kSourceList = kSourceListId;
+    static constexpr int kComputerEdit = kComputerEditId;
+    static constexpr int kFolderEdit = kFolderEditId;
+    static constexpr int kFolderButton = kFolderButtonId;
+    static constexpr int kSleepEventsCheck = kSleepEventsCheckId;
+    static constexpr int kArchiveFilesCheck = kArchiveFilesCheckId;
+    static constexpr int kServersEdit = kServersEditId;
 
     // The smallest size the user can give the dialog, in pixels.
     static constexpr int kMinimumWidth = 200;

@@ -33,15 +33,7 @@ namespace {
 static_assert(sizeof(WINDOWPLACEMENT) == kWindowPlacementSize);
 static_assert(sizeof(LOGFONTW) == kMainFontSize);
 
-// String numbers of the status text.
-constexpr std::uint32_t kItemCountText = 4;
-constexpr std::uint32_t kSelectedCountText = 5;
-constexpr std::uint32_t kCannotFindText = 15;
-constexpr std::uint32_t kNoFolderText = 16;
-constexpr std::uint32_t kNoLogInFolderText = 17;
-constexpr std::uint32_t kNoSystemStartText = 18;
-constexpr std::uint32_t kReadingShareText = 19;
-constexpr std::uint32_t kReadingText = 20;
+// Lengths of the status text's pieces and of the title.
 constexpr std::size_t kMaxStatusPiece = 255;
 constexpr std::size_t kMaxTitle = 1023;
 

@@ -27,6 +27,7 @@
 #include "report/win32/list_view_control.h"
 #include "report/win32/list_view_display.h"
 #include "report/win32/window_framework.h"
+#include "resource_ids.h"
 
 namespace uledger {
 
@@ -43,40 +44,8 @@ inline constexpr UINT kLoadProgressMessage = WM_USER + 22;
 inline constexpr UINT kLoadDoneMessage = WM_USER + 23;
 inline constexpr UINT kFocusListMessage = WM_USER + 40;
 
-// Resources of the window.
-inline constexpr int kMainMenuId = 102;
-inline constexpr int kAcceleratorsId = 103;
-inline constexpr int kContextMenuId = 104;
-inline constexpr int kProgramIconId = 101;
-inline constexpr int kLinkCursorId = 103;
-
-// The commands of the menus, the toolbar and the accelerators.
-enum MainCommand : UINT {
-    kSaveSelectedCommand = 40001,
-    kExitCommand = 40002,
-    kAboutCommand = 40003,
-    kRefreshCommand = 40004,
-    kShowGridLinesCommand = 40005,
-    kHtmlReportAllCommand = 40006,
-    kSelectAllCommand = 40007,
-    kCopySelectedCommand = 40008,
-    kPropertiesCommand = 40009,
-    kHtmlReportSelectedCommand = 40010,
-    kChooseColumnsCommand = 40011,
-    kAutoSizeColumnsCommand = 40012,
-    kFindCommand = 40014,
-    kDeselectAllCommand = 40015,
-    kShowInfoTipCommand = 40022,
-    kAutoSizeColumnsAndHeadersCommand = 40024,
-    kMarkOddEvenRowsCommand = 40028,
-    kShowTimeInGmtCommand = 40029,
-    kAdvancedOptionsCommand = 40030,
-    kRunAsAdministratorCommand = 40033,
-    kSaveAllCommand = 40034,
-    kChooseFontCommand = 40037,
-    kDefaultFontCommand = 40039,
-    kUseNewEventLogApiCommand = 40040,
-};
+// The window's resources and the commands of its menus, toolbar and
+// accelerators are numbered in resource_ids.h.
 
 // The pop-ups of the menu bar, by position.
 enum MainMenuPosition : int {

@@ -14,13 +14,11 @@
 
 #include "report/report_list.h"
 #include "report/win32/window_framework.h"
+#include "resource_ids.h"
 
 namespace uledger {
 
-// The dialog's template and controls.
-inline constexpr std::uint16_t kPropertiesTemplateId = 105;
-inline constexpr int kPropertyBoxTemplateId = 1000;
-inline constexpr int kPropertyLabelTemplateId = 1001;
+// The dialog's template and controls are numbered in resource_ids.h.
 
 // Colours of the value boxes, 0x00BBGGRR.
 inline constexpr COLORREF kPropertyBoxBackground = 0xFFFFFF;

@@ -17,11 +17,11 @@
 #include "platform/win32/shell_dialogs.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_utilities.h"
+#include "resource_ids.h"
 
 namespace uledger {
 namespace {
 
-constexpr std::uint32_t kSaveDialogTitleText = 7;
 constexpr std::u16string_view kDefaultExtension = u"txt";
 // Why an HTML report cannot be written when no report path could be formed.
 constexpr DWORD kReportPathTooLong = ERROR_FILENAME_EXCED_RANGE;

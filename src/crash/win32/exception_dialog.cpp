@@ -9,14 +9,13 @@
 #include "platform/library.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_utilities.h"
+#include "resource_ids.h"
 #include "util/format.h"
 #include "util/text.h"
 
 namespace uledger {
 namespace {
 
-constexpr int kExceptionDialogId = 107;
-constexpr int kReportEditId = 1002;
 constexpr int kCopyButtonId = 3;
 constexpr int kContinueResult = 1;
 constexpr int kTerminateResult = 2;
@@ -151,7 +150,7 @@ std::u16string ModuleNameAt(std::uint64_t address) {
 }
 
 void CopyReport(HWND dialog) {
-    HWND edit = ::GetDlgItem(dialog, kReportEditId);
+    HWND edit = ::GetDlgItem(dialog, kExceptionReportEditId);
     ::SendMessageW(edit, EM_SETSEL, 0, -1);
     ::SendMessageW(edit, WM_COPY, 0, 0);
     ::SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(-1), 0);
@@ -160,8 +159,8 @@ void CopyReport(HWND dialog) {
 void ShowReport(HWND dialog) {
     CenterWindow(dialog, true);
     const std::u16string report = FaultReportText(Crash().Record, Crash().Context);
-    ::SetDlgItemTextW(dialog, kReportEditId, Wide(report));
-    ::SetFocus(::GetDlgItem(dialog, kReportEditId));
+    ::SetDlgItemTextW(dialog, kExceptionReportEditId, Wide(report));
+    ::SetFocus(::GetDlgItem(dialog, kExceptionReportEditId));
 }
 
 INT_PTR CALLBACK ExceptionDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {

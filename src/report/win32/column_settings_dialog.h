@@ -15,18 +15,11 @@
 #include "report/report_list.h"
 #include "report/win32/list_view_control.h"
 #include "report/win32/window_framework.h"
+#include "resource_ids.h"
 
 namespace uledger {
 
-// The dialog's template and controls.
-inline constexpr std::uint16_t kColumnSettingsTemplateId = 1096;
-inline constexpr int kColumnRowListId = 1001;
-inline constexpr int kMoveUpButtonId = 1003;
-inline constexpr int kMoveDownButtonId = 1004;
-inline constexpr int kColumnWidthEditId = 1005;
-inline constexpr int kShowButtonId = 1006;
-inline constexpr int kHideButtonId = 1007;
-inline constexpr int kDefaultLayoutButtonId = 1008;
+// The dialog's template and controls are numbered in resource_ids.h.
 
 // Without column definitions every column's default width is this.
 inline constexpr int kFallbackDefaultWidth = 120;

@@ -15,13 +15,11 @@
 
 #include "platform/win32/window_handles.h"
 #include "report/report_list.h"
+#include "resource_ids.h"
 
 namespace uledger {
 
-// Resource numbers of the drawings used here.
-inline constexpr int kToolbarBitmapId = 110;
-inline constexpr int kAscendingArrowBitmapId = 133;
-inline constexpr int kDescendingArrowBitmapId = 134;
+// The drawings used here are numbered in resource_ids.h.
 
 // Image-list and header-image indices of the sort arrows.
 inline constexpr int kAscendingArrowImage = 0;
