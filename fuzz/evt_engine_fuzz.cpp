@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/eventlog/advapi_functions.h"
-#include "platform/eventlog/evt/evt_log.h"
+#include "engine/advapi_functions.h"
+#include "engine/evt/evt_log.h"
 
 namespace {
 

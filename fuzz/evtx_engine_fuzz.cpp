@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
-#include "platform/eventlog/advapi_functions.h"
-#include "platform/eventlog/evtx/evtx_classic_view.h"
-#include "platform/eventlog/evtx/evtx_file.h"
-#include "platform/eventlog/evtx/evtx_render.h"
+#include "engine/advapi_functions.h"
+#include "engine/evtx/evtx_classic_view.h"
+#include "engine/evtx/evtx_file.h"
+#include "engine/evtx/evtx_render.h"
 
 namespace {
 

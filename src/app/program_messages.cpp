@@ -5,8 +5,8 @@
 #include <span>
 #include <utility>
 
-#include "platform/eventlog/evt/evt_log.h"
-#include "platform/eventlog/evtx/evtx_file.h"
+#include "engine/evt/evt_log.h"
+#include "engine/evtx/evtx_file.h"
 #include "platform/files.h"
 #include "util/format.h"
 #include "util/text.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/eventlog/advapi_functions.h"
+#include "engine/advapi_functions.h"
 #include "platform/library.h"
 
 namespace uledger {

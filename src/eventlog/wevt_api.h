@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/eventlog/wevt_functions.h"
+#include "engine/wevt_functions.h"
 #include "platform/library.h"
 
 namespace uledger {

@@ -14,7 +14,7 @@
 
 #include "lang/language.h"
 #include "platform/win32/window_handles.h"
-#include "report/win32/window_framework.h"
+#include "window/win32/window_framework.h"
 #include "resource_ids.h"
 
 namespace uledger {

@@ -12,7 +12,7 @@
 
 #include "analysis/source_settings.h"
 #include "app/settings.h"
-#include "report/win32/window_framework.h"
+#include "window/win32/window_framework.h"
 #include "resource_ids.h"
 
 namespace uledger {

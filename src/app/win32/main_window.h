@@ -26,7 +26,7 @@
 #include "platform/win32/window_handles.h"
 #include "report/win32/list_view_control.h"
 #include "report/win32/list_view_display.h"
-#include "report/win32/window_framework.h"
+#include "window/win32/window_framework.h"
 #include "resource_ids.h"
 
 namespace uledger {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "report/report_list.h"
-#include "report/win32/window_framework.h"
+#include "window/win32/window_framework.h"
 #include "resource_ids.h"
 
 namespace uledger {

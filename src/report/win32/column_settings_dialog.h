@@ -14,7 +14,7 @@
 #include "report/column_layout.h"
 #include "report/report_list.h"
 #include "report/win32/list_view_control.h"
-#include "report/win32/window_framework.h"
+#include "window/win32/window_framework.h"
 #include "resource_ids.h"
 
 namespace uledger {

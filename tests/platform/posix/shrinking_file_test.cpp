@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "evt_writer.h"
-#include "platform/eventlog/classic_source.h"
+#include "engine/classic_source.h"
 #include "platform/files.h"
 #include "temp_folder.h"
 #include "util/utf.h"

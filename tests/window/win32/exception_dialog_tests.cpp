@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "crash/win32/exception_dialog.h"
-#include "report/win32/window_framework.h"
+#include "window/win32/window_framework.h"
 #include "util/format.h"
 #include "util/text.h"
 #include "window_test_support.h"

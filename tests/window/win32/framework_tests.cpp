@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/win32/window_utilities.h"
-#include "report/win32/window_framework.h"
+#include "window/win32/window_framework.h"
 #include "window_test_support.h"
 
 namespace uledger {

@@ -12,7 +12,7 @@
 
 #include "platform/win32/wide_text.h"
 #include "report/win32/common_controls.h"
-#include "report/win32/window_framework.h"
+#include "window/win32/window_framework.h"
 
 namespace uledger::testing {
 namespace {

@@ -1,0 +1,59 @@
+// .evtx records in the classic service's EVENTLOGRECORD form, as Windows'
+// OpenBackupEventLogW gives them for an .evtx file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/classic_source.h"
+#include "engine/evtx/evtx_file.h"
+
+namespace uledger::evtx {
+
+// What the classic form takes from one event's XML.
+struct ClassicFields {
+    std::u16string SourceName;  // the provider's EventSourceName, else its Name
+    std::u16string ComputerName;
+    std::uint32_t EventId = 0;  // qualifiers in the upper 16 bits
+    std::uint16_t EventType = 0;
+    std::uint16_t Category = 0;  // the task
+    std::uint32_t RecordNumber = 0;
+    bool HasRecordNumber = false;
+    FileTime TimeCreated = 0;
+    std::vector<std::u16string> Strings;  // the Data values of EventData, empty ones too
+    std::vector<std::uint8_t> Sid;        // binary form of Security/@UserID; empty without
+    std::vector<std::uint8_t> Data;       // the bytes of EventData/Binary
+
+    // Storage that reading keeps from one record to the next, so that a
+    // record's texts need no new memory once the first records are read.
+    struct Scratch {
+        std::u16string Text;
+        std::u16string Value;
+        std::u16string ProviderName;
+        std::u16string EventSourceName;
+        std::vector<std::u16string> SpareStrings;  // earlier records' Strings
+    };
+    Scratch Work;
+
+    // Empties the fields; the strings' storage is kept in Work.
+    void Clear();
+};
+
+// Reads the fields from event XML as the renderer writes it. False when the
+// text is not such a document.
+bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields);
+
+// Lays out one EVENTLOGRECORD (fixed part, source and computer names, SID,
+// strings, data, padding to 4 bytes, the length again) into record.
+void BuildClassicRecord(const ClassicFields& fields, FileTime written,
+                        std::vector<std::uint8_t>& record);
+
+// The records of a file in classic form; the file stays open while the
+// source lives. nullptr for no file.
+std::unique_ptr<ClassicRecordSource> OpenClassicView(std::shared_ptr<const EvtxFile> file);
+
+}  // namespace uledger::evtx
