@@ -26,8 +26,9 @@ constexpr ColumnSpec ToColumnSpec(const PeriodColumnDef& column) {
 
 constexpr std::array<ColumnSpec, kPeriodColumnCount> MakeColumnSpecs() {
     std::array<ColumnSpec, kPeriodColumnCount> specs{};
-    for (std::size_t i = 0; i < specs.size(); ++i)
+    for (std::size_t i = 0; i < specs.size(); ++i) {
         specs[i] = ToColumnSpec(kPeriodColumns[i]);
+    }
     return specs;
 }
 
@@ -68,8 +69,9 @@ void PeriodReportList::AddPeriods(std::span<const PowerPeriod> periods) {
     for (const PowerPeriod& period : periods) {
         PeriodItem item{};
         item.Period = period;
-        if (Add(item) == nullptr)
+        if (Add(item) == nullptr) {
             break;
+        }
     }
 }
 
@@ -89,11 +91,13 @@ std::u16string_view PeriodReportList::GetCellText(const ReportItem& item, int co
                                                   TextBuffer& buffer) {
     const std::u16string_view text =
         PeriodCellText(AsItem(item).Period, column, settings_.ShowTimeInGMT != 0, scratch_);
-    if (text.data() != scratch_.data())
+    if (text.data() != scratch_.data()) {
         return text;
+    }
     // A computed text goes to the caller's buffer: two cells may be held at once.
-    if (!buffer.Assign(text))
+    if (!buffer.Assign(text)) {
         return {};
+    }
     return {buffer.GetText(), buffer.GetLength()};
 }
 
@@ -109,11 +113,13 @@ std::optional<RowColors> PeriodReportList::RowColorsAt(std::size_t row_index) co
 // Every cell of a marked row takes the row's colours.
 std::optional<CellColors> PeriodReportList::OnCustomDrawCell(const ReportItem&,
                                                              int display_row) const {
-    if (display_row < 0)
+    if (display_row < 0) {
         return std::nullopt;
+    }
     const std::optional<RowColors> colors = RowColorsAt(static_cast<std::size_t>(display_row));
-    if (!colors)
+    if (!colors) {
         return std::nullopt;
+    }
     return CellColors{colors->Text, colors->Background};
 }
 

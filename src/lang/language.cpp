@@ -51,10 +51,12 @@ bool IsDateTimePicker(std::u16string_view class_name) {
 
 std::uint32_t MenuItemKeys::KeyOf(int level, int position, bool opens_popup,
                                   std::uint32_t command) {
-    if (!opens_popup)
+    if (!opens_popup) {
         return command;
-    if (level == 0)
+    }
+    if (level == 0) {
         return kFirstTopPopupKey + static_cast<std::uint32_t>(position);
+    }
     return next_nested_key_++;
 }
 
@@ -62,8 +64,9 @@ TextCatalog::TextCatalog() = default;
 TextCatalog::~TextCatalog() = default;
 
 void TextCatalog::LoadLanguageFile(std::u16string_view path) {
-    if (!FileExists(path))
+    if (!FileExists(path)) {
         return;
+    }
     state_.LanguageFile = std::u16string(path);
     state_.RightToLeft = ProfileGetInt(kGeneralSection, u"rtl", 0, path) == 1;
     state_.CharsetName = ReadValue(kGeneralSection, u"charset", kCharsetSize, path);
@@ -73,28 +76,33 @@ void TextCatalog::LoadLanguageFile(std::u16string_view path) {
 }
 
 std::u16string TextCatalog::LookUp(std::uint32_t number) const {
-    if (number & kBuiltInText)
+    if (number & kBuiltInText) {
         return OwnStringText(number & ~kBuiltInText);
+    }
     if (!state_.LanguageFile.empty()) {
         std::u16string translated =
             ReadValue(kStringsSection, DecimalKey(number), kWorkBufferSize, state_.LanguageFile);
-        if (!translated.empty())
+        if (!translated.empty()) {
             return translated;
+        }
     }
     return OwnStringText(number);
 }
 
 std::u16string_view TextCatalog::LoadText(std::uint32_t number) {
     for (const IndexEntry& entry : index_) {
-        if (entry.Number == number)
+        if (entry.Number == number) {
             return std::u16string_view(pool_.get() + entry.Offset);
+        }
     }
     std::u16string text = LookUp(number);
     text.resize(std::min(text.size(), kWorkBufferSize - 1));
-    if (text.empty())
+    if (text.empty()) {
         return {};
-    if (pool_used_ + text.size() + 2 >= kPoolSize || index_.size() >= kIndexSize)
+    }
+    if (pool_used_ + text.size() + 2 >= kPoolSize || index_.size() >= kIndexSize) {
         return {};
+    }
     if (!pool_) {
         pool_ = std::make_unique<char16_t[]>(kPoolSize);
         index_.reserve(kIndexSize);
@@ -110,8 +118,9 @@ std::u16string_view TextCatalog::LoadText(std::uint32_t number) {
 void TextCatalog::WriteTemplateValue(std::u16string_view section, std::u16string_view key,
                                      std::u16string_view value, bool always) {
     // A translation already there is kept.
-    if (!always && !ReadValue(section, key, 2, state_.LanguageFile).empty())
+    if (!always && !ReadValue(section, key, 2, state_.LanguageFile).empty()) {
         return;
+    }
     ProfileWriteString(section, key, value, state_.LanguageFile);
 }
 
@@ -120,8 +129,9 @@ void TextCatalog::WriteMenuTemplates() {
         const std::u16string section = Format(u"menu_%d", menu_id);
         MenuItemKeys keys;
         for (const OwnMenuItem& item : OwnMenuItems(menu_id)) {
-            if (item.Text.empty())
+            if (item.Text.empty()) {
                 continue;
+            }
             const std::uint32_t key =
                 keys.KeyOf(item.Level, item.Position, item.OpensPopup, item.Command);
             WriteTemplateValue(section, DecimalKey(key), TextBeforeTab(item.Text), false);
@@ -131,18 +141,22 @@ void TextCatalog::WriteMenuTemplates() {
 
 void TextCatalog::WriteDialogTemplates() {
     for (std::uint16_t dialog_id : OwnDialogIds()) {
-        if (std::ranges::find(kUntranslatedDialogs, dialog_id) != std::end(kUntranslatedDialogs))
+        if (std::ranges::find(kUntranslatedDialogs, dialog_id) != std::end(kUntranslatedDialogs)) {
             continue;
+        }
         const std::u16string section = Format(u"dialog_%d", dialog_id);
         OwnDialogTexts texts;
-        if (!ReadOwnDialogTexts(dialog_id, texts))
+        if (!ReadOwnDialogTexts(dialog_id, texts)) {
             continue;
-        if (!texts.Caption.empty())
+        }
+        if (!texts.Caption.empty()) {
             WriteTemplateValue(section, u"caption", texts.Caption, false);
+        }
         for (const OwnDialogChild& child : texts.Children) {
-            if (child.Id > 0 && !child.Text.empty() && !IsDateTimePicker(child.ClassName))
+            if (child.Id > 0 && !child.Text.empty() && !IsDateTimePicker(child.ClassName)) {
                 WriteTemplateValue(section, DecimalKey(static_cast<std::uint32_t>(child.Id)),
                                    child.Text, false);
+            }
         }
     }
 }
@@ -150,8 +164,9 @@ void TextCatalog::WriteDialogTemplates() {
 void TextCatalog::WriteStringTemplates() {
     for (std::uint32_t number = 0; number <= 0xFFFF; ++number) {
         const std::u16string text = OwnStringText(number);
-        if (!text.empty())
+        if (!text.empty()) {
             WriteTemplateValue(kStringsSection, DecimalKey(number), text, false);
+        }
     }
 }
 

@@ -76,8 +76,9 @@ std::u16string ProgramCompanionPath(std::u16string_view program_path, std::u16st
     const std::size_t name_start = program_path.size() - FileNamePart(program_path).size();
     const std::size_t dot = program_path.rfind(u'.');
     std::u16string path(program_path);
-    if (dot != std::u16string_view::npos && dot >= name_start)
+    if (dot != std::u16string_view::npos && dot >= name_start) {
         path.resize(dot);
+    }
     return path + std::u16string(suffix);
 }
 

@@ -68,8 +68,9 @@ std::vector<NumberCase> NumberCases() {
 }
 
 TEST(LeadingNumber, ReadsTheNumberAsTheRunTimeDoes) {
-    for (const NumberCase& c : NumberCases())
+    for (const NumberCase& c : NumberCases()) {
         EXPECT_EQ(LeadingNumber(c.Text), c.Number) << ToUtf8(c.Text.substr(0, 40));
+    }
 }
 
 #ifdef _WIN32
@@ -78,8 +79,9 @@ int RuntimeNumber(const std::u16string& text) {
 }
 
 TEST(LeadingNumber, TheRunTimeReadsTheSameNumbers) {
-    for (const NumberCase& c : NumberCases())
+    for (const NumberCase& c : NumberCases()) {
         EXPECT_EQ(RuntimeNumber(c.Text), c.Number) << ToUtf8(c.Text.substr(0, 40));
+    }
 }
 
 // Every code unit as leading white space or sign, and as a digit after one.

@@ -44,8 +44,9 @@ struct ShownPeriods {
     }
     std::vector<std::string> Column(int column) const {
         std::vector<std::string> texts;
-        for (int row = 0; row < view.GetItemCount(); ++row)
+        for (int row = 0; row < view.GetItemCount(); ++row) {
             texts.push_back(ToUtf8(view.Text(row, column)));
+        }
         return texts;
     }
 
@@ -61,8 +62,9 @@ TEST(PeriodReportList, DeclaresItsColumnsAndTitle) {
     EXPECT_EQ(list.GrowthStep, 64);
     EXPECT_EQ(ToUtf8(list.GetReportTitle()), "Startup and Shutdown Times");
     std::vector<std::string> titles;
-    for (const ColumnDef& column : list.Columns)
+    for (const ColumnDef& column : list.Columns) {
         titles.push_back(ToUtf8(column.BuiltInTitle));
+    }
     EXPECT_EQ(titles,
               (std::vector<std::string>{"Startup Time", "Shutdown Time", "Last System Event Time",
                                         "Duration", "Shutdown Reason", "Shutdown Type",
@@ -86,8 +88,9 @@ TEST(PeriodReportList, ShowsEachPeriodAsARowWithItsImage) {
               (std::vector<std::string>{"0x80040001", "0x00000000", "0x00000000"}));
     EXPECT_EQ(shown.Column(8)[0], "PC-OFFICE");
     std::vector<int> images;
-    for (const testing::FakeRow& row : shown.view.Rows)
+    for (const testing::FakeRow& row : shown.view.Rows) {
         images.push_back(row.Image);
+    }
     EXPECT_EQ(images, (std::vector<int>{0, 2, 1}));
 }
 
@@ -151,8 +154,9 @@ TEST(PeriodReportList, MarksOddRowsWhenAsked) {
 
 TEST(PeriodReportList, LoadsTheDemoFolder) {
     const std::u16string folder = testing::ExamplesPath(u"demo-logs");
-    if (folder.empty())
+    if (folder.empty()) {
         GTEST_SKIP() << "no examples folder";
+    }
     for (int newer = 0; newer <= 1; ++newer) {
         AppSettings settings;
         settings.UseNewEventLogAPI = newer;

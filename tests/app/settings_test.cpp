@@ -52,8 +52,9 @@ TEST(FileSettings, MissingFileGivesTheDefaultsAndSaveWritesEveryKeyInOrder) {
     for (const char* key : keys) {
         std::size_t next = text.find(std::string("\n") + key, position);
         EXPECT_NE(next, std::string::npos) << key << " in order in\n" << text;
-        if (next != std::string::npos)
+        if (next != std::string::npos) {
             position = next;
+        }
     }
     EXPECT_EQ(testing::SettingsDifferences(Load(path), defaults), "");
 }
@@ -260,8 +261,9 @@ TEST(SettingGroups, WindowPlacementRoundTripsAndIsClearedBeforeLoading) {
     TempFolder folder;
     const std::u16string path = folder.PathOf(u"UptimeLedger.cfg");
     WindowPlacementRecord saved;
-    for (std::size_t i = 0; i < kWindowPlacementSize; ++i)
+    for (std::size_t i = 0; i < kWindowPlacementSize; ++i) {
         saved.Bytes[i] = static_cast<std::uint8_t>(i * 7);
+    }
     saved.Bytes[8] = 3;
     saved.Bytes[9] = saved.Bytes[10] = saved.Bytes[11] = 0;
     {

@@ -20,8 +20,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 void PadToFour(Bytes& bytes) {
-    while (bytes.size() % 4 != 0)
+    while (bytes.size() % 4 != 0) {
         bytes.push_back(0);
+    }
 }
 
 void PutWord(Bytes& bytes, std::uint16_t value) {
@@ -30,8 +31,9 @@ void PutWord(Bytes& bytes, std::uint16_t value) {
 }
 
 void PutText(Bytes& bytes, std::u16string_view text) {
-    for (char16_t c : text)
+    for (char16_t c : text) {
         PutWord(bytes, c);
+    }
     PutWord(bytes, 0);
 }
 
@@ -64,8 +66,9 @@ Bytes TextValue(std::u16string_view key, std::u16string_view text) {
 
 Bytes StringTable(std::u16string_view name, std::u16string_view version) {
     std::vector<Bytes> strings{TextValue(u"ProductName", u"UptimeLedger")};
-    if (!version.empty())
+    if (!version.empty()) {
         strings.push_back(TextValue(u"FileVersion", version));
+    }
     return Node(name, {}, 0, 1, strings);
 }
 
@@ -80,8 +83,9 @@ std::vector<std::uint32_t> VersionBlock(const std::vector<Bytes>& string_tables,
                                         const std::vector<Bytes>& var_info) {
     Bytes fixed(52, 0);
     const std::uint32_t signature = 0xFEEF04BD;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         fixed[i] = static_cast<std::uint8_t>(signature >> (8 * i));
+    }
     fixed[6] = 1;  // structure version 1.0
     std::vector<Bytes> children{Node(u"StringFileInfo", {}, 0, 1, string_tables)};
     children.insert(children.end(), var_info.begin(), var_info.end());

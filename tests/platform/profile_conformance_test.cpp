@@ -195,10 +195,12 @@ TEST_P(ProfileConformance, WritesInPlaceAndKeepsTheOtherLines) {
     std::u16string without_blank_lines;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find(u"\r\n", start);
-        if (end == std::u16string::npos)
+        if (end == std::u16string::npos) {
             end = text.size();
-        if (end > start)
+        }
+        if (end > start) {
             without_blank_lines.append(text, start, end - start).append(u"\n");
+        }
         start = end + 2;
     }
     EXPECT_EQ(ToUtf8(without_blank_lines),
@@ -240,8 +242,9 @@ TEST_P(ProfileConformance, KeepsTheEncodingOfAnExistingFile) {
 TEST(ProfileFile, SurvivesHostileFiles) {
     TempFolder folder;
     std::string garbage;
-    for (int i = 0; i < 70000; ++i)
+    for (int i = 0; i < 70000; ++i) {
         garbage += static_cast<char>((i * 7919) >> 3);
+    }
     std::string long_line = "[General]\r\nKey=" + std::string(1 << 20, 'x') + "\r\nAfter=1\r\n";
     std::string huge(kMaxProfileFileSize + 1, 'a');
     huge.replace(0, 14, "[General]\nA=5\n");

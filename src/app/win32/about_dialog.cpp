@@ -31,8 +31,9 @@ AboutDialog::AboutDialog(std::u16string product_line, std::u16string link_text,
       translator_name_(language.TranslatorName.substr(0, kTranslatorNameLength)),
       translator_address_(language.TranslatorURL.substr(0, kTranslatorAddressLength)),
       open_link_(std::move(open_link)) {
-    if (!open_link_)
+    if (!open_link_) {
         open_link_ = OpenWithShell;
+    }
 }
 
 INT_PTR AboutDialog::DialogProc(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -79,21 +80,25 @@ void AboutDialog::SetLinkFont() {
     link_font_.reset(::CreateFontIndirectW(&description));
     const auto font = reinterpret_cast<WPARAM>(link_font_.get());
     ::SendDlgItemMessageW(Window, kHomePageLink, WM_SETFONT, font, FALSE);
-    if (TranslatorIsLink())
+    if (TranslatorIsLink()) {
         ::SendDlgItemMessageW(Window, kTranslatorName, WM_SETFONT, font, FALSE);
+    }
 }
 
 bool AboutDialog::IsLink(HWND control) const {
-    if (control == nullptr)
+    if (control == nullptr) {
         return false;
-    if (control == ::GetDlgItem(Window, kHomePageLink))
+    }
+    if (control == ::GetDlgItem(Window, kHomePageLink)) {
         return true;
+    }
     return TranslatorIsLink() && control == ::GetDlgItem(Window, kTranslatorName);
 }
 
 INT_PTR AboutDialog::ColorLink(HDC device, HWND control) {
-    if (!IsLink(control))
+    if (!IsLink(control)) {
         return 0;
+    }
     ::SetTextColor(device, kLinkColor);
     ::SetBkMode(device, TRANSPARENT);
     // The brush is the answer itself, not the message result.
@@ -101,11 +106,13 @@ INT_PTR AboutDialog::ColorLink(HDC device, HWND control) {
 }
 
 INT_PTR AboutDialog::ShowHandCursor(HWND control) {
-    if (!IsLink(control))
+    if (!IsLink(control)) {
         return 0;
+    }
     HCURSOR hand = ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kHandCursorId));
-    if (hand == nullptr)
+    if (hand == nullptr) {
         return 0;
+    }
     ::SetCursor(hand);
     Handled = true;
     Result = TRUE;
@@ -114,8 +121,9 @@ INT_PTR AboutDialog::ShowHandCursor(HWND control) {
 
 INT_PTR AboutDialog::OnCommand(int code, int id) {
     // A button's click and a link's (STN_CLICKED) share the code.
-    if (code != BN_CLICKED)
+    if (code != BN_CLICKED) {
         return 0;
+    }
     switch (id) {
         case IDOK:
         case IDCANCEL:
@@ -125,8 +133,9 @@ INT_PTR AboutDialog::OnCommand(int code, int id) {
             open_link_(Window, link_text_);
             return TRUE;
         case kTranslatorName:
-            if (TranslatorIsLink())
+            if (TranslatorIsLink()) {
                 open_link_(Window, translator_address_);
+            }
             return TRUE;
         default:
             return 0;
@@ -136,8 +145,9 @@ INT_PTR AboutDialog::OnCommand(int code, int id) {
 std::u16string AboutProductLine() {
     std::u16string line(kProgramName);
     const std::u16string version = ProgramVersionText();
-    if (!version.empty())
+    if (!version.empty()) {
         line.append(u" v").append(version);
+    }
     return line;
 }
 

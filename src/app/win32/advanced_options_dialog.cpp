@@ -34,8 +34,9 @@ void Terminate(char16_t (&field)[N]) {
 AdvancedOptionsDialog::AdvancedOptionsDialog(const SourceSettings& sources,
                                              FolderChooser choose_folder)
     : FormDialog(kTemplateId), sources_(sources), choose_folder_(std::move(choose_folder)) {
-    if (!choose_folder_)
+    if (!choose_folder_) {
         choose_folder_ = BrowseForFolder;
+    }
     Terminate(sources_.RemoteComputer);
     Terminate(sources_.ExternalFolder);
     Terminate(sources_.MultiServers);
@@ -46,12 +47,14 @@ INT_PTR AdvancedOptionsDialog::DialogProc(UINT message, WPARAM wparam, LPARAM lp
     const bool laid_out = layout_.DialogWindow != nullptr;
     switch (message) {
         case WM_SIZE:
-            if (laid_out)
+            if (laid_out) {
                 MoveAnchoredControls();
+            }
             break;
         case WM_PAINT:
-            if (laid_out)
+            if (laid_out) {
                 layout_.PaintGrip();
+            }
             break;
         case WM_GETMINMAXINFO: {
             auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
@@ -78,8 +81,9 @@ INT_PTR AdvancedOptionsDialog::OnCommand(int code, int id, HWND control) {
     if (code == BN_CLICKED) {
         ExchangeData(false);
         UpdateEnabledControls();
-        if (id == kFolderButton)
+        if (id == kFolderButton) {
             ChooseExternalFolder();
+        }
     } else if (code == CBN_SELCHANGE) {
         ExchangeData(false);
         UpdateEnabledControls();
@@ -118,8 +122,9 @@ void AdvancedOptionsDialog::UpdateEnabledControls() {
 
 void AdvancedOptionsDialog::ChooseExternalFolder() {
     std::u16string folder(sources_.ExternalFolder);
-    if (!choose_folder_(Window, LoadText(kFolderBrowserTitle), folder))
+    if (!choose_folder_(Window, LoadText(kFolderBrowserTitle), folder)) {
         return;
+    }
     CopyBounded(sources_.ExternalFolder, folder);
     ExchangeData(true);
 }
@@ -132,8 +137,9 @@ void AdvancedOptionsDialog::MoveAnchoredControls() {
     batch = layout_.MoveChild(batch, kFolderButton, 1, 0, 0);
     batch = layout_.MoveChild(batch, IDOK, 1, 1, 0);
     batch = layout_.MoveChild(batch, IDCANCEL, 1, 1, 0);
-    if (batch != nullptr)
+    if (batch != nullptr) {
         ::EndDeferWindowPos(batch);
+    }
     ::InvalidateRect(Window, &old_grip, TRUE);
     // Where the grip goes now: a smaller dialog does not repaint that corner.
     const RECT new_grip = layout_.CurrentGripRect();
@@ -142,8 +148,9 @@ void AdvancedOptionsDialog::MoveAnchoredControls() {
 
 bool ShowAdvancedOptions(HWND owner, AppSettings& settings) {
     AdvancedOptionsDialog dialog(settings.Sources);
-    if (!dialog.DoModal(owner))
+    if (!dialog.DoModal(owner)) {
         return false;
+    }
     settings.Sources = dialog.Sources();
     return true;
 }

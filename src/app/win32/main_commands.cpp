@@ -30,8 +30,9 @@ static_assert(std::size(FindRequest{}.Text) == kFindTextLength + 1);
 }  // namespace
 
 void MainWindow::OnCommand(int code, WPARAM wparam, LPARAM) {
-    if (code != kMenuNotification && code != kAcceleratorNotification)
+    if (code != kMenuNotification && code != kAcceleratorNotification) {
         return;
+    }
     HandleCommand(LOWORD(wparam));
 }
 
@@ -97,8 +98,9 @@ void MainWindow::HandleCommand(UINT command) {
             UseDefaultListFont();
             break;
         case kAdvancedOptionsCommand:
-            if (ShowAdvancedOptions(Window, settings_))
+            if (ShowAdvancedOptions(Window, settings_)) {
                 PostCommand(kReloadMessage);
+            }
             break;
         case kRunAsAdministratorCommand:
             RestartAsAdministrator();
@@ -113,8 +115,9 @@ void MainWindow::HandleCommand(UINT command) {
 }
 
 void MainWindow::SelectAnotherFont() {
-    if (ChooseListFont(Window, settings_))
+    if (ChooseListFont(Window, settings_)) {
         ApplyListFont();
+    }
     list_.Focus();
 }
 
@@ -126,8 +129,9 @@ void MainWindow::UseDefaultListFont() {
 void MainWindow::RestartAsAdministrator() {
     // Saved first: the new instance reads them, and this one ends.
     SaveOrLoadSettings(true);
-    if (RunAsAdministrator())
+    if (RunAsAdministrator()) {
         ::DestroyWindow(Window);
+    }
 }
 
 void MainWindow::SetAllRowsSelected(bool selected) {
@@ -162,8 +166,9 @@ void MainWindow::ToggleEventLogInterface() {
 }
 
 void MainWindow::ShowFindDialog() {
-    if (find_dialog_ != nullptr)
+    if (find_dialog_ != nullptr) {
         return;
+    }
     find_request_ = FINDREPLACEW{};
     find_request_.lStructSize = sizeof find_request_;
     find_request_.hwndOwner = Window;

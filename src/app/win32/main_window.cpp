@@ -148,8 +148,9 @@ FontHandle CreateLinkFont() {
 }
 
 std::u16string CutTo(std::u16string text, std::size_t limit) {
-    if (text.size() > limit)
+    if (text.size() > limit) {
         text.resize(limit);
+    }
     return text;
 }
 
@@ -158,27 +159,31 @@ std::u16string CutTo(std::u16string text, std::size_t limit) {
 std::u16string ReportFolder() {
     const std::u16string program_folder = ProgramFolder();
     const DWORD attributes = ::GetFileAttributesW(Wide(program_folder));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
         return program_folder;
+    }
     wchar_t temporary[MAX_PATH + 1] = {};
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, temporary);
-    if (length == 0 || length > MAX_PATH)
+    if (length == 0 || length > MAX_PATH) {
         return {};
+    }
     return FromWide(temporary, length);
 }
 
 std::u16string MakeReportFilePath() {
     const std::u16string folder = ReportFolder();
-    if (folder.empty() || folder.size() + kReportFileName.size() + 1 >= MAX_PATH)
+    if (folder.empty() || folder.size() + kReportFileName.size() + 1 >= MAX_PATH) {
         return {};
+    }
     return JoinPath(folder, kReportFileName);
 }
 
 std::u16string LocalComputerName() {
     wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
     DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
-    if (!::GetComputerNameW(name, &length))
+    if (!::GetComputerNameW(name, &length)) {
         return {};
+    }
     return FromWide(name, length);
 }
 
@@ -194,8 +199,9 @@ MainWindow::MainWindow(ArgumentList arguments, std::u16string configuration_path
 
 MainWindow::~MainWindow() {
     StopLoad();
-    if (Window != nullptr)
+    if (Window != nullptr) {
         ::DestroyWindow(Window);
+    }
 }
 
 void MainWindow::OnCreate() {
@@ -260,16 +266,18 @@ void MainWindow::CreateListView() {
         0, WC_LISTVIEWW, L"", kListStyle, 0, 0, kInitialListWidth, kInitialListHeight, Window,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListViewId)), ProgramInstance(), nullptr);
     default_list_font_ = reinterpret_cast<HFONT>(::SendMessageW(list_view_, WM_GETFONT, 0, 0));
-    if (default_list_font_ == nullptr)
+    if (default_list_font_ == nullptr) {
         default_list_font_ = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    }
 }
 
 void MainWindow::SetListFont(HFONT font) {
     ::SendMessageW(list_view_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     // The titles take the rows' font: not every list view passes it on.
     const HWND header = list_view_port_ ? list_view_port_->Header() : nullptr;
-    if (header != nullptr)
+    if (header != nullptr) {
         ::SendMessageW(header, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
     // The titles' height may have changed: the list lays itself out again and
     // is drawn whole, so no strip of the rows drawn before stays.
     ::SetWindowPos(list_view_, nullptr, 0, 0, 0, 0,
@@ -298,20 +306,23 @@ void MainWindow::ApplyCommandLineSettings() {
     CommandLineSettings overrides(arguments_);
     SaveOrLoadGeneralSettings(overrides, settings_);
     // A refused value leaves its setting as it was; the user is told why.
-    if (!overrides.Problem().empty())
+    if (!overrides.Problem().empty()) {
         ReportProblem(overrides.Problem());
+    }
 }
 
 void MainWindow::SaveOrLoadSettings(bool saving) {
-    if (no_save_load_)
+    if (no_save_load_) {
         return;
+    }
     FileSettings store(saving, configuration_path_);
     WindowPlacementRecord placement = saving ? CurrentPlacement() : WindowPlacementRecord{};
     SaveOrLoadSettingGroups(store, settings_, placement, [this](SettingsStore& list_store) {
         list_.SaveOrLoadLayout(list_store);
     });
-    if (!saving)
+    if (!saving) {
         LoadPlacement(placement);
+    }
 }
 
 WindowPlacementRecord MainWindow::CurrentPlacement() {
@@ -332,8 +343,9 @@ void MainWindow::LoadPlacement(const WindowPlacementRecord& record) {
 }
 
 void MainWindow::OnSize() {
-    if (Created)
+    if (Created) {
         LayoutChildren();
+    }
 }
 
 void MainWindow::LayoutChildren() {
@@ -360,19 +372,22 @@ void MainWindow::LayoutChildren() {
         batch = ::DeferWindowPos(batch, list_view_, nullptr, 0, toolbar_height, width,
                                  height - toolbar_height - status_height, SWP_NOZORDER);
     }
-    if (batch != nullptr)
+    if (batch != nullptr) {
         ::EndDeferWindowPos(batch);
+    }
 }
 
 void MainWindow::FitFirstStart() {
     int total = 0;
     for (int column = 0; column < static_cast<int>(kPeriodColumnCount); ++column) {
-        if (column != kColumnShutdownReason && column != kColumnShutdownProcess)
+        if (column != kColumnShutdownReason && column != kColumnShutdownProcess) {
             AutoSizeColumnAndHeader(list_view_, column);
+        }
         total += static_cast<int>(::SendMessageW(list_view_, LVM_GETCOLUMNWIDTH, column, 0));
     }
-    if (placement_saved_)
+    if (placement_saved_) {
         return;
+    }
     RECT work{};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     RECT frame{0, 0, total + ::GetSystemMetrics(SM_CXVSCROLL) + 4, 0};
@@ -394,8 +409,9 @@ void MainWindow::Reload() {
     }
     // The system cannot open such a path; what it could not read is named
     // rather than missing without a word.
-    if (const std::u16string problem = PathProblem(settings_); !problem.empty())
+    if (const std::u16string problem = PathProblem(settings_); !problem.empty()) {
         ReportProblem(problem);
+    }
     cancel_load_ = false;
     {
         const std::lock_guard<std::mutex> lock(progress_lock_);
@@ -415,8 +431,9 @@ void MainWindow::Reload() {
                 load_progress_ = progress;
             }
             // One progress message waits at a time.
-            if (!progress_posted_.exchange(true))
+            if (!progress_posted_.exchange(true)) {
                 ::PostMessageW(window, kLoadProgressMessage, 0, 0);
+            }
         });
         loader.LoadAll();
         loaded_periods_.assign(loader.Periods().begin(), loader.Periods().end());
@@ -433,16 +450,18 @@ void MainWindow::CancelLoad() {
 }
 
 void MainWindow::StopLoad() {
-    if (!Loading())
+    if (!Loading()) {
         return;
+    }
     cancel_load_ = true;
     load_thread_.join();
 }
 
 void MainWindow::OnLoadProgress() {
     progress_posted_ = false;
-    if (!Loading() || status_bar_ == nullptr)
+    if (!Loading() || status_bar_ == nullptr) {
         return;
+    }
     LoadProgress progress;
     {
         const std::lock_guard<std::mutex> lock(progress_lock_);
@@ -454,8 +473,9 @@ void MainWindow::OnLoadProgress() {
 }
 
 void MainWindow::OnLoadDone() {
-    if (!Loading())
+    if (!Loading()) {
         return;
+    }
     load_thread_.join();
     const bool cancelled = cancel_load_;
     if (!cancelled) {
@@ -479,8 +499,9 @@ void MainWindow::OnLoadDone() {
 }
 
 void MainWindow::UpdateStatusText() {
-    if (Window == nullptr)
+    if (Window == nullptr) {
         return;
+    }
     if (Loading()) {
         OnLoadProgress();
         return;
@@ -488,8 +509,9 @@ void MainWindow::UpdateStatusText() {
     std::u16string text =
         CutTo(Format(LoadText(kItemCountText), list_.RowCount()), kMaxStatusPiece);
     const int selected = list_.SelectedCount();
-    if (selected > 0)
+    if (selected > 0) {
         text += CutTo(Format(LoadText(kSelectedCountText), selected), kMaxStatusPiece);
+    }
     // An empty list after a load says why, as far as the settings tell.
     if (loaded_ && list_.RowCount() == 0) {
         text += u" - ";
@@ -538,11 +560,13 @@ void MainWindow::UpdateCommandStates(HMENU menu) {
     for (const CommandStateSpec& state : kCommandStates) {
         const bool enable = IsEnabled(state.Rule, rows, selected);
         EnableMenuCommand(menu, state.MenuPosition, state.Command, enable);
-        if (state.OnToolbar)
+        if (state.OnToolbar) {
             EnableToolbarButton(toolbar_, state.Command, enable);
+        }
     }
-    for (const CheckMarkSpec& mark : kCheckMarks)
+    for (const CheckMarkSpec& mark : kCheckMarks) {
         CheckMenuCommand(Window, mark.MenuPosition, mark.Command, settings_.*mark.Setting != 0);
+    }
 }
 
 void MainWindow::ApplyListStyles() {
@@ -570,16 +594,18 @@ void MainWindow::ApplyListFont() {
     font.lfCharSet = DEFAULT_CHARSET;
     std::memcpy(font.lfFaceName, stored.lfFaceName, sizeof font.lfFaceName);
     FontHandle made(::CreateFontIndirectW(&font));
-    if (!made)
+    if (!made) {
         return;
+    }
     SetListFont(made.get());
     // The list view uses the new font now; the old one can go.
     list_font_ = std::move(made);
 }
 
 LRESULT MainWindow::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (const std::optional<LRESULT> answer = HandleOwnMessage(message, wparam, lparam))
+    if (const std::optional<LRESULT> answer = HandleOwnMessage(message, wparam, lparam)) {
         return *answer;
+    }
     return Dispatch(message, wparam, lparam);
 }
 
@@ -589,16 +615,19 @@ std::optional<LRESULT> MainWindow::HandleOwnMessage(UINT message, WPARAM wparam,
             OnActivate(wparam);
             return std::nullopt;
         case WM_SETCURSOR:
-            if (OnSetCursor(wparam))
+            if (OnSetCursor(wparam)) {
                 return TRUE;
+            }
             return std::nullopt;
         case WM_DRAWITEM:
-            if (OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam)))
+            if (OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam))) {
                 return TRUE;
+            }
             return std::nullopt;
         case WM_CONTEXTMENU:
-            if (reinterpret_cast<HWND>(wparam) != list_view_)
+            if (reinterpret_cast<HWND>(wparam) != list_view_) {
                 return std::nullopt;
+            }
             OnContextMenu(lparam);
             return 0;
         case kSelectionChangedMessage:
@@ -627,20 +656,23 @@ std::optional<LRESULT> MainWindow::HandleOwnMessage(UINT message, WPARAM wparam,
 }
 
 void MainWindow::OnActivate(WPARAM wparam) {
-    if (LOWORD(wparam) == WA_ACTIVE)
+    if (LOWORD(wparam) == WA_ACTIVE) {
         PostCommand(kFocusListMessage);
+    }
 }
 
 bool MainWindow::OnSetCursor(WPARAM wparam) {
-    if (reinterpret_cast<HWND>(wparam) != status_bar_ || status_bar_ == nullptr)
+    if (reinterpret_cast<HWND>(wparam) != status_bar_ || status_bar_ == nullptr) {
         return false;
+    }
     ::SetCursor(::LoadCursorW(ProgramInstance(), MAKEINTRESOURCEW(kLinkCursorId)));
     return true;
 }
 
 bool MainWindow::OnDrawItem(const DRAWITEMSTRUCT& item) {
-    if (item.hwndItem != status_bar_ || status_bar_ == nullptr)
+    if (item.hwndItem != status_bar_ || status_bar_ == nullptr) {
         return false;
+    }
     ::SetBkMode(item.hDC, TRANSPARENT);
     ::SetTextColor(item.hDC, kLinkColour);
     const HGDIOBJ previous = ::SelectObject(item.hDC, link_font_.get());
@@ -654,8 +686,9 @@ bool MainWindow::OnDrawItem(const DRAWITEMSTRUCT& item) {
 }
 
 POINT MainWindow::ContextMenuPlace(LPARAM place) const {
-    if (place != -1)
+    if (place != -1) {
         return POINT{GET_X_LPARAM(place), GET_Y_LPARAM(place)};
+    }
     POINT corner{0, 0};
     RECT client{};
     ::GetClientRect(list_view_, &client);
@@ -675,8 +708,9 @@ POINT MainWindow::ContextMenuPlace(LPARAM place) const {
 
 void MainWindow::OnContextMenu(LPARAM place) {
     const HMENU popup = ::GetSubMenu(context_menu_.get(), 0);
-    if (popup == nullptr)
+    if (popup == nullptr) {
         return;
+    }
     UpdateCommandStates(popup);
     const POINT at = ContextMenuPlace(place);
     ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, Window, nullptr);
@@ -696,8 +730,9 @@ void MainWindow::OnFindMessage(const FINDREPLACEW& request) {
                                        reinterpret_cast<const char16_t*>(request.lpstrFindWhat)));
         }
         find.Flags = request.Flags & (kFindDown | kFindWholeWord | kFindMatchCase);
-        if (!list_.FindNext(find))
+        if (!list_.FindNext(find)) {
             ShowCannotFind(find);
+        }
     } else if ((request.Flags & FR_DIALOGTERM) != 0) {
         find_dialog_ = nullptr;
         list_.Focus();
@@ -713,12 +748,14 @@ void MainWindow::ShowCannotFind(const FindRequest& find) {
 }
 
 void MainWindow::OnNotify(WPARAM, NMHDR* header) {
-    if (header == nullptr)
+    if (header == nullptr) {
         return;
+    }
     if (header->hwndFrom == status_bar_ && header->idFrom == kStatusBarId &&
         header->code == NM_CLICK) {
-        if (reinterpret_cast<const NMMOUSE*>(header)->dwItemSpec == kLinkPart)
+        if (reinterpret_cast<const NMMOUSE*>(header)->dwItemSpec == kLinkPart) {
             OpenWithShell(Window, kHomePageAddress);
+        }
         return;
     }
     if (header->code == TTN_GETDISPINFOW && toolbar_ != nullptr &&
@@ -727,8 +764,9 @@ void MainWindow::OnNotify(WPARAM, NMHDR* header) {
         OnToolTipText(*reinterpret_cast<NMTTDISPINFOW*>(header));
         return;
     }
-    if (header->hwndFrom == list_view_ && header->idFrom == kListViewId)
+    if (header->hwndFrom == list_view_ && header->idFrom == kListViewId) {
         OnListNotify(header);
+    }
 }
 
 void MainWindow::OnToolTipText(NMTTDISPINFOW& info) {
@@ -768,13 +806,15 @@ void MainWindow::OnClose() {
 }
 
 void MainWindow::CloseDown() {
-    if (closed_down_)
+    if (closed_down_) {
         return;
+    }
     closed_down_ = true;
     // A load still running ends first: its periods go nowhere.
     StopLoad();
-    if (!report_file_path_.empty())
+    if (!report_file_path_.empty()) {
         ::DeleteFileW(Wide(report_file_path_));
+    }
     SaveOrLoadSettings(true);
     // No row may point at an item once the items are gone.
     list_.Clear();
@@ -785,17 +825,20 @@ void MainWindow::CloseDown() {
 
 bool PreTranslateMainWindowMessage(MainWindow& window, HACCEL accelerators, MSG& message) {
     const HWND find_dialog = window.FindDialog();
-    if (find_dialog != nullptr && ::IsDialogMessageW(find_dialog, &message))
+    if (find_dialog != nullptr && ::IsDialogMessageW(find_dialog, &message)) {
         return true;
-    if (window.Window == nullptr)
+    }
+    if (window.Window == nullptr) {
         return false;
+    }
     // Esc ends a running load.
     if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && window.Loading()) {
         window.CancelLoad();
         return true;
     }
-    if (accelerators != nullptr && ::TranslateAcceleratorW(window.Window, accelerators, &message))
+    if (accelerators != nullptr && ::TranslateAcceleratorW(window.Window, accelerators, &message)) {
         return true;
+    }
     return ::IsDialogMessageW(window.Window, &message) != FALSE;
 }
 

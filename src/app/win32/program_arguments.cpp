@@ -10,8 +10,9 @@ namespace uledger {
 
 ArgumentList ProgramArguments(int, char**) {
     const wchar_t* command_line = ::GetCommandLineW();
-    if (command_line == nullptr)
+    if (command_line == nullptr) {
         return ArgumentList();
+    }
     const std::u16string_view whole(reinterpret_cast<const char16_t*>(command_line));
     return SplitCommandLine(TextAfterProgramName(whole));
 }

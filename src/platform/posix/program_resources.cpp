@@ -18,8 +18,9 @@ const Entry* FindById(std::span<const Entry> entries, std::uint32_t id) {
 template <typename Entry>
 std::vector<std::uint16_t> IdsOf(std::span<const Entry> entries) {
     std::vector<std::uint16_t> ids;
-    for (const Entry& entry : entries)
+    for (const Entry& entry : entries) {
         ids.push_back(entry.Id);
+    }
     return ids;
 }
 
@@ -27,8 +28,9 @@ std::vector<std::uint16_t> IdsOf(std::span<const Entry> entries) {
 
 std::u16string OwnStringText(std::uint32_t id) {
     const TableString* entry = FindById(GeneratedResources().Strings, id);
-    if (entry == nullptr)
+    if (entry == nullptr) {
         return {};
+    }
     return std::u16string(entry->Text.substr(0, kResourceTextSize - 1));
 }
 
@@ -39,8 +41,9 @@ std::vector<std::uint16_t> OwnMenuIds() {
 std::vector<OwnMenuItem> OwnMenuItems(std::uint16_t menu_id) {
     std::vector<OwnMenuItem> items;
     const TableMenu* menu = FindById(GeneratedResources().Menus, menu_id);
-    if (menu == nullptr)
+    if (menu == nullptr) {
         return items;
+    }
     // Next free place on each level; a deeper level starts again with each pop-up.
     std::vector<int> next_position;
     for (const TableMenuItem& entry : menu->Items) {
@@ -62,8 +65,9 @@ std::vector<std::uint16_t> OwnDialogIds() {
 
 bool ReadOwnDialogTexts(std::uint16_t dialog_id, OwnDialogTexts& texts) {
     const TableDialog* dialog = FindById(GeneratedResources().Dialogs, dialog_id);
-    if (dialog == nullptr)
+    if (dialog == nullptr) {
         return false;
+    }
     texts.Caption = std::u16string(dialog->Caption);
     texts.Children.clear();
     for (const TableControl& control : dialog->Controls) {

@@ -17,9 +17,10 @@ HINSTANCE ProgramInstance() {
 }
 
 BOOL CALLBACK CollectId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR state) {
-    if (IS_INTRESOURCE(name))
+    if (IS_INTRESOURCE(name)) {
         reinterpret_cast<std::vector<std::uint16_t>*>(state)->push_back(
             static_cast<std::uint16_t>(reinterpret_cast<ULONG_PTR>(name)));
+    }
     return TRUE;
 }
 
@@ -41,8 +42,9 @@ void CollectMenuItems(HMENU menu, int level, std::vector<OwnMenuItem>& items) {
         info.fMask = MIIM_STRING | MIIM_ID | MIIM_SUBMENU | MIIM_FTYPE;
         info.dwTypeData = text;
         info.cch = kResourceTextSize;
-        if (!::GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info))
+        if (!::GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info)) {
             continue;
+        }
         OwnMenuItem item;
         item.Level = level;
         item.Position = position;
@@ -50,8 +52,9 @@ void CollectMenuItems(HMENU menu, int level, std::vector<OwnMenuItem>& items) {
         item.Command = item.OpensPopup ? 0 : info.wID;
         item.Text = FromWide(text, ::wcsnlen(text, kResourceTextSize));
         items.push_back(std::move(item));
-        if (info.hSubMenu != nullptr && level + 1 < kMaxMenuDepth)
+        if (info.hSubMenu != nullptr && level + 1 < kMaxMenuDepth) {
             CollectMenuItems(info.hSubMenu, level + 1, items);
+        }
     }
 }
 
@@ -90,8 +93,9 @@ std::vector<std::uint16_t> OwnMenuIds() {
 std::vector<OwnMenuItem> OwnMenuItems(std::uint16_t menu_id) {
     std::vector<OwnMenuItem> items;
     MenuHandle menu(::LoadMenuW(ProgramInstance(), MAKEINTRESOURCEW(menu_id)));
-    if (menu)
+    if (menu) {
         CollectMenuItems(menu.get(), 0, items);
+    }
     return items;
 }
 
@@ -102,11 +106,13 @@ std::vector<std::uint16_t> OwnDialogIds() {
 bool ReadOwnDialogTexts(std::uint16_t dialog_id, OwnDialogTexts& texts) {
     WindowHandle dialog(::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(dialog_id),
                                              nullptr, IgnoreEverything, 0));
-    if (!dialog)
+    if (!dialog) {
         dialog.reset(::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(dialog_id),
                                           ::GetDesktopWindow(), IgnoreEverything, 0));
-    if (!dialog)
+    }
+    if (!dialog) {
         return false;
+    }
     texts.Caption = WindowText(dialog.get());
     texts.Children.clear();
     ::EnumChildWindows(dialog.get(), CollectChild, reinterpret_cast<LPARAM>(&texts.Children));

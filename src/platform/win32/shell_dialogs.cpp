@@ -54,12 +54,14 @@ int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM data) {
         const auto* start = reinterpret_cast<const char16_t*>(data);
         // A network path would make the browser wait for the network.
         const bool network_path = start[0] == u'\\' && start[1] == u'\\';
-        if (!network_path)
+        if (!network_path) {
             ::SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, data);
+        }
     } else if (message == BFFM_SELCHANGED) {
         wchar_t path[MAX_PATH] = {};
-        if (::SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(data), path))
+        if (::SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(data), path)) {
             ::SendMessageW(browser, BFFM_SETSTATUSTEXTW, 0, reinterpret_cast<LPARAM>(path));
+        }
     }
     return 0;
 }
@@ -70,10 +72,12 @@ std::int64_t ReadInto(const FileHandle& file, std::uint8_t* bytes, std::uint32_t
     while (total < size) {
         DWORD read = 0;
         if (!::ReadFile(reinterpret_cast<HANDLE>(file.Get()), bytes + total, size - total, &read,
-                        nullptr))
+                        nullptr)) {
             return -1;
-        if (read == 0)
+        }
+        if (read == 0) {
             break;
+        }
         total += read;
     }
     return total;
@@ -95,21 +99,26 @@ FileBlock Failure(DWORD error) {
 FileBlock ReadFileBlock(std::u16string_view path) {
     const FileHandle file = OpenForRead(path);
     std::uint64_t size = 0;
-    if (!file || !RegularFileSize(file, size))
+    if (!file || !RegularFileSize(file, size)) {
         return Failure(::GetLastError());
-    if (size > kLargestClipboardFile)
+    }
+    if (size > kLargestClipboardFile) {
         return Failure(ERROR_FILE_TOO_LARGE);
+    }
     const auto file_size = static_cast<std::uint32_t>(size);
     GlobalBlock block(::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, file_size + sizeof(char16_t)));
-    if (!block)
+    if (!block) {
         return Failure(::GetLastError());
+    }
     const std::unique_ptr<void, GlobalUnlockDeleter> locked(::GlobalLock(block.get()));
-    if (!locked)
+    if (!locked) {
         return Failure(::GetLastError());
+    }
     auto* bytes = static_cast<std::uint8_t*>(locked.get());
     const std::int64_t read = ReadInto(file, bytes, file_size);
-    if (read < 0)
+    if (read < 0) {
         return Failure(::GetLastError());
+    }
     // A stray last byte is overwritten: only whole characters are text.
     const std::size_t end = static_cast<std::size_t>(read) & ~std::size_t{1};
     bytes[end] = 0;
@@ -147,18 +156,21 @@ bool SaveFileDialog(HWND owner, std::int32_t* filter_index, std::u16string& path
     dialog.lpstrTitle = Wide(title);
     dialog.lpstrDefExt = Wide(default_extension);
     dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    if (!::GetSaveFileNameW(&dialog))
+    if (!::GetSaveFileNameW(&dialog)) {
         return false;
-    if (filter_index != nullptr)
+    }
+    if (filter_index != nullptr) {
         *filter_index = static_cast<std::int32_t>(dialog.nFilterIndex);
+    }
     path = chosen;
     return true;
 }
 
 bool BrowseForFolder(HWND owner, std::u16string_view title, std::u16string& folder) {
     IMalloc* shell_allocator = nullptr;
-    if (FAILED(::SHGetMalloc(&shell_allocator)) || shell_allocator == nullptr)
+    if (FAILED(::SHGetMalloc(&shell_allocator)) || shell_allocator == nullptr) {
         return false;
+    }
     const MallocPointer allocator(shell_allocator);
     PathBuffer start = {};
     CopyBounded(start, folder);
@@ -170,13 +182,15 @@ bool BrowseForFolder(HWND owner, std::u16string_view title, std::u16string& fold
     browse.lpfn = BrowseCallback;
     browse.lParam = reinterpret_cast<LPARAM>(start);
     PIDLIST_ABSOLUTE item = ::SHBrowseForFolderW(&browse);
-    if (item == nullptr)
+    if (item == nullptr) {
         return false;
+    }
     PathBuffer chosen = {};
     const bool converted = ::SHGetPathFromIDListW(item, Wide(chosen)) != FALSE;
     allocator->Free(item);
-    if (converted)
+    if (converted) {
         folder = chosen;
+    }
     return converted;
 }
 
@@ -184,8 +198,9 @@ HRESULT EnableFileAutoComplete(HWND edit) {
     SystemLibrary shell_utilities;
     HRESULT(WINAPI * auto_complete)(HWND, DWORD) = nullptr;
     if (!shell_utilities.Load(u"shlwapi.dll") ||
-        !shell_utilities.Bind("SHAutoComplete", auto_complete))
+        !shell_utilities.Bind("SHAutoComplete", auto_complete)) {
         return 0;
+    }
     return auto_complete(edit, SHACF_FILESYSTEM | SHACF_AUTOSUGGEST_FORCE_ON);
 }
 
@@ -193,10 +208,12 @@ DWORD CopyFileToClipboard(std::u16string_view path) {
     const ClipboardCloser closer;
     ::EmptyClipboard();
     FileBlock text = ReadFileBlock(path);
-    if (!text.Block)
+    if (!text.Block) {
         return text.Error;
-    if (::SetClipboardData(CF_UNICODETEXT, text.Block.get()) == nullptr)
+    }
+    if (::SetClipboardData(CF_UNICODETEXT, text.Block.get()) == nullptr) {
         return ::GetLastError();
+    }
     // The clipboard owns the block now.
     text.Block.release();
     return 0;

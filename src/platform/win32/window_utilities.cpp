@@ -17,8 +17,9 @@ constexpr LONG kTitleFontHeight = 14;
 RECT CentringArea(HWND window, bool on_parent) {
     HWND parent = on_parent ? ::GetParent(window) : nullptr;
     RECT area{};
-    if (parent != nullptr && ::GetWindowRect(parent, &area))
+    if (parent != nullptr && ::GetWindowRect(parent, &area)) {
         return area;
+    }
     area.right = ::GetSystemMetrics(SM_CXFULLSCREEN);
     area.bottom = ::GetSystemMetrics(SM_CYFULLSCREEN);
     if (area.right == 0 || area.bottom == 0) {
@@ -38,8 +39,9 @@ HWND DialogCombo(HWND dialog) {
 
 void CenterWindow(HWND window, bool on_parent) {
     RECT own{};
-    if (!::GetWindowRect(window, &own))
+    if (!::GetWindowRect(window, &own)) {
         return;
+    }
     const RECT area = CentringArea(window, on_parent);
     const int width = own.right - own.left;
     const int height = own.bottom - own.top;
@@ -101,8 +103,9 @@ bool OpenWithShell(HWND owner, std::u16string_view target) {
 
 void CheckMenuCommand(HWND window, int position, UINT command, bool checked) {
     HMENU submenu = ::GetSubMenu(::GetMenu(window), position);
-    if (submenu != nullptr)
+    if (submenu != nullptr) {
         ::CheckMenuItem(submenu, command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    }
 }
 
 void SetButtonCheck(HWND dialog, int control, bool on) {
@@ -118,8 +121,9 @@ void DialogText(bool set, HWND dialog, int control, char16_t* text, std::size_t 
         ::SetDlgItemTextW(dialog, control, Wide(text));
         return;
     }
-    if (capacity == 0)
+    if (capacity == 0) {
         return;
+    }
     const int limit = static_cast<int>(std::min<std::size_t>(capacity, INT_MAX));
     const UINT length = ::GetDlgItemTextW(dialog, control, Wide(text), limit);
     text[std::min<std::size_t>(length, capacity - 1)] = u'\0';
@@ -129,16 +133,18 @@ int ComboAdd(HWND combo, std::u16string_view text, LPARAM value) {
     const std::u16string entry(text);
     const LRESULT index =
         ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry)));
-    if (index >= 0)
+    if (index >= 0) {
         ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), value);
+    }
     return static_cast<int>(index);
 }
 
 LPARAM ComboSelectedValue(HWND dialog) {
     HWND combo = DialogCombo(dialog);
     const LRESULT selected = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
-    if (selected < 0)
+    if (selected < 0) {
         return 0;
+    }
     return ::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0);
 }
 

@@ -26,8 +26,9 @@ bool RegisterClasses() {
 }  // namespace
 
 bool InitCommonControlClasses() {
-    if (RegisterClasses())
+    if (RegisterClasses()) {
         return true;
+    }
     ::MessageBoxW(nullptr, L"Error: Cannot load the common control classes.", L"Error",
                   MB_OK | MB_ICONWARNING);
     return false;

@@ -73,8 +73,9 @@ std::optional<std::intptr_t> Win32ListView::GetItemParam(int row) const {
     LVITEMW record{};
     record.mask = LVIF_PARAM;
     record.iItem = row;
-    if (Send(LVM_GETITEMW, 0, AsParam(&record)) == FALSE)
+    if (Send(LVM_GETITEMW, 0, AsParam(&record)) == FALSE) {
         return std::nullopt;
+    }
     return record.lParam;
 }
 
@@ -83,8 +84,9 @@ std::optional<RowImage> Win32ListView::GetItemImage(int row, std::uint32_t state
     record.mask = LVIF_IMAGE | LVIF_STATE;
     record.iItem = row;
     record.stateMask = state_mask;
-    if (Send(LVM_GETITEMW, 0, AsParam(&record)) == FALSE)
+    if (Send(LVM_GETITEMW, 0, AsParam(&record)) == FALSE) {
         return std::nullopt;
+    }
     return RowImage{record.iImage, record.state & state_mask};
 }
 
@@ -100,8 +102,9 @@ bool Win32ListView::SetItemImage(int row, int image, std::uint32_t state,
 }
 
 std::size_t Win32ListView::GetItemText(int row, int column, std::span<char16_t> buffer) const {
-    if (buffer.empty())
+    if (buffer.empty()) {
         return 0;
+    }
     buffer[0] = u'\0';
     const std::size_t capacity = std::min<std::size_t>(buffer.size(), INT_MAX);
     LVITEMW record{};
@@ -149,8 +152,9 @@ bool Win32ListView::EnsureVisible(int row) {
 }
 
 bool Win32ListView::SortItems(RowComparison compare, std::intptr_t context) {
-    if (!compare)
+    if (!compare) {
         return false;
+    }
     const RowSort sort{compare, context};
     return Send(LVM_SORTITEMS, AsParam(&sort), reinterpret_cast<LPARAM>(&CompareRowsOfSort)) !=
            FALSE;
@@ -169,8 +173,9 @@ int Win32ListView::InsertColumn(int column, const NewColumn& definition) {
 std::optional<ColumnWidthAndOrder> Win32ListView::GetColumnWidthAndOrder(int column) const {
     LVCOLUMNW record{};
     record.mask = LVCF_WIDTH | LVCF_ORDER;
-    if (Send(LVM_GETCOLUMNW, static_cast<WPARAM>(column), AsParam(&record)) == FALSE)
+    if (Send(LVM_GETCOLUMNW, static_cast<WPARAM>(column), AsParam(&record)) == FALSE) {
         return std::nullopt;
+    }
     return ColumnWidthAndOrder{record.cx, record.iOrder};
 }
 
@@ -189,15 +194,17 @@ bool Win32ListView::SetColumnOrder(std::span<const int> order) {
 
 int Win32ListView::GetHeaderItemCount() const {
     const HWND header = Header();
-    if (!header)
+    if (!header) {
         return 0;
+    }
     return std::max(static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)), 0);
 }
 
 bool Win32ListView::SetHeaderItem(int column, std::uint32_t mask, int format, int image) {
     const HWND header = Header();
-    if (!header)
+    if (!header) {
         return false;
+    }
     HDITEMW record{};
     record.mask = mask;
     record.fmt = format;

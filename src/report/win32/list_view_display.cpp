@@ -39,8 +39,9 @@ class ScreenContext {
   public:
     ScreenContext() : context_(::GetDC(nullptr)) {}
     ~ScreenContext() {
-        if (context_)
+        if (context_) {
             ::ReleaseDC(nullptr, context_);
+        }
     }
     ScreenContext(const ScreenContext&) = delete;
     ScreenContext& operator=(const ScreenContext&) = delete;
@@ -57,8 +58,9 @@ HWND HeaderOf(HWND list_view) {
 
 int ColumnCountOf(HWND list_view) {
     const HWND header = HeaderOf(list_view);
-    if (!header)
+    if (!header) {
         return 0;
+    }
     const LRESULT count = ::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0);
     return static_cast<int>(std::clamp<LRESULT>(count, 0, kMaxColumns));
 }
@@ -85,12 +87,14 @@ BitmapHandle LoadArrowBitmap(int bitmap_id) {
 ImageListHandle CreateArrowImages() {
     ImageListHandle images(
         ::ImageList_Create(kImageSide, kImageSide, kImageListColours, kArrowImageCount, 0));
-    if (!images)
+    if (!images) {
         return images;
+    }
     for (const int bitmap_id : {kAscendingArrowBitmapId, kDescendingArrowBitmapId}) {
         const BitmapHandle arrow = LoadArrowBitmap(bitmap_id);
-        if (arrow)
+        if (arrow) {
             ::ImageList_AddMasked(images.get(), arrow.get(), ::GetSysColor(COLOR_BTNFACE));
+        }
     }
     return images;
 }
@@ -112,8 +116,9 @@ int TitleWidth(HWND list_view, int column) {
     item.pszText = text.data();
     item.cchTextMax = static_cast<int>(text.size());
     if (!header || !::SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(column),
-                                   reinterpret_cast<LPARAM>(&item)))
+                                   reinterpret_cast<LPARAM>(&item))) {
         return 0;
+    }
     const HDC dc = ::GetDC(header);
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(header, WM_GETFONT, 0, 0));
     const HGDIOBJ old = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(SYSTEM_FONT));
@@ -122,28 +127,32 @@ int TitleWidth(HWND list_view, int column) {
     ::SelectObject(dc, old);
     ::ReleaseDC(header, dc);
     int margin = static_cast<int>(::SendMessageW(header, HDM_GETBITMAPMARGIN, 0, 0));
-    if (margin <= 0)
+    if (margin <= 0) {
         margin = 3 * ::GetSystemMetrics(SM_CXEDGE);
+    }
     int arrow = 0;
     int arrow_height = 0;
     const auto images =
         reinterpret_cast<HIMAGELIST>(::SendMessageW(header, HDM_GETIMAGELIST, 0, 0));
-    if (images == nullptr || !::ImageList_GetIconSize(images, &arrow, &arrow_height))
+    if (images == nullptr || !::ImageList_GetIconSize(images, &arrow, &arrow_height)) {
         arrow = ::GetSystemMetrics(SM_CXSMICON);
+    }
     return (extent.right - extent.left) + arrow + 3 * margin;
 }
 
 void AutoSizeColumn(HWND list_view, int column, int fit) {
     ::SendMessageW(list_view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(fit, 0));
-    if (fit != LVSCW_AUTOSIZE_USEHEADER)
+    if (fit != LVSCW_AUTOSIZE_USEHEADER) {
         return;
+    }
     // The control's own fit leaves out the sort arrow on some systems.
     const LRESULT fitted =
         ::SendMessageW(list_view, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0);
     const int title = TitleWidth(list_view, column);
-    if (fitted < title)
+    if (fitted < title) {
         ::SendMessageW(list_view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
                        MAKELPARAM(title, 0));
+    }
 }
 
 void AutoSizeShownColumns(HWND list_view, int fit) {
@@ -151,15 +160,17 @@ void AutoSizeShownColumns(HWND list_view, int fit) {
     for (int column = 0; column < columns; ++column) {
         const LRESULT width =
             ::SendMessageW(list_view, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0);
-        if (width > 0)
+        if (width > 0) {
             AutoSizeColumn(list_view, column, fit);
+        }
     }
 }
 
 LRESULT ColourCell(const ReportList& list, NMLVCUSTOMDRAW& record) {
     const LPARAM index = record.nmcd.lItemlParam;
-    if (index < 0 || static_cast<std::size_t>(index) >= list.ItemCount)
+    if (index < 0 || static_cast<std::size_t>(index) >= list.ItemCount) {
         return CDRF_DODEFAULT;
+    }
     const int display_row = static_cast<int>(
         std::min<DWORD_PTR>(record.nmcd.dwItemSpec, static_cast<DWORD_PTR>(INT_MAX)));
     const std::optional<CellColors> colors =
@@ -191,19 +202,22 @@ BITMAPINFO TopDownInfo(int width, int height) {
 
 std::optional<Pixels> ReadPixels(HDC context, HBITMAP bitmap) {
     BITMAP shape{};
-    if (::GetObjectW(bitmap, sizeof shape, &shape) != sizeof shape)
+    if (::GetObjectW(bitmap, sizeof shape, &shape) != sizeof shape) {
         return std::nullopt;
+    }
     if (shape.bmWidth <= 0 || shape.bmHeight <= 0 || shape.bmWidth > kMaxBitmapSide ||
-        shape.bmHeight > kMaxBitmapSide)
+        shape.bmHeight > kMaxBitmapSide) {
         return std::nullopt;
+    }
     Pixels pixels{shape.bmWidth, shape.bmHeight, {}};
     pixels.Values.resize(static_cast<std::size_t>(pixels.Width) *
                          static_cast<std::size_t>(pixels.Height));
     BITMAPINFO info = TopDownInfo(pixels.Width, pixels.Height);
     const int lines = ::GetDIBits(context, bitmap, 0, static_cast<UINT>(pixels.Height),
                                   pixels.Values.data(), &info, DIB_RGB_COLORS);
-    if (lines != pixels.Height)
+    if (lines != pixels.Height) {
         return std::nullopt;
+    }
     return pixels;
 }
 
@@ -231,18 +245,22 @@ std::uint32_t GreyPixel(std::uint32_t pixel) {
 // what repaint_other makes of them.
 template <typename Repaint>
 bool RepaintPixels(HBITMAP bitmap, COLORREF face, Repaint repaint_other) {
-    if (!bitmap)
+    if (!bitmap) {
         return false;
+    }
     const ScreenContext screen;
-    if (!screen.Get())
+    if (!screen.Get()) {
         return false;
+    }
     std::optional<Pixels> pixels = ReadPixels(screen.Get(), bitmap);
-    if (!pixels)
+    if (!pixels) {
         return false;
+    }
     const std::uint32_t background = pixels->Values.front() & kRgbBits;
     const std::uint32_t face_pixel = PixelOf(face);
-    for (std::uint32_t& pixel : pixels->Values)
+    for (std::uint32_t& pixel : pixels->Values) {
         pixel = (pixel & kRgbBits) == background ? face_pixel : repaint_other(pixel & kRgbBits);
+    }
     return WritePixels(screen.Get(), bitmap, *pixels);
 }
 
@@ -305,12 +323,14 @@ bool IsRow(HWND list_view, int row) {
 }  // namespace
 
 bool ListViewImages::SetRowIcons(std::span<const HICON> icons) {
-    if (!small_images_)
+    if (!small_images_) {
         return false;
+    }
     ::ImageList_RemoveAll(small_images_.get());
     bool all_added = true;
-    for (const HICON icon : icons)
+    for (const HICON icon : icons) {
         all_added = ::ImageList_ReplaceIcon(small_images_.get(), -1, icon) >= 0 && all_added;
+    }
     return all_added;
 }
 
@@ -321,8 +341,9 @@ bool ListViewImages::LoadRowIcons(std::span<const int> icon_ids) {
     for (const int icon_id : icon_ids) {
         loaded.emplace_back(static_cast<HICON>(::LoadImageW(
             ProgramInstance(), MAKEINTRESOURCEW(icon_id), IMAGE_ICON, kImageSide, kImageSide, 0)));
-        if (!loaded.back())
+        if (!loaded.back()) {
             return false;
+        }
         icons.push_back(loaded.back().get());
     }
     return SetRowIcons(icons);
@@ -337,9 +358,10 @@ ListViewImages CreateImageLists(ReportList& list, HWND list_view) {
     ::SendMessageW(list_view, LVM_SETIMAGELIST, LVSIL_SMALL,
                    reinterpret_cast<LPARAM>(images.small_images_.get()));
     const HWND header = HeaderOf(list_view);
-    if (header && images.header_images_)
+    if (header && images.header_images_) {
         ::SendMessageW(header, HDM_SETIMAGELIST, HDSIL_NORMAL,
                        reinterpret_cast<LPARAM>(images.header_images_.get()));
+    }
     list.HasHeaderImages = header && images.header_images_;
     list.AscendingImage = kAscendingArrowImage;
     list.DescendingImage = kDescendingArrowImage;
@@ -354,8 +376,9 @@ void SetExtendedStyle(HWND list_view, DWORD bits, bool on) {
 }
 
 LRESULT HandleCustomDraw(ReportList& list, NMLVCUSTOMDRAW* record) {
-    if (!record)
+    if (!record) {
         return CDRF_DODEFAULT;
+    }
     switch (record->nmcd.dwDrawStage) {
         case CDDS_PREPAINT:
             list.BuildVisibleColumns();
@@ -398,8 +421,9 @@ int DisabledGreyLevel(int colour_sum) {
     const int whole = sum / 8;
     const int eighths = sum % 8;
     int rounded = eighths > 4 ? whole + 1 : whole;
-    if (eighths == 4)
+    if (eighths == 4) {
         rounded = (whole % 2 == 0 ? whole : whole + 1) + 1;
+    }
     return 128 + rounded;
 }
 
@@ -431,16 +455,19 @@ void ToggleCheck(HWND list_view, int row) {
 void SetCheckOfSelected(HWND list_view, bool on) {
     const int rows = RowCountOf(list_view);
     for (int row = 0; row < rows; ++row) {
-        if (IsSelected(list_view, row))
+        if (IsSelected(list_view, row)) {
             SetCheck(list_view, row, on);
+        }
     }
 }
 
 bool SwapRows(HWND list_view, int a, int b) {
-    if (!IsRow(list_view, a) || !IsRow(list_view, b))
+    if (!IsRow(list_view, a) || !IsRow(list_view, b)) {
         return false;
-    if (a == b)
+    }
+    if (a == b) {
         return true;
+    }
     const int columns = ColumnCountOf(list_view);
     RowContents first = ReadRow(list_view, a, columns);
     RowContents second = ReadRow(list_view, b, columns);
@@ -452,16 +479,18 @@ bool SwapRows(HWND list_view, int a, int b) {
 void MoveSelectedUp(HWND list_view) {
     const int rows = RowCountOf(list_view);
     for (int row = 1; row < rows; ++row) {
-        if (IsSelected(list_view, row))
+        if (IsSelected(list_view, row)) {
             SwapRows(list_view, row, row - 1);
+        }
     }
 }
 
 void MoveSelectedDown(HWND list_view) {
     const int rows = RowCountOf(list_view);
     for (int row = rows - 2; row >= 0; --row) {
-        if (IsSelected(list_view, row))
+        if (IsSelected(list_view, row)) {
             SwapRows(list_view, row, row + 1);
+        }
     }
 }
 

@@ -36,8 +36,9 @@ HINSTANCE ProgramInstance() {
 // What a faulting handler's message returns once the exception dialog has
 // closed; Terminate Application ends the process here.
 __declspec(noinline) LRESULT ResultAfterFault() {
-    if (LastFaultDialogResult() == 2)
+    if (LastFaultDialogResult() == 2) {
         ::ExitProcess(1);
+    }
     return 0;
 }
 
@@ -73,11 +74,13 @@ FrameWindow* BindFrameWindow(HWND window, LPARAM create_parameters) {
 }
 
 LRESULT CALLBACK SharedWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_CREATE)
+    if (message == WM_CREATE) {
         BindFrameWindow(window, lparam);
+    }
     auto* object = static_cast<FrameWindow*>(FrameWindowRegistry().Find(window));
-    if (object == nullptr)
+    if (object == nullptr) {
         return ::DefWindowProcW(window, message, wparam, lparam);
+    }
     const LRESULT result = GuardedWindowProc(object, window, message, wparam, lparam);
     if (message == WM_DESTROY) {
         FrameWindowRegistry().Remove(object);
@@ -88,25 +91,30 @@ LRESULT CALLBACK SharedWindowProc(HWND window, UINT message, WPARAM wparam, LPAR
 
 void BindDialog(HWND window, LPARAM parameter) {
     auto* object = reinterpret_cast<Dialog*>(parameter);
-    if (object == nullptr)
+    if (object == nullptr) {
         return;
+    }
     TranslateDialog(object->TemplateId, window);
     object->Window = window;
     DialogRegistry().Add(object, window);
 }
 
 INT_PTR CALLBACK SharedDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_INITDIALOG)
+    if (message == WM_INITDIALOG) {
         BindDialog(window, lparam);
+    }
     auto* object = static_cast<Dialog*>(DialogRegistry().Find(window));
-    if (object == nullptr)
+    if (object == nullptr) {
         return 0;
+    }
     object->Handled = false;
     const INT_PTR result = GuardedDialogProc(object, window, message, wparam, lparam);
-    if (message == WM_INITDIALOG)
+    if (message == WM_INITDIALOG) {
         ApplyRightToLeft(window, kDialogRightToLeft);
-    if (object->Handled)
+    }
+    if (object->Handled) {
         ::SetWindowLongPtrW(window, DWLP_MSGRESULT, object->Result);
+    }
     return result;
 }
 
@@ -128,8 +136,9 @@ void WindowRegistry::Add(void* object, HWND window) {
     };
     // An object bound again keeps its pair; otherwise the first free one.
     auto pair = std::find_if(pairs_.begin(), pairs_.end(), holds(object));
-    if (pair == pairs_.end())
+    if (pair == pairs_.end()) {
         pair = std::find_if(pairs_.begin(), pairs_.end(), holds(nullptr));
+    }
     if (pair == pairs_.end()) {
         const std::size_t first_new = pairs_.size();
         pairs_.resize(pairs_.size() + kGrowth);
@@ -140,16 +149,18 @@ void WindowRegistry::Add(void* object, HWND window) {
 
 void* WindowRegistry::Find(HWND window) const {
     for (const Pair& pair : pairs_) {
-        if (pair.Object != nullptr && pair.Window == window)
+        if (pair.Object != nullptr && pair.Window == window) {
             return pair.Object;
+        }
     }
     return nullptr;
 }
 
 void WindowRegistry::Remove(const void* object) {
     for (Pair& pair : pairs_) {
-        if (pair.Object == object)
+        if (pair.Object == object) {
             pair = Pair{};
+        }
     }
 }
 
@@ -171,8 +182,9 @@ FrameWindow::FrameWindow() : ClassName(reinterpret_cast<const char16_t*>(kProgra
 
 FrameWindow::~FrameWindow() {
     FrameWindowRegistry().Remove(this);
-    if (Window != nullptr && ::IsWindow(Window))
+    if (Window != nullptr && ::IsWindow(Window)) {
         ::DestroyWindow(Window);
+    }
 }
 
 LRESULT FrameWindow::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -245,16 +257,19 @@ void FrameWindow::PostCommand(UINT message) {
 }
 
 void FrameWindow::EnableMenuCommand(HMENU menu, int position, UINT id, bool enable) {
-    if (menu == nullptr)
+    if (menu == nullptr) {
         menu = ::GetSubMenu(::GetMenu(Window), position);
-    if (menu != nullptr)
+    }
+    if (menu != nullptr) {
         ::EnableMenuItem(menu, id, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+    }
 }
 
 void FrameWindow::EnableToolbarButton(HWND toolbar, UINT id, bool enable) {
     const LRESULT state = ::SendMessageW(toolbar, TB_GETSTATE, id, 0);
-    if (state == -1)
+    if (state == -1) {
         return;
+    }
     const auto current = static_cast<WORD>(state);
     const WORD changed = enable ? static_cast<WORD>(current | TBSTATE_ENABLED)
                                 : static_cast<WORD>(current & ~TBSTATE_ENABLED);
@@ -271,8 +286,9 @@ bool IsPlausiblePlacement(const WINDOWPLACEMENT& placement, int screen_width, in
 
 void FrameWindow::RestorePlacement() {
     if (Window == nullptr || !IsPlausiblePlacement(Placement, ::GetSystemMetrics(SM_CXSCREEN),
-                                                   ::GetSystemMetrics(SM_CYSCREEN)))
+                                                   ::GetSystemMetrics(SM_CYSCREEN))) {
         return;
+    }
     // The saved show state stays in Placement; the window is shown later by
     // the program's start.
     WINDOWPLACEMENT applied = Placement;
@@ -304,8 +320,9 @@ void Dialog::CreateModeless(HWND owner) {
     // The shared procedure has translated and mirrored it on WM_INITDIALOG.
     HWND window = ::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(TemplateId), owner,
                                        SharedDialogProc, reinterpret_cast<LPARAM>(this));
-    if (window == nullptr)
+    if (window == nullptr) {
         return;
+    }
     Window = window;
     ::ShowWindow(Window, SW_SHOW);
     ::UpdateWindow(Window);
@@ -316,10 +333,11 @@ void Dialog::EnableControl(int id, bool enable) {
 }
 
 void Dialog::ExchangeCheck(std::int32_t& value, bool to_controls, int id) {
-    if (to_controls)
+    if (to_controls) {
         SetButtonCheck(Window, id, value != 0);
-    else
+    } else {
         value = GetButtonCheck(Window, id) ? 1 : 0;
+    }
 }
 
 void Dialog::ExchangeText(bool to_controls, int id, char16_t* text, std::size_t max_characters) {
@@ -327,10 +345,11 @@ void Dialog::ExchangeText(bool to_controls, int id, char16_t* text, std::size_t 
 }
 
 void Dialog::ExchangeComboData(std::int32_t& value, bool to_controls) {
-    if (to_controls)
+    if (to_controls) {
         ComboSelectValue(Window, value);
-    else
+    } else {
         value = static_cast<std::int32_t>(ComboSelectedValue(Window));
+    }
 }
 
 HWND Dialog::CreateChild(DWORD extended_style, const wchar_t* class_name, DWORD style, int x, int y,
@@ -361,8 +380,9 @@ INT_PTR FormDialog::OnCommand(int code, int id, HWND) {
     } else if (code == 0 && id == kCancelId) {
         ::EndDialog(Window, kCancelId);
     }
-    if (code == 0 || code == EN_CHANGE)
+    if (code == 0 || code == EN_CHANGE) {
         OnChange();
+    }
     return 0;
 }
 
@@ -387,16 +407,19 @@ void ResizeLayout::RememberDialog(HWND dialog) {
     ::GetClientRect(dialog, &InitialClient);
     for (HWND child = ::GetWindow(dialog, GW_CHILD);
          child != nullptr && static_cast<std::size_t>(EntryCount) < kMaxEntries;
-         child = ::GetWindow(child, GW_HWNDNEXT))
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
         Remember(child);
+    }
 }
 
 void ResizeLayout::Remember(HWND child) {
-    if (EntryCount < 0 || static_cast<std::size_t>(EntryCount) >= kMaxEntries)
+    if (EntryCount < 0 || static_cast<std::size_t>(EntryCount) >= kMaxEntries) {
         return;
+    }
     RECT rect{};
-    if (!::GetWindowRect(child, &rect))
+    if (!::GetWindowRect(child, &rect)) {
         return;
+    }
     ::MapWindowPoints(nullptr, DialogWindow, reinterpret_cast<POINT*>(&rect), 2);
     Entries[static_cast<std::size_t>(EntryCount++)] = Entry{child, rect};
 }
@@ -410,8 +433,9 @@ HDWP ResizeLayout::MoveChild(HDWP batch, int id, int x_factor, int y_factor, int
     });
     RECT client{};
     if (batch == nullptr || child == nullptr || entry == recorded ||
-        !::GetClientRect(DialogWindow, &client))
+        !::GetClientRect(DialogWindow, &client)) {
         return batch;
+    }
     const int dx = client.right - InitialClient.right;
     const int dy = client.bottom - InitialClient.bottom;
     const RECT& rect = entry->Rect;

@@ -41,8 +41,9 @@ class RealList : public ::testing::Test {
     }
     std::vector<std::u16string> ColumnTexts(int column) const {
         std::vector<std::u16string> texts;
-        for (int row = 0; row < view.GetItemCount(); ++row)
+        for (int row = 0; row < view.GetItemCount(); ++row) {
             texts.push_back(window.CellText(row, column));
+        }
         return texts;
     }
 
@@ -127,8 +128,9 @@ TEST_F(RealList, HeaderClicksSortTheRowsAndShowExactlyOneArrow) {
         std::vector<int> columns;
         for (int column = 0; column < 4; ++column) {
             const HDITEMW item = window.HeaderItem(column);
-            if (item.fmt & HDF_IMAGE)
+            if (item.fmt & HDF_IMAGE) {
                 columns.push_back(column);
+            }
             EXPECT_TRUE(item.fmt & HDF_STRING) << column;
         }
         return columns;

@@ -49,8 +49,9 @@ BitmapHandle RowBitmap(const std::vector<std::uint32_t>& pixels) {
     info.bmiHeader = {sizeof info.bmiHeader, width, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     BitmapHandle bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (bitmap)
+    if (bitmap) {
         std::copy(pixels.begin(), pixels.end(), static_cast<std::uint32_t*>(bits));
+    }
     return bitmap;
 }
 
@@ -103,9 +104,11 @@ TEST(ImageLists, ArrowsAreMaskedOnTheButtonFaceAndDiffer) {
         int width = 0;
         int height = 0;
         const std::vector<std::uint32_t> whole = PixelsOf(info.hbmMask, width, height);
-        for (int y = info.rcImage.top; y < info.rcImage.bottom; ++y)
-            for (int x = info.rcImage.left; x < info.rcImage.right; ++x)
+        for (int y = info.rcImage.top; y < info.rcImage.bottom; ++y) {
+            for (int x = info.rcImage.left; x < info.rcImage.right; ++x) {
                 masks[image].push_back(whole[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF);
+            }
+        }
         ASSERT_EQ(masks[image].size(), 256u);
         const auto opaque = std::count(masks[image].begin(), masks[image].end(), 0u);
         EXPECT_GT(opaque, 10) << image;
@@ -175,10 +178,11 @@ class MarkedRows : public ::testing::Test {
         for (int row = 0; row < 4; ++row) {
             NMLVCUSTOMDRAW record = CellRecord(row);
             EXPECT_EQ(HandleCustomDraw(list, &record), CDRF_NEWFONT);
-            if (record.clrTextBk == kMarkedBackground && record.clrText == kMarkedText)
+            if (record.clrTextBk == kMarkedBackground && record.clrText == kMarkedText) {
                 rows.push_back(row);
-            else
+            } else {
                 EXPECT_EQ(record.clrTextBk, kUntouched) << row;
+            }
         }
         return rows;
     }
@@ -293,8 +297,9 @@ TEST_P(AutoSize, WidensShownColumnsAndLeavesHiddenOnesHidden) {
     list.Add(Record(u"a rather long name for a cell", 7, u"x", u"a long last place"));
     list.SyncView(false);
     // "Number" is wider than its cell "7".
-    for (int column = 0; column < 4; ++column)
+    for (int column = 0; column < 4; ++column) {
         view.SetColumn(column, kColumnWidth, column == 3 ? 0 : 5, 0);
+    }
 
     GetParam().AutoSize(window.List());
     EXPECT_GT(window.ColumnWidth(0), 100);
@@ -311,10 +316,11 @@ TEST_P(AutoSize, WidensShownColumnsAndLeavesHiddenOnesHidden) {
     other_list.Add(Record(u"a rather long name for a cell", 7));
     other_list.SyncView(false);
     AutoSizeColumns(other.List());
-    if (GetParam().FitsTheHeading)
+    if (GetParam().FitsTheHeading) {
         EXPECT_GT(number_width, other.ColumnWidth(1));
-    else
+    } else {
         EXPECT_EQ(number_width, other.ColumnWidth(1));
+    }
 }
 
 // --- Toolbar bitmaps ---------------------------------------------------------
@@ -414,25 +420,29 @@ class CheckBoxRows : public ::testing::Test {
     HWND list() const { return window.List(); }
     void Select(std::vector<int> rows) {
         view.SetItemState(-1, 0, kRowSelected | kRowFocused);
-        for (int row : rows)
+        for (int row : rows) {
             view.SetItemState(row, kRowSelected, kRowSelected);
+        }
     }
     std::u16string Texts() const {
         std::u16string texts;
-        for (int row = 0; row < view.GetItemCount(); ++row)
+        for (int row = 0; row < view.GetItemCount(); ++row) {
             texts += window.CellText(row, 0);
+        }
         return texts;
     }
     std::vector<std::intptr_t> Params() const {
         std::vector<std::intptr_t> params;
-        for (int row = 0; row < view.GetItemCount(); ++row)
+        for (int row = 0; row < view.GetItemCount(); ++row) {
             params.push_back(view.GetItemParam(row).value_or(-1));
+        }
         return params;
     }
     std::vector<int> Checks() const {
         std::vector<int> checks;
-        for (int row = 0; row < view.GetItemCount(); ++row)
+        for (int row = 0; row < view.GetItemCount(); ++row) {
             checks.push_back(GetCheck(list(), row));
+        }
         return checks;
     }
 
@@ -499,10 +509,11 @@ INSTANTIATE_TEST_SUITE_P(Moves, RowMoves,
 
 TEST_P(RowMoves, SelectedRowsMoveAndStaySelected) {
     Select(GetParam().Selected);
-    if (GetParam().Up)
+    if (GetParam().Up) {
         MoveSelectedUp(list());
-    else
+    } else {
         MoveSelectedDown(list());
+    }
     EXPECT_EQ(Texts(), GetParam().Texts);
     EXPECT_EQ(window.SelectedRows(), GetParam().SelectedAfter);
 }

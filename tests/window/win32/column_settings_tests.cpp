@@ -56,8 +56,9 @@ void SetWidthBoxText(HWND dialog, const wchar_t* text) {
 int RowOfColumn(HWND dialog, int column) {
     const std::vector<CheckRow> rows = ReadCheckRows(RowList(dialog));
     for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (rows[row].Param == column)
+        if (rows[row].Param == column) {
             return static_cast<int>(row);
+        }
     }
     ADD_FAILURE() << "no row for column " << column;
     return 0;
@@ -104,8 +105,9 @@ class ColumnSettingsTest : public ::testing::Test {
 
     Layout CurrentLayout() const {
         Layout layout{window_.ColumnOrder(), {}};
-        for (int column = 0; column < 4; ++column)
+        for (int column = 0; column < 4; ++column) {
             layout.Widths.push_back(window_.ColumnWidth(column));
+        }
         return layout;
     }
 

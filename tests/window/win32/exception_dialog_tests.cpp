@@ -59,16 +59,18 @@ class FaultingWindow : public FrameWindow {
         // A result set before the fault must not be answered.
         Handled = true;
         Result = 99;
-        if (!RunFaultingCommand(LOWORD(wparam)))
+        if (!RunFaultingCommand(LOWORD(wparam))) {
             ++commands;
+        }
     }
     int commands = 0;
 };
 
 std::string Narrow(std::u16string_view text) {
     std::string narrow;
-    for (char16_t c : text)
+    for (char16_t c : text) {
         narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    }
     return narrow;
 }
 
@@ -97,8 +99,9 @@ ParsedReport Parse(std::u16string_view report) {
     const std::string text = Narrow(report);
     std::smatch match;
     ParsedReport parsed;
-    if (!std::regex_match(text, match, layout))
+    if (!std::regex_match(text, match, layout)) {
         return parsed;
+    }
     parsed = {true,           match[1].str(), match[2].str(), match[3].str(),
               match[4].str(), match[5].str(), match[6].str()};
     return parsed;
@@ -160,8 +163,9 @@ class FaultingForm : public FormDialog {
         return FormDialog::OnInitDialog();
     }
     INT_PTR OnCommand(int code, int id, HWND control) override {
-        if (RunFaultingCommand(id))
+        if (RunFaultingCommand(id)) {
             return 1;
+        }
         return FormDialog::OnCommand(code, id, control);
     }
 };
@@ -182,8 +186,9 @@ TEST(ExceptionDialogTest, ADialogHandlerFaultIsReportedAndTheDialogGoesOn) {
 BOOL CALLBACK CountExceptionDialog(HWND window, LPARAM count) {
     wchar_t title[64] = {};
     ::GetWindowTextW(window, title, 64);
-    if (std::wstring_view(title) == kExceptionTitle)
+    if (std::wstring_view(title) == kExceptionTitle) {
         ++*reinterpret_cast<int*>(count);
+    }
     return TRUE;
 }
 
@@ -197,8 +202,9 @@ int OpenExceptionDialogs() {
 BOOL CALLBACK ContinueExceptionDialog(HWND window, LPARAM) {
     wchar_t title[64] = {};
     ::GetWindowTextW(window, title, 64);
-    if (std::wstring_view(title) == kExceptionTitle)
+    if (std::wstring_view(title) == kExceptionTitle) {
         ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+    }
     return TRUE;
 }
 
@@ -221,8 +227,9 @@ void CALLBACK FaultAgainWhileOpen(HWND, UINT, UINT_PTR timer, DWORD) {
     NestedFault& nested = Nested();
     const int open = OpenExceptionDialogs();
     nested.MostDialogsOpen = std::max(nested.MostDialogsOpen, open);
-    if (open == 0 || nested.Done)
+    if (open == 0 || nested.Done) {
         return;
+    }
     if (!nested.Sent) {
         nested.Sent = true;
         nested.NestedResult = ::SendMessageW(nested.Window, WM_COMMAND, kDivideCommand, 0);
@@ -333,29 +340,33 @@ constexpr UINT kChildCouldNotStart = 4;
 
 void CALLBACK AnswerAsTheChildWasTold(HWND, UINT, UINT_PTR timer, DWORD) {
     const HWND dialog = testing::FindThreadDialog(kExceptionTitle);
-    if (dialog == nullptr)
+    if (dialog == nullptr) {
         return;
+    }
     ::KillTimer(nullptr, timer);
     wchar_t mode[32] = {};
     ::GetEnvironmentVariableW(kAnswerVariable, mode, 32);
     const std::wstring_view answer(mode);
-    if (answer == L"escape")
+    if (answer == L"escape") {
         ::PostMessageW(::GetDlgItem(dialog, 1002), WM_KEYDOWN, VK_ESCAPE, 0);
-    else if (answer == L"close")
+    } else if (answer == L"close") {
         ::PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-    else if (answer == L"terminate")
+    } else if (answer == L"terminate") {
         ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), 0);
-    else
+    } else {
         ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
+    }
 }
 
 TEST(ExceptionDialogChild, FaultsAndAnswersAsTold) {
     wchar_t mode[32] = {};
-    if (::GetEnvironmentVariableW(kAnswerVariable, mode, 32) == 0)
+    if (::GetEnvironmentVariableW(kAnswerVariable, mode, 32) == 0) {
         GTEST_SKIP() << "run by ExceptionDialogTest.TerminatingEndsTheProcessWithCodeOne";
+    }
     FaultingWindow window;
-    if (!window.CreateFrameWindow())
+    if (!window.CreateFrameWindow()) {
         ::ExitProcess(kChildCouldNotStart);
+    }
     ::SetTimer(nullptr, 0, 50, AnswerAsTheChildWasTold);
     ::SendMessageW(window.Window, WM_COMMAND, kDivideCommand, 0);
     ::ExitProcess(kChildWentOn);

@@ -194,8 +194,9 @@ TEST(WindowRegistryTest, GrowsByEightPairsAndReusesClearedOnes) {
     WindowRegistry registry;
     std::vector<int> objects(10);
     auto window_of = [](std::size_t index) { return reinterpret_cast<HWND>(0x1000 + index); };
-    for (std::size_t index = 0; index < 9; ++index)
+    for (std::size_t index = 0; index < 9; ++index) {
         registry.Add(&objects[index], window_of(index));
+    }
     EXPECT_EQ(registry.Capacity(), 16u);
     EXPECT_EQ(registry.Find(window_of(8)), &objects[8]);
 
@@ -267,8 +268,9 @@ TEST(RestorePlacementTest, AppliesOnlyAPlausiblePlacement) {
         const RECT& expected = test.applied ? test.normal : before.rcNormalPosition;
         EXPECT_EQ(after.rcNormalPosition.left, expected.left);
         EXPECT_EQ(after.rcNormalPosition.top, expected.top);
-        if (!test.applied)
+        if (!test.applied) {
             EXPECT_TRUE(::EqualRect(&after.rcNormalPosition, &expected));
+        }
         // The saved show state stays; the window is never maximized here.
         EXPECT_EQ(window.Placement.showCmd, test.show);
         EXPECT_FALSE(::IsZoomed(window.Window));
@@ -310,8 +312,9 @@ class RecordingForm : public FormDialog {
         ::CheckDlgButton(Window, 1013, BST_UNCHECKED);
         ::SetDlgItemTextW(Window, 1008, L"other");
         events.push_back("posted");
-        for (const Step& step : steps)
+        for (const Step& step : steps) {
             ::PostMessageW(Window, WM_COMMAND, step.wparam, 0);
+        }
         return result;
     }
 
@@ -406,8 +409,9 @@ class AnsweringDialog : public Dialog {
   public:
     AnsweringDialog() : Dialog(kAdvancedOptionsDialog) {}
     INT_PTR DialogProc(UINT message, WPARAM, LPARAM) override {
-        if (message != kTestMessage)
+        if (message != kTestMessage) {
             return FALSE;
+        }
         Handled = true;
         Result = 31337;
         return TRUE;
@@ -437,8 +441,9 @@ class ModelessForm : public ::testing::Test {
 
 TEST_F(ModelessForm, ExchangeComboDataSelectsByItemDataAndKeepsTheSelectionForAnAbsentValue) {
     HWND combo = Control(kDialogComboId);
-    for (LPARAM value = 1; value <= 4; ++value)
+    for (LPARAM value = 1; value <= 4; ++value) {
         EXPECT_EQ(ComboAdd(combo, u"entry", value * 10), value - 1);
+    }
 
     std::int32_t value = 0;
     dialog_.ExchangeComboData(value, false);
@@ -545,8 +550,9 @@ TEST_F(ModelessForm, ResizeLayoutMovesControlsByTheirFactors) {
 TEST_F(ModelessForm, ResizeLayoutRecordsAtMost128Children) {
     ResizeLayout layout;
     layout.RememberDialog(dialog_.Window);
-    for (int extra = 0; extra < 200; ++extra)
+    for (int extra = 0; extra < 200; ++extra) {
         layout.Remember(Control(1005));
+    }
     EXPECT_EQ(layout.EntryCount, 128);
     // A control that did not fit is not moved.
     HWND late = dialog_.CreateChild(0, L"Static", WS_CHILD, 1, 2, 30, 10);
@@ -563,10 +569,12 @@ class GripDialog : public Dialog {
   public:
     GripDialog() : Dialog(kAdvancedOptionsDialog) {}
     INT_PTR DialogProc(UINT message, WPARAM, LPARAM) override {
-        if (message == WM_INITDIALOG)
+        if (message == WM_INITDIALOG) {
             layout.RememberDialog(Window);
-        if (message != WM_PAINT)
+        }
+        if (message != WM_PAINT) {
             return FALSE;
+        }
         layout.PaintGrip();
         return TRUE;
     }

@@ -68,8 +68,9 @@ void CALLBACK RunDialogAction(HWND, UINT, UINT_PTR timer, DWORD) {
     PendingAction& pending = Pending();
     if (!pending.Ran) {
         pending.Dialog = FindThreadDialog(pending.Title);
-        if (!pending.Dialog)
+        if (!pending.Dialog) {
             return;
+        }
         pending.Ran = true;
         pending.Action(pending.Dialog);
         return;
@@ -88,13 +89,15 @@ struct ChildSearch {
 
 BOOL CALLBACK MatchUnnumberedChild(HWND child, LPARAM context) {
     auto& search = *reinterpret_cast<ChildSearch*>(context);
-    if (::GetParent(child) != search.Parent || ::GetDlgCtrlID(child) != 0)
+    if (::GetParent(child) != search.Parent || ::GetDlgCtrlID(child) != 0) {
         return TRUE;
+    }
     std::array<wchar_t, 64> class_name{};
     ::GetClassNameW(child, class_name.data(), static_cast<int>(class_name.size()));
     const std::wstring wanted(search.ClassName);
-    if (::lstrcmpiW(class_name.data(), wanted.c_str()) == 0)
+    if (::lstrcmpiW(class_name.data(), wanted.c_str()) == 0) {
         search.Found.push_back(child);
+    }
     return TRUE;
 }
 
@@ -107,8 +110,9 @@ ReportListWindow::ReportListWindow()
 }
 
 ReportListWindow::~ReportListWindow() {
-    if (frame_)
+    if (frame_) {
         ::DestroyWindow(frame_);
+    }
 }
 
 void ReportListWindow::Load(const std::vector<TestRecord>& records) {
@@ -121,8 +125,9 @@ void ReportListWindow::Load(const std::vector<TestRecord>& records) {
 
 void ReportListWindow::SelectRows(const std::vector<int>& rows) {
     port_.SetItemState(-1, 0, kRowSelected | kRowFocused);
-    for (int row : rows)
+    for (int row : rows) {
         port_.SetItemState(row, kRowSelected, kRowSelected);
+    }
 }
 
 int ReportListWindow::ColumnWidth(int column) const {
@@ -160,8 +165,9 @@ DialogAction::DialogAction(std::wstring title, std::function<void(HWND)> action)
 }
 
 DialogAction::~DialogAction() {
-    if (timer_ != 0)
+    if (timer_ != 0) {
         ::KillTimer(nullptr, timer_);
+    }
     Pending() = PendingAction{};
 }
 
@@ -205,8 +211,9 @@ void SelectRow(HWND list_view, int row) {
 std::vector<int> SelectedRows(HWND list_view) {
     std::vector<int> selected;
     for (int row = 0; row < RowCount(list_view); ++row) {
-        if (::SendMessageW(list_view, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED))
+        if (::SendMessageW(list_view, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED)) {
             selected.push_back(row);
+        }
     }
     return selected;
 }

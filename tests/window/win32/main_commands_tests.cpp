@@ -63,14 +63,16 @@ void SelectOnly(HWND list, const std::vector<int>& rows) {
     ::SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
                    reinterpret_cast<LPARAM>(&item));
     item.state = LVIS_SELECTED;
-    for (const int row : rows)
+    for (const int row : rows) {
         ::SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+    }
 }
 
 std::vector<int> AllRows(HWND list) {
     std::vector<int> rows(static_cast<std::size_t>(RowCount(list)));
-    for (std::size_t row = 0; row < rows.size(); ++row)
+    for (std::size_t row = 0; row < rows.size(); ++row) {
         rows[row] = static_cast<int>(row);
+    }
     return rows;
 }
 
@@ -100,12 +102,14 @@ std::vector<int> ShownColumns(HWND list) {
 std::u16string TabDelimitedText(HWND list, const std::vector<int>& rows) {
     const std::vector<int> columns = ShownColumns(list);
     std::u16string text;
-    for (const int column : columns)
+    for (const int column : columns) {
         text += ColumnTitle(list, column) + u"\t";
+    }
     text += u"\r\n";
     for (const int row : rows) {
-        for (const int column : columns)
+        for (const int column : columns) {
             text += CellText(list, row, column) + u"\t";
+        }
         text += u"\r\n";
     }
     return text;
@@ -113,8 +117,9 @@ std::u16string TabDelimitedText(HWND list, const std::vector<int>& rows) {
 
 // The clipboard's CF_UNICODETEXT up to its closing zero; empty when it holds none.
 std::u16string ClipboardText() {
-    if (!::OpenClipboard(nullptr))
+    if (!::OpenClipboard(nullptr)) {
         return u"<clipboard busy>";
+    }
     std::u16string text;
     if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
         const auto* characters = static_cast<const wchar_t*>(::GlobalLock(data));
@@ -147,8 +152,9 @@ std::set<std::u16string> CopyFilesLeft() {
     const std::u16string pattern = TemporaryFolder() + u"cp*.tmp";
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW(Wide(pattern), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    if (search == INVALID_HANDLE_VALUE) {
         return names;
+    }
     do {
         names.insert(FromWide(found.cFileName, std::wcslen(found.cFileName)));
     } while (::FindNextFileW(search, &found));
@@ -174,8 +180,9 @@ void PressWithControl(OpenWindow<Window>& window, WPARAM key) {
 // text "<no byte order mark>" when the file does not start with one.
 std::u16string ReadTextFile(const std::u16string& path) {
     const std::string bytes = testing::ReadWholeFile(path);
-    if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE')
+    if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE') {
         return u"<no byte order mark>";
+    }
     std::u16string text((bytes.size() - 2) / 2, u'\0');
     std::memcpy(text.data(), bytes.data() + 2, text.size() * 2);
     return text;
@@ -322,8 +329,9 @@ TEST_F(MainCommandsTest, SaveWritesTheRowsInTheTypeChosenInTheSaveDialog) {
             shown = true;
             EXPECT_EQ(OwnerOf(dialog), window->Window);
             EXPECT_EQ(ShownFileType(dialog), test.StartType);
-            if (test.ChosenType != 0)
+            if (test.ChosenType != 0) {
                 ChooseFileType(dialog, test.ChosenType);
+            }
             TypeFileName(dialog, path);
             PressButton(dialog, IDOK);
         });
@@ -397,9 +405,10 @@ TEST_F(MainCommandsTest, PropertiesOpensForExactlyOneSelectedRowAndGivesTheFocus
                 // One box per column, in column order, holding the row's cells.
                 const std::vector<HWND> boxes = testing::UnnumberedChildren(dialog, L"Edit");
                 ASSERT_EQ(boxes.size(), static_cast<std::size_t>(kDemoColumns));
-                for (int column = 0; column < kDemoColumns; ++column)
+                for (int column = 0; column < kDemoColumns; ++column) {
                     EXPECT_EQ(WindowText(boxes[column]), CellText(list, test.Rows[0], column))
                         << "column " << column;
+                }
                 PressButton(dialog, IDOK);
             });
         window.Pump();

@@ -54,8 +54,9 @@ LVITEMW RowRecord(HWND list, int row) {
 std::vector<int> SelectedRows(HWND list) {
     std::vector<int> rows;
     for (int row = 0; row < RowCount(list); ++row) {
-        if ((RowRecord(list, row).state & LVIS_SELECTED) != 0)
+        if ((RowRecord(list, row).state & LVIS_SELECTED) != 0) {
             rows.push_back(row);
+        }
     }
     return rows;
 }
@@ -249,8 +250,9 @@ void ExpectCommandStates(MainWindow& window, const std::vector<bool>& enabled) {
         const CommandState& state = kStateCommands[i];
         SCOPED_TRACE(state.Command);
         EXPECT_EQ(MenuCommandEnabled(window.Window, state.Command), enabled[i]);
-        if (state.OnToolbar)
+        if (state.OnToolbar) {
             EXPECT_EQ(ToolbarButtonEnabled(window.Toolbar(), state.Command), enabled[i]);
+        }
     }
     // The other commands stay enabled.
     EXPECT_TRUE(MenuCommandEnabled(window.Window, kRefreshCommand));
@@ -308,8 +310,9 @@ class StatusTextCounter {
     }
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         StatusTextCounter* counter = Active();
-        if (message == SB_SETTEXTW && LOBYTE(LOWORD(wparam)) == 0)
+        if (message == SB_SETTEXTW && LOBYTE(LOWORD(wparam)) == 0) {
             ++counter->count_;
+        }
         return ::CallWindowProcW(counter->previous_, window, message, wparam, lparam);
     }
 
@@ -357,8 +360,9 @@ TEST_F(MainWindowTest, DisplayTogglesFlipTheirSettingCheckMarkAndListStyle) {
             EXPECT_EQ(MenuCommandChecked(window->Window, toggle.Command), after != 0);
             EXPECT_EQ(extended_style() & ~toggle.Style, other_styles);
             EXPECT_EQ(extended_style() & kAlwaysOn, kAlwaysOn);
-            if (toggle.Style != 0)
+            if (toggle.Style != 0) {
                 EXPECT_EQ((extended_style() & toggle.Style) != 0, after != 0);
+            }
         }
     }
     // The newer interface reads the same folder: still every period.
@@ -403,11 +407,13 @@ class OpenContextMenu {
     static void CALLBACK ReadAndClose(HWND, UINT, UINT_PTR, DWORD) {
         State& run = Run();
         const HWND popup = ::FindWindowW(L"#32768", nullptr);
-        if (run.Done || popup == nullptr)
+        if (run.Done || popup == nullptr) {
             return;
+        }
         const auto menu = reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0));
-        for (const UINT command : run.Commands)
+        for (const UINT command : run.Commands) {
             run.States.push_back(::GetMenuState(menu, command, MF_BYCOMMAND));
+        }
         run.Done = true;
         ::EndMenu();
     }
@@ -576,8 +582,9 @@ TEST_F(MainWindowTest, TimeInGmtRewritesTheTimeCellsInPlace) {
     const std::vector<PowerPeriod> order = PeriodsInRowOrder(window);
     const std::vector<int> selection = SelectedRows(list);
     ASSERT_EQ(selection.size(), 2u);
-    for (int row = 0; row < RowCount(list); ++row)
+    for (int row = 0; row < RowCount(list); ++row) {
         EXPECT_EQ(CellText(list, row, 0), FormatDateTime(order[row].StartupTime));
+    }
     // A stale text shows that the cells are written again, not left alone.
     ListView_SetItemText(list, 2, 0, const_cast<wchar_t*>(L"stale"));
 
@@ -859,8 +866,9 @@ TEST_F(MainWindowTest, ClosingWritesEveryKeyAndDeletesTheReport) {
                               u"ReadArchiveFiles", u"MultiServers",
                               u"MainFont",         u"WinPos",
                               u"Columns",          u"Sort"};
-    for (const char16_t* key : keys)
+    for (const char16_t* key : keys) {
         EXPECT_NE(ConfigurationValue(configuration, key), u"<missing>") << ToUtf8(key);
+    }
     EXPECT_EQ(ConfigurationValue(configuration, u"ShowGridLines"), u"1");
     EXPECT_EQ(ConfigurationValue(configuration, u"Source"), u"3");
     EXPECT_EQ(ConfigurationValue(configuration, u"ExternalFolder"), demo_);
@@ -949,8 +957,9 @@ TEST_F(MainWindowTest, ASavedColumnOrderMovesTheCellsWithTheirTitles) {
 std::wstring FaceOf(HWND window) {
     LOGFONTW font{};
     const auto handle = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
-    if (handle == nullptr || ::GetObjectW(handle, sizeof font, &font) == 0)
+    if (handle == nullptr || ::GetObjectW(handle, sizeof font, &font) == 0) {
         return L"(none)";
+    }
     return font.lfFaceName;
 }
 
@@ -1043,8 +1052,9 @@ TEST_F(MainWindowTest, AFirstStartFitsTheColumnsToTheirTextsAndTheWindowToTheCol
                 EXPECT_GE(ColumnWidth(list, column), needed + 12) << ToUtf8(text);
             }
         }
-        for (int column = 0; column < 9; ++column)
+        for (int column = 0; column < 9; ++column) {
             total += ColumnWidth(list, column);
+        }
         EXPECT_LE(total + ::GetSystemMetrics(SM_CXVSCROLL) + 2 * ::GetSystemMetrics(SM_CXFRAME),
                   1366);
         RECT work{};
@@ -1055,15 +1065,17 @@ TEST_F(MainWindowTest, AFirstStartFitsTheColumnsToTheirTextsAndTheWindowToTheCol
         EXPECT_LE(shown.right, work.right);
         RECT client{};
         ::GetClientRect(list, &client);
-        if (work.right - work.left >= 1366)
+        if (work.right - work.left >= 1366) {
             EXPECT_GE(client.right, total);
+        }
         window.Command(kExitCommand);
     }
     // The next start finds the widths it left, and fits nothing again.
     OpenWindow again(DemoArguments({}, true), configuration);
     int again_total = 0;
-    for (int column = 0; column < 9; ++column)
+    for (int column = 0; column < 9; ++column) {
         again_total += ColumnWidth(again.List(), column);
+    }
     EXPECT_EQ(again_total, total);
 }
 

@@ -22,8 +22,9 @@ int Width(const RECT& rect) {
 
 std::vector<std::u16string> Texts(const std::vector<HWND>& windows) {
     std::vector<std::u16string> texts;
-    for (HWND window : windows)
+    for (HWND window : windows) {
         texts.push_back(WindowText(window));
+    }
     return texts;
 }
 

@@ -93,8 +93,9 @@ struct LayoutCheck {
 BOOL CALLBACK CheckLayout(HWND window, LPARAM context) {
     auto& check = *reinterpret_cast<LayoutCheck*>(context);
     ++check.Checked;
-    if (IsRightToLeft(window) != check.RightToLeft)
+    if (IsRightToLeft(window) != check.RightToLeft) {
         ++check.Wrong;
+    }
     return TRUE;
 }
 
@@ -103,8 +104,9 @@ BOOL CALLBACK CheckLayout(HWND window, LPARAM context) {
 // its layout and the About dialog's.
 TEST(TranslatedWindowChild, ShowsTheLanguageFile) {
     wchar_t layout[8] = {};
-    if (::GetEnvironmentVariableW(kChildVariable, layout, 8) == 0)
+    if (::GetEnvironmentVariableW(kChildVariable, layout, 8) == 0) {
         GTEST_SKIP() << "run by TranslatedWindowTest.LanguageFileTranslatesAndLaysOutTheWindow";
+    }
     const bool right_to_left = std::wstring_view(layout) == L"rtl";
     const std::u16string demo = testing::ExamplesPath(u"demo-logs");
     ASSERT_FALSE(demo.empty()) << "examples/demo-logs is missing";

@@ -34,12 +34,14 @@ BOOL CALLBACK MatchDialog(HWND window, LPARAM context) {
     auto& search = *reinterpret_cast<DialogSearch*>(context);
     wchar_t class_name[16] = {};
     ::GetClassNameW(window, class_name, 16);
-    if (std::wstring_view(class_name) != L"#32770")
+    if (std::wstring_view(class_name) != L"#32770") {
         return TRUE;
+    }
     wchar_t title[256] = {};
     const int length = ::GetWindowTextW(window, title, 256);
-    if (std::wstring_view(title, static_cast<std::size_t>(length)) != search.Title)
+    if (std::wstring_view(title, static_cast<std::size_t>(length)) != search.Title) {
         return TRUE;
+    }
     search.Found = window;
     return FALSE;
 }
@@ -58,11 +60,13 @@ PendingAnswer& Pending() {
 
 void CALLBACK AnswerExceptionDialog(HWND, UINT, UINT_PTR timer, DWORD) {
     PendingAnswer& pending = Pending();
-    if (pending.Answered)
+    if (pending.Answered) {
         return;
+    }
     const HWND dialog = FindThreadDialog(L"Exception !");
-    if (dialog == nullptr)
+    if (dialog == nullptr) {
         return;
+    }
     std::u16string report(kMaxReportCharacters, u'\0');
     const UINT length =
         ::GetDlgItemTextW(dialog, kExceptionReportEditId, reinterpret_cast<wchar_t*>(report.data()),
@@ -89,11 +93,13 @@ ModalRun& CurrentModalRun() {
 void CALLBACK DriveModalDialog(HWND, UINT, UINT_PTR, DWORD) {
     ModalRun& run = CurrentModalRun();
     // Actions that pump messages let the timer fire again meanwhile.
-    if (!run.Find || run.Progress == ModalRun::Stage::Acting)
+    if (!run.Find || run.Progress == ModalRun::Stage::Acting) {
         return;
+    }
     const HWND dialog = run.Find();
-    if (dialog == nullptr || !::IsWindow(dialog))
+    if (dialog == nullptr || !::IsWindow(dialog)) {
         return;
+    }
     if (run.Progress == ModalRun::Stage::Acted) {
         ADD_FAILURE() << "the dialog was left open";
         ::EndDialog(dialog, IDCANCEL);
@@ -102,8 +108,9 @@ void CALLBACK DriveModalDialog(HWND, UINT, UINT_PTR, DWORD) {
     run.Progress = ModalRun::Stage::Acting;
     (*run.Actions)(dialog);
     run.Progress = ModalRun::Stage::Acted;
-    if (::testing::Test::HasFatalFailure())
+    if (::testing::Test::HasFatalFailure()) {
         ::EndDialog(dialog, IDCANCEL);
+    }
 }
 
 bool RunModalFound(std::function<HWND()> find, const std::function<bool()>& show,
@@ -124,8 +131,9 @@ HWND& LastFocusedWindow() {
 LRESULT CALLBACK NoteFocusedWindow(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HC_ACTION) {
         const auto& message = *reinterpret_cast<const CWPSTRUCT*>(lparam);
-        if (message.message == WM_SETFOCUS)
+        if (message.message == WM_SETFOCUS) {
             LastFocusedWindow() = message.hwnd;
+        }
     }
     return ::CallNextHookEx(nullptr, code, wparam, lparam);
 }
@@ -137,10 +145,12 @@ int PumpMessages(const MessageFilter& filter, int max_messages) {
     MSG message;
     while (handled < max_messages && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         ++handled;
-        if (message.message == WM_QUIT)
+        if (message.message == WM_QUIT) {
             continue;
-        if (filter && filter(message))
+        }
+        if (filter && filter(message)) {
             continue;
+        }
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
@@ -159,8 +169,9 @@ ExceptionDialogAnswer::ExceptionDialogAnswer(int button) {
 }
 
 ExceptionDialogAnswer::~ExceptionDialogAnswer() {
-    if (timer_ != 0)
+    if (timer_ != 0) {
         ::KillTimer(nullptr, timer_);
+    }
 }
 
 bool ExceptionDialogAnswer::Answered() const {
@@ -189,8 +200,9 @@ FocusRecorder::FocusRecorder()
 }
 
 FocusRecorder::~FocusRecorder() {
-    if (hook_ != nullptr)
+    if (hook_ != nullptr) {
         ::UnhookWindowsHookEx(hook_);
+    }
 }
 
 HWND FocusRecorder::LastFocused() const {
@@ -275,15 +287,17 @@ void DemoWindowTest::SetUpTestSuite() {
 
 void DemoWindowTest::SetUp() {
     demo_ = ExamplesPath(u"demo-logs");
-    if (demo_.empty())
+    if (demo_.empty()) {
         GTEST_SKIP() << "examples/demo-logs is missing";
+    }
 }
 
 std::vector<std::u16string> DemoWindowTest::DemoArguments(std::vector<std::u16string> extra,
                                                           bool with_configuration) const {
     std::vector<std::u16string> arguments = {u"/Source", u"3", u"/ExternalFolder", demo_};
-    if (!with_configuration)
+    if (!with_configuration) {
         arguments.push_back(u"/nosaveload");
+    }
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
 }
@@ -292,8 +306,9 @@ ChildRun RunThisProgram(std::wstring_view filter, std::wstring_view variable,
                         std::wstring_view value) {
     wchar_t program[MAX_PATH] = {};
     const DWORD length = ::GetModuleFileNameW(nullptr, program, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    if (length == 0 || length >= MAX_PATH) {
         return {kChildNotStarted, {}};
+    }
     std::wstring command_line =
         L"\"" + std::wstring(program, length) + L"\" --gtest_filter=" + std::wstring(filter);
 
@@ -304,8 +319,9 @@ ChildRun RunThisProgram(std::wstring_view filter, std::wstring_view variable,
     const HANDLE output =
         ::CreateFileW(Wide(output_path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (output == INVALID_HANDLE_VALUE)
+    if (output == INVALID_HANDLE_VALUE) {
         return {kChildNotStarted, {}};
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -319,14 +335,16 @@ ChildRun RunThisProgram(std::wstring_view filter, std::wstring_view variable,
                                           nullptr, nullptr, &startup, &process);
     ::SetEnvironmentVariableW(name.c_str(), nullptr);
     ::CloseHandle(output);
-    if (!started)
+    if (!started) {
         return {kChildNotStarted, {}};
+    }
 
     ChildRun run{kChildHung, {}};
-    if (::WaitForSingleObject(process.hProcess, kChildMilliseconds) == WAIT_OBJECT_0)
+    if (::WaitForSingleObject(process.hProcess, kChildMilliseconds) == WAIT_OBJECT_0) {
         ::GetExitCodeProcess(process.hProcess, &run.ExitCode);
-    else
+    } else {
         ::TerminateProcess(process.hProcess, kChildHung);
+    }
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     run.Output = ReadWholeFile(output_path);

@@ -88,12 +88,13 @@ TEST_F(LanguageFileTest, WithoutALanguageFileMenusAreTheProgramsOwn) {
     MenuHandle menu(LoadTranslatedMenu(kMainMenu, LanguageState{}));
     ASSERT_NE(menu, nullptr);
     for (const OwnMenuItem& item : OwnMenuItems(kMainMenu)) {
-        if (item.Level == 0)
+        if (item.Level == 0) {
             EXPECT_EQ(TextAt(menu.get(), item.Position),
                       std::wstring(item.Text.begin(), item.Text.end()));
-        else if (!item.OpensPopup && item.Command != 0)
+        } else if (!item.OpensPopup && item.Command != 0) {
             EXPECT_EQ(CommandText(menu.get(), item.Command),
                       std::wstring(item.Text.begin(), item.Text.end()));
+        }
     }
 }
 
