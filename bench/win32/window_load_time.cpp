@@ -47,7 +47,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     switches.emplace_back(u"/nosaveload");
 
-    const Clock::time_point window_start = Clock::now();
+    const Clock::time_point windowStart = Clock::now();
     int rows = 0;
     {
         uledger::MainWindow window(uledger::ArgumentList(switches), u"unused.cfg");
@@ -66,9 +66,9 @@ int wmain(int argc, wchar_t** argv) {
         }
         rows = static_cast<int>(::SendMessageW(window.ListView(), LVM_GETITEMCOUNT, 0, 0));
     }
-    const double window_seconds = SecondsSince(window_start);
+    const double windowSeconds = SecondsSince(windowStart);
 
-    const Clock::time_point export_start = Clock::now();
+    const Clock::time_point exportStart = Clock::now();
     uledger::AppSettings settings;
     wchar_t folder[MAX_PATH + 1] = {};
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
@@ -84,10 +84,10 @@ int wmain(int argc, wchar_t** argv) {
     if (!request || uledger::RunCommandLineExport(arguments, *request, settings) != 0) {
         return 1;
     }
-    const double export_seconds = SecondsSince(export_start);
+    const double exportSeconds = SecondsSince(exportStart);
     ::DeleteFileW(reinterpret_cast<const wchar_t*>(output.c_str()));
 
-    std::printf("window %.2f s (%d rows), export %.2f s, ratio %.2f\n", window_seconds, rows,
-                export_seconds, export_seconds > 0 ? window_seconds / export_seconds : 0.0);
+    std::printf("window %.2f s (%d rows), export %.2f s, ratio %.2f\n", windowSeconds, rows,
+                exportSeconds, exportSeconds > 0 ? windowSeconds / exportSeconds : 0.0);
     return 0;
 }

@@ -93,20 +93,20 @@ ArgumentList SplitCommandLine(std::u16string_view text) {
     return ArgumentList(splitter.Finish());
 }
 
-std::u16string_view TextAfterProgramName(std::u16string_view command_line) {
+std::u16string_view TextAfterProgramName(std::u16string_view commandLine) {
     std::size_t position = 0;
-    if (!command_line.empty() && command_line.front() == kQuote) {
-        const std::size_t closing = command_line.find(kQuote, 1);
+    if (!commandLine.empty() && commandLine.front() == kQuote) {
+        const std::size_t closing = commandLine.find(kQuote, 1);
         // Without a closing quote the whole line is the name.
-        position = closing == std::u16string_view::npos ? command_line.size() : closing + 1;
+        position = closing == std::u16string_view::npos ? commandLine.size() : closing + 1;
     } else {
-        const std::size_t end = command_line.find_first_of(u" \t");
-        position = end == std::u16string_view::npos ? command_line.size() : end;
+        const std::size_t end = commandLine.find_first_of(u" \t");
+        position = end == std::u16string_view::npos ? commandLine.size() : end;
     }
-    while (position < command_line.size() && command_line[position] == kBlank) {
+    while (position < commandLine.size() && commandLine[position] == kBlank) {
         ++position;
     }
-    return command_line.substr(position);
+    return commandLine.substr(position);
 }
 
 ArgumentList ArgumentsFromUtf8(int argc, const char* const* argv) {

@@ -30,8 +30,8 @@ std::u16string LoadConfiguration(const ArgumentList& arguments, AppSettings& set
         FileSettings store(false, ConfigurationPath());
         // The placement is read with the rest, and has no window to go to.
         WindowPlacementRecord placement;
-        SaveOrLoadSettingGroups(store, settings, placement, [&list](SettingsStore& list_store) {
-            list.SaveOrLoadLayout(list_store);
+        SaveOrLoadSettingGroups(store, settings, placement, [&list](SettingsStore& listStore) {
+            list.SaveOrLoadLayout(listStore);
         });
     }
     CommandLineSettings overrides(arguments);

@@ -66,9 +66,9 @@ CommandLineSettings::CommandLineSettings(ArgumentList arguments)
     : SettingsStore(false), arguments_(std::move(arguments)) {}
 
 std::optional<std::u16string_view> CommandLineSettings::ValueOf(std::u16string_view key) const {
-    std::u16string switch_text = u"/";
-    switch_text += key;
-    const int position = arguments_.FindArgument(switch_text);
+    std::u16string switchText = u"/";
+    switchText += key;
+    const int position = arguments_.FindArgument(switchText);
     if (position < 0) {
         return std::nullopt;
     }

@@ -39,8 +39,8 @@ constexpr std::array<ColumnSpec, kPeriodColumnCount> kColumnSpecs = MakeColumnSp
 PeriodReportList::PeriodReportList(const AppSettings& settings)
     : ReportListOf<PeriodItem>(kColumnSpecs), settings_(settings) {}
 
-void PeriodReportList::AttachList(ListViewPort* list_view, int descending_image) {
-    Attach(list_view, descending_image);
+void PeriodReportList::AttachList(ListViewPort* listView, int descendingImage) {
+    Attach(listView, descendingImage);
     GrowthStep = kPeriodGrowthStep;
     ReportTitleId = kReportTitle;
 }
@@ -106,17 +106,17 @@ int PeriodReportList::CompareItems(int column, const ReportItem& a, const Report
     return order == kCompareAsText ? kCompareCellTexts : order;
 }
 
-std::optional<RowColors> PeriodReportList::RowColorsAt(std::size_t row_index) const {
-    return MarkedRowColors(settings_.MarkOddEvenRows != 0, row_index);
+std::optional<RowColors> PeriodReportList::RowColorsAt(std::size_t rowIndex) const {
+    return MarkedRowColors(settings_.MarkOddEvenRows != 0, rowIndex);
 }
 
 // Every cell of a marked row takes the row's colours.
 std::optional<CellColors> PeriodReportList::OnCustomDrawCell(const ReportItem&,
-                                                             int display_row) const {
-    if (display_row < 0) {
+                                                             int displayRow) const {
+    if (displayRow < 0) {
         return std::nullopt;
     }
-    const std::optional<RowColors> colors = RowColorsAt(static_cast<std::size_t>(display_row));
+    const std::optional<RowColors> colors = RowColorsAt(static_cast<std::size_t>(displayRow));
     if (!colors) {
         return std::nullopt;
     }

@@ -20,9 +20,9 @@ constexpr std::u16string_view kHowToReadAFolder =
 
 // The newer interface reads System.evtx only; the classic one SysEvent.Evt
 // or else System.evtx.
-bool HasSystemLog(std::u16string_view folder, bool newer_interface) {
+bool HasSystemLog(std::u16string_view folder, bool newerInterface) {
     return FileExists(JoinPath(folder, u"System.evtx")) ||
-           (!newer_interface && FileExists(JoinPath(folder, u"SysEvent.Evt")));
+           (!newerInterface && FileExists(JoinPath(folder, u"SysEvent.Evt")));
 }
 
 // The system's text for an error code, without the line break or full stop

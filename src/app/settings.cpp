@@ -113,8 +113,8 @@ bool FileSettings::Double(std::u16string_view key, double& value, int decimals) 
     return true;
 }
 
-std::u16string ConfigurationPathFor(std::u16string_view program_path) {
-    return ProgramCompanionPath(program_path, u".cfg");
+std::u16string ConfigurationPathFor(std::u16string_view programPath) {
+    return ProgramCompanionPath(programPath, u".cfg");
 }
 
 std::u16string ConfigurationPath() {
@@ -154,11 +154,11 @@ void SaveOrLoadWindowPlacement(SettingsStore& store, WindowPlacementRecord& plac
 
 void SaveOrLoadSettingGroups(SettingsStore& store, AppSettings& settings,
                              WindowPlacementRecord& placement,
-                             const std::function<void(SettingsStore&)>& list_group) {
+                             const std::function<void(SettingsStore&)>& listGroup) {
     SaveOrLoadGeneralSettings(store, settings);
     SaveOrLoadWindowPlacement(store, placement);
-    if (list_group) {
-        list_group(store);
+    if (listGroup) {
+        listGroup(store);
     }
 }
 

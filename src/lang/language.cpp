@@ -43,21 +43,20 @@ std::u16string_view TextBeforeTab(std::u16string_view text) {
     return text.substr(0, text.find(u'\t'));
 }
 
-bool IsDateTimePicker(std::u16string_view class_name) {
-    return EqualsNoCase(class_name, u"sysdatetimepick32");
+bool IsDateTimePicker(std::u16string_view className) {
+    return EqualsNoCase(className, u"sysdatetimepick32");
 }
 
 }  // namespace
 
-std::uint32_t MenuItemKeys::KeyOf(int level, int position, bool opens_popup,
-                                  std::uint32_t command) {
-    if (!opens_popup) {
+std::uint32_t MenuItemKeys::KeyOf(int level, int position, bool opensPopup, std::uint32_t command) {
+    if (!opensPopup) {
         return command;
     }
     if (level == 0) {
         return kFirstTopPopupKey + static_cast<std::uint32_t>(position);
     }
-    return next_nested_key_++;
+    return nextNestedKey_++;
 }
 
 TextCatalog::TextCatalog() = default;
@@ -100,18 +99,18 @@ std::u16string_view TextCatalog::LoadText(std::uint32_t number) {
     if (text.empty()) {
         return {};
     }
-    if (pool_used_ + text.size() + 2 >= kPoolSize || index_.size() >= kIndexSize) {
+    if (poolUsed_ + text.size() + 2 >= kPoolSize || index_.size() >= kIndexSize) {
         return {};
     }
     if (!pool_) {
         pool_ = std::make_unique<char16_t[]>(kPoolSize);
         index_.reserve(kIndexSize);
     }
-    char16_t* place = pool_.get() + pool_used_;
+    char16_t* place = pool_.get() + poolUsed_;
     std::copy(text.begin(), text.end(), place);
     place[text.size()] = u'\0';
-    index_.push_back({number, pool_used_});
-    pool_used_ += text.size() + 1;
+    index_.push_back({number, poolUsed_});
+    poolUsed_ += text.size() + 1;
     return std::u16string_view(place, text.size());
 }
 
@@ -125,10 +124,10 @@ void TextCatalog::WriteTemplateValue(std::u16string_view section, std::u16string
 }
 
 void TextCatalog::WriteMenuTemplates() {
-    for (std::uint16_t menu_id : OwnMenuIds()) {
-        const std::u16string section = Format(u"menu_%d", menu_id);
+    for (std::uint16_t menuId : OwnMenuIds()) {
+        const std::u16string section = Format(u"menu_%d", menuId);
         MenuItemKeys keys;
-        for (const OwnMenuItem& item : OwnMenuItems(menu_id)) {
+        for (const OwnMenuItem& item : OwnMenuItems(menuId)) {
             if (item.Text.empty()) {
                 continue;
             }
@@ -140,13 +139,13 @@ void TextCatalog::WriteMenuTemplates() {
 }
 
 void TextCatalog::WriteDialogTemplates() {
-    for (std::uint16_t dialog_id : OwnDialogIds()) {
-        if (std::ranges::find(kUntranslatedDialogs, dialog_id) != std::end(kUntranslatedDialogs)) {
+    for (std::uint16_t dialogId : OwnDialogIds()) {
+        if (std::ranges::find(kUntranslatedDialogs, dialogId) != std::end(kUntranslatedDialogs)) {
             continue;
         }
-        const std::u16string section = Format(u"dialog_%d", dialog_id);
+        const std::u16string section = Format(u"dialog_%d", dialogId);
         OwnDialogTexts texts;
-        if (!ReadOwnDialogTexts(dialog_id, texts)) {
+        if (!ReadOwnDialogTexts(dialogId, texts)) {
             continue;
         }
         if (!texts.Caption.empty()) {
@@ -183,8 +182,8 @@ void TextCatalog::WriteTemplate(std::u16string_view path) {
     state_.LanguageFile.clear();
 }
 
-std::u16string LanguageFilePathFor(std::u16string_view program_path) {
-    return ProgramCompanionPath(program_path, u"_lng.ini");
+std::u16string LanguageFilePathFor(std::u16string_view programPath) {
+    return ProgramCompanionPath(programPath, u"_lng.ini");
 }
 
 TextCatalog& ProgramTexts() {

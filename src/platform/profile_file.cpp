@@ -100,7 +100,7 @@ std::u16string_view Unquote(std::u16string_view value) {
 }
 
 bool IsWellFormedUtf8WithNonAscii(std::span<const std::uint8_t> bytes) {
-    bool non_ascii = false;
+    bool nonAscii = false;
     std::size_t i = 0;
     while (i < bytes.size()) {
         std::uint8_t lead = bytes[i];
@@ -132,34 +132,34 @@ bool IsWellFormedUtf8WithNonAscii(std::span<const std::uint8_t> bytes) {
         if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
             return false;
         }
-        non_ascii = true;
+        nonAscii = true;
         i += extra + 1;
     }
-    return non_ascii;
+    return nonAscii;
 }
 
 // The whole file, when it exists, is a regular file and is not too large.
-enum class ReadResult { kRead, kMissing, kUnreadable };
+enum class ReadResult { Read, Missing, Unreadable };
 
 ReadResult ReadProfileFile(std::u16string_view path, ProfileText& result) {
     result = {};
     FileHandle file = OpenForRead(path);
     if (!file) {
-        return FileExists(path) ? ReadResult::kUnreadable : ReadResult::kMissing;
+        return FileExists(path) ? ReadResult::Unreadable : ReadResult::Missing;
     }
     std::uint64_t size = 0;
     if (!RegularFileSize(file, size) || size > kMaxProfileFileSize) {
-        return ReadResult::kUnreadable;
+        return ReadResult::Unreadable;
     }
     if (size == 0) {
-        return ReadResult::kRead;
+        return ReadResult::Read;
     }
     MappedView view = MappedView::Map(file, size);
     if (!view) {
-        return ReadResult::kUnreadable;
+        return ReadResult::Unreadable;
     }
     result = DecodeProfileBytes(view.Bytes());
-    return ReadResult::kRead;
+    return ReadResult::Read;
 }
 
 }  // namespace
@@ -167,7 +167,7 @@ ReadResult ReadProfileFile(std::u16string_view path, ProfileText& result) {
 ProfileText DecodeProfileBytes(std::span<const std::uint8_t> bytes) {
     ProfileText result;
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-        result.encoding = ProfileEncoding::kUtf16Le;
+        result.encoding = ProfileEncoding::Utf16Le;
         std::size_t count = (bytes.size() - 2) / 2;
         result.text.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
@@ -176,19 +176,19 @@ ProfileText DecodeProfileBytes(std::span<const std::uint8_t> bytes) {
         return result;
     }
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-        result.encoding = ProfileEncoding::kUtf8WithBom;
+        result.encoding = ProfileEncoding::Utf8WithBom;
         bytes = bytes.subspan(3);
         result.text =
             FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         return result;
     }
     if (IsWellFormedUtf8WithNonAscii(bytes)) {
-        result.encoding = ProfileEncoding::kUtf8;
+        result.encoding = ProfileEncoding::Utf8;
         result.text =
             FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         return result;
     }
-    result.encoding = ProfileEncoding::kAnsi;
+    result.encoding = ProfileEncoding::Ansi;
     result.text.assign(bytes.begin(), bytes.end());
     return result;
 }
@@ -196,7 +196,7 @@ ProfileText DecodeProfileBytes(std::span<const std::uint8_t> bytes) {
 std::string EncodeProfileText(std::u16string_view text, ProfileEncoding encoding) {
     std::string bytes;
     switch (encoding) {
-        case ProfileEncoding::kUtf16Le:
+        case ProfileEncoding::Utf16Le:
             bytes.reserve(2 + 2 * text.size());
             bytes += "\xFF\xFE";
             for (char16_t c : text) {
@@ -204,13 +204,13 @@ std::string EncodeProfileText(std::u16string_view text, ProfileEncoding encoding
                 bytes += static_cast<char>(c >> 8);
             }
             break;
-        case ProfileEncoding::kUtf8WithBom:
+        case ProfileEncoding::Utf8WithBom:
             bytes = "\xEF\xBB\xBF" + ToUtf8(text);
             break;
-        case ProfileEncoding::kUtf8:
+        case ProfileEncoding::Utf8:
             bytes = ToUtf8(text);
             break;
-        case ProfileEncoding::kAnsi:
+        case ProfileEncoding::Ansi:
             bytes.reserve(text.size());
             for (char16_t c : text) {
                 bytes += c <= 0xFF ? static_cast<char>(c) : '?';
@@ -225,19 +225,19 @@ std::optional<std::u16string> FindProfileValue(std::u16string_view text,
                                                std::u16string_view key) {
     section = TrimBlanks(section);
     key = TrimBlanks(key);
-    bool in_section = false;
-    bool seen_section = false;
+    bool inSection = false;
+    bool seenSection = false;
     for (const Line& line : SplitLines(text)) {
         if (auto name = SectionName(line.content)) {
             // The first section of that name holds the keys read.
-            if (in_section) {
+            if (inSection) {
                 return std::nullopt;
             }
-            in_section = !seen_section && EqualsNoCase(*name, section);
-            seen_section = seen_section || in_section;
+            inSection = !seenSection && EqualsNoCase(*name, section);
+            seenSection = seenSection || inSection;
             continue;
         }
-        if (!in_section) {
+        if (!inSection) {
             continue;
         }
         Entry entry = ParseEntry(line.content);
@@ -258,52 +258,52 @@ std::u16string UpdateProfileText(std::u16string_view text, std::u16string_view s
     key = TrimBlanks(key);
     std::vector<Line> lines = SplitLines(text);
     // Where the section starts and the line after its last entry.
-    std::optional<std::size_t> section_line;
-    std::size_t insert_at = 0;
-    std::optional<std::size_t> key_line;
-    std::u16string_view stored_key = key;
+    std::optional<std::size_t> sectionLine;
+    std::size_t insertAt = 0;
+    std::optional<std::size_t> keyLine;
+    std::u16string_view storedKey = key;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (auto name = SectionName(lines[i].content)) {
-            if (section_line) {
+            if (sectionLine) {
                 break;
             }
             if (EqualsNoCase(*name, section)) {
-                section_line = i;
-                insert_at = i + 1;
+                sectionLine = i;
+                insertAt = i + 1;
             }
             continue;
         }
-        if (!section_line) {
+        if (!sectionLine) {
             continue;
         }
         Entry entry = ParseEntry(lines[i].content);
         if (!TrimBlanks(lines[i].content).empty()) {
-            insert_at = i + 1;
+            insertAt = i + 1;
         }
         if (!entry.key.empty() && EqualsNoCase(entry.key, key)) {
             // A replaced key keeps the name it was written with.
-            key_line = i;
-            stored_key = entry.key;
+            keyLine = i;
+            storedKey = entry.key;
             break;
         }
     }
 
     const std::u16string_view kLineBreak = u"\r\n";
-    std::u16string entry_text;
+    std::u16string entryText;
     if (value) {
-        entry_text.append(stored_key).append(u"=").append(*value);
+        entryText.append(storedKey).append(u"=").append(*value);
     }
     std::u16string result;
-    result.reserve(text.size() + entry_text.size() + section.size() + 8);
-    auto append_line = [&result](const Line& line) {
+    result.reserve(text.size() + entryText.size() + section.size() + 8);
+    auto appendLine = [&result](const Line& line) {
         result.append(line.content).append(line.ending);
     };
-    if (key_line) {
+    if (keyLine) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (i != *key_line) {
-                append_line(lines[i]);
+            if (i != *keyLine) {
+                appendLine(lines[i]);
             } else if (value) {
-                result.append(entry_text).append(lines[i].ending);
+                result.append(entryText).append(lines[i].ending);
             }
         }
         return result;
@@ -311,20 +311,20 @@ std::u16string UpdateProfileText(std::u16string_view text, std::u16string_view s
     if (!value) {
         return std::u16string(text);
     }
-    if (section_line) {
+    if (sectionLine) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (i == insert_at) {
-                result.append(entry_text).append(kLineBreak);
+            if (i == insertAt) {
+                result.append(entryText).append(kLineBreak);
             }
             Line line = lines[i];
             // The line before the new entry needs a break of its own.
-            if (i + 1 == insert_at && line.ending.empty()) {
+            if (i + 1 == insertAt && line.ending.empty()) {
                 line.ending = kLineBreak;
             }
-            append_line(line);
+            appendLine(line);
         }
-        if (insert_at >= lines.size()) {
-            result.append(entry_text).append(kLineBreak);
+        if (insertAt >= lines.size()) {
+            result.append(entryText).append(kLineBreak);
         }
         return result;
     }
@@ -333,7 +333,7 @@ std::u16string UpdateProfileText(std::u16string_view text, std::u16string_view s
         result.append(kLineBreak);
     }
     result.append(u"[").append(section).append(u"]").append(kLineBreak);
-    result.append(entry_text).append(kLineBreak);
+    result.append(entryText).append(kLineBreak);
     return result;
 }
 
@@ -365,7 +365,7 @@ std::u16string ProfileFileGetString(std::u16string_view section, std::u16string_
     }
     ProfileText file;
     std::optional<std::u16string> value;
-    if (ReadProfileFile(path, file) == ReadResult::kRead) {
+    if (ReadProfileFile(path, file) == ReadResult::Read) {
         value = FindProfileValue(file.text, section, key);
     }
     std::u16string result = value ? std::move(*value) : TrimTrailingBlanks(fallback);
@@ -378,7 +378,7 @@ std::u16string ProfileFileGetString(std::u16string_view section, std::u16string_
 int ProfileFileGetInt(std::u16string_view section, std::u16string_view key, int fallback,
                       std::u16string_view path) {
     ProfileText file;
-    if (ReadProfileFile(path, file) != ReadResult::kRead) {
+    if (ReadProfileFile(path, file) != ReadResult::Read) {
         return fallback;
     }
     std::optional<std::u16string> value = FindProfileValue(file.text, section, key);
@@ -396,23 +396,23 @@ bool ProfileFileWriteString(std::u16string_view section, std::u16string_view key
     }
     ProfileText file;
     ReadResult read = ReadProfileFile(path, file);
-    if (read == ReadResult::kUnreadable) {
+    if (read == ReadResult::Unreadable) {
         return false;
     }
-    if (read == ReadResult::kMissing && !value) {
+    if (read == ReadResult::Missing && !value) {
         return true;
     }
     std::u16string updated = UpdateProfileText(file.text, section, key, value);
-    if (read == ReadResult::kRead && updated == file.text) {
+    if (read == ReadResult::Read && updated == file.text) {
         return true;
     }
     // A new file is written in the ANSI code page, as WritePrivateProfileStringW
     // does; a text that code page cannot hold turns an ANSI file into UTF-16LE
     // rather than losing characters.
-    if (file.encoding == ProfileEncoding::kAnsi) {
+    if (file.encoding == ProfileEncoding::Ansi) {
         for (char16_t c : updated) {
             if (c > 0xFF) {
-                file.encoding = ProfileEncoding::kUtf16Le;
+                file.encoding = ProfileEncoding::Utf16Le;
                 break;
             }
         }

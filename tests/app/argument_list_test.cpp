@@ -165,9 +165,8 @@ TEST(ArgumentsFromUtf8, ConvertsEachArgumentAfterTheProgramName) {
     EXPECT_EQ(names, expected);
     EXPECT_EQ(*list.Argument(2), u"\xDCFF\xDCFE bad");
 #ifndef _WIN32
-    char* mutable_argv[] = {const_cast<char*>("uptimeledger"), const_cast<char*>("/stext"),
-                            nullptr};
-    EXPECT_EQ(Texts(ProgramArguments(2, mutable_argv)), std::vector<std::string>{"/stext"});
+    char* mutableArgv[] = {const_cast<char*>("uptimeledger"), const_cast<char*>("/stext"), nullptr};
+    EXPECT_EQ(Texts(ProgramArguments(2, mutableArgv)), std::vector<std::string>{"/stext"});
 #endif
 }
 

@@ -19,10 +19,10 @@ using testing::FakeListView;
 constexpr FileTime kSecond = 10'000'000;
 constexpr FileTime kBase = 0x01DC8A0000000000;  // a day in 2026
 
-PowerPeriod Period(int start_hours, int seconds, std::uint32_t code = 0,
+PowerPeriod Period(int startHours, int seconds, std::uint32_t code = 0,
                    std::u16string_view reason = u"") {
     PowerPeriod period;
-    period.StartupTime = kBase + static_cast<FileTime>(start_hours) * 3600 * kSecond;
+    period.StartupTime = kBase + static_cast<FileTime>(startHours) * 3600 * kSecond;
     if (seconds >= 0) {
         period.ShutdownTime = period.StartupTime + static_cast<FileTime>(seconds) * kSecond;
         period.LastSystemEventTime = period.ShutdownTime;

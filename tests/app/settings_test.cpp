@@ -107,13 +107,13 @@ TEST(FileSettings, MainFontIsWrittenAs92HexGroups) {
 
 TEST(FileSettings, HandEditedValuesAreReadAsTheProfileFunctionsGiveThem) {
     TempFolder folder;
-    std::string long_name(300, 'r');
-    std::string long_folder(kPathCapacity + 140, 'f');
-    std::string long_list(5000, 'm');
+    std::string longName(300, 'r');
+    std::string longFolder(kPathCapacity + 140, 'f');
+    std::string longList(5000, 'm');
     std::u16string path = folder.WriteFile(
         u"h.cfg",
         "[General]\r\nSource=7\r\nShowInfoTip=yes\r\nShowGridLines=2x\r\nRemoteComputer=" +
-            long_name + "\r\nExternalFolder=" + long_folder + "\r\nMultiServers=" + long_list +
+            longName + "\r\nExternalFolder=" + longFolder + "\r\nMultiServers=" + longList +
             "\r\nMainFont=41 42  43\r\n");
     AppSettings loaded = Load(path);
     // An unknown source stays as written; the loader reads the local computer for it.
@@ -245,10 +245,10 @@ TEST(SettingGroups, RunInTheirOrder) {
     KeyRecorder store(true);
     AppSettings settings;
     WindowPlacementRecord placement;
-    SaveOrLoadSettingGroups(store, settings, placement, [](SettingsStore& list_store) {
+    SaveOrLoadSettingGroups(store, settings, placement, [](SettingsStore& listStore) {
         std::int32_t sort = 0;
-        list_store.Binary(u"Columns", nullptr, 0);
-        list_store.Number(u"Sort", sort, 0);
+        listStore.Binary(u"Columns", nullptr, 0);
+        listStore.Number(u"Sort", sort, 0);
     });
     EXPECT_EQ(store.Keys, (std::vector<std::string>{
                               "MarkOddEvenRows", "ShowGridLines", "SaveFilterIndex", "ShowInfoTip",

@@ -144,10 +144,10 @@ TEST(LanguageFile, IsActiveOnlyWhenThePathExists) {
     missing.LoadLanguageFile(folder.PathOf(u"none_lng.ini"));
     EXPECT_TRUE(missing.State().LanguageFile.empty());
     // A folder of that name counts, and gives the program's own texts.
-    TextCatalog as_folder;
-    as_folder.LoadLanguageFile(folder.MakeFolder(u"odd_lng.ini"));
-    EXPECT_FALSE(as_folder.State().LanguageFile.empty());
-    EXPECT_EQ(Utf8(as_folder.LoadText(1009)), "Computer Name");
+    TextCatalog asFolder;
+    asFolder.LoadLanguageFile(folder.MakeFolder(u"odd_lng.ini"));
+    EXPECT_FALSE(asFolder.State().LanguageFile.empty());
+    EXPECT_EQ(Utf8(asFolder.LoadText(1009)), "Computer Name");
 }
 
 TEST(LanguageFile, IsNamedAfterTheProgramFile) {

@@ -23,16 +23,16 @@ void SetControlText(HWND dialog, int id, std::u16string_view text) {
 
 }  // namespace
 
-AboutDialog::AboutDialog(std::u16string product_line, std::u16string link_text,
-                         const LanguageState& language, LinkOpener open_link)
+AboutDialog::AboutDialog(std::u16string productLine, std::u16string linkText,
+                         const LanguageState& language, LinkOpener openLink)
     : Dialog(kTemplateId),
-      product_line_(std::move(product_line)),
-      link_text_(std::move(link_text)),
-      translator_name_(language.TranslatorName.substr(0, kTranslatorNameLength)),
-      translator_address_(language.TranslatorURL.substr(0, kTranslatorAddressLength)),
-      open_link_(std::move(open_link)) {
-    if (!open_link_) {
-        open_link_ = OpenWithShell;
+      productLine_(std::move(productLine)),
+      linkText_(std::move(linkText)),
+      translatorName_(language.TranslatorName.substr(0, kTranslatorNameLength)),
+      translatorAddress_(language.TranslatorURL.substr(0, kTranslatorAddressLength)),
+      openLink_(std::move(openLink)) {
+    if (!openLink_) {
+        openLink_ = OpenWithShell;
     }
 }
 
@@ -47,7 +47,7 @@ INT_PTR AboutDialog::DialogProc(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_COMMAND:
             return OnCommand(HIWORD(wparam), LOWORD(wparam));
         case WM_DESTROY:
-            link_font_.reset();
+            linkFont_.reset();
             return 0;
         default:
             return 0;
@@ -57,8 +57,8 @@ INT_PTR AboutDialog::DialogProc(UINT message, WPARAM wparam, LPARAM lparam) {
 INT_PTR AboutDialog::OnInitDialog() {
     ShowTranslator();
     ::SetWindowTextW(Window, Wide(std::u16string(kProgramName)));
-    SetControlText(Window, kProductLine, product_line_);
-    SetControlText(Window, kHomePageLink, link_text_);
+    SetControlText(Window, kProductLine, productLine_);
+    SetControlText(Window, kHomePageLink, linkText_);
     SetLinkFont();
     CenterWindow(Window, true);
     // The system puts the focus on the first control (OK).
@@ -66,19 +66,19 @@ INT_PTR AboutDialog::OnInitDialog() {
 }
 
 void AboutDialog::ShowTranslator() {
-    if (translator_name_.empty()) {
+    if (translatorName_.empty()) {
         ::ShowWindow(::GetDlgItem(Window, kTranslationLabel), SW_HIDE);
         ::ShowWindow(::GetDlgItem(Window, kTranslatorName), SW_HIDE);
         return;
     }
-    SetControlText(Window, kTranslatorName, translator_name_);
+    SetControlText(Window, kTranslatorName, translatorName_);
 }
 
 void AboutDialog::SetLinkFont() {
     LOGFONTW description;
     MakeLogFont(description, kLinkFontFace, kLinkFontHeight, true);
-    link_font_.reset(::CreateFontIndirectW(&description));
-    const auto font = reinterpret_cast<WPARAM>(link_font_.get());
+    linkFont_.reset(::CreateFontIndirectW(&description));
+    const auto font = reinterpret_cast<WPARAM>(linkFont_.get());
     ::SendDlgItemMessageW(Window, kHomePageLink, WM_SETFONT, font, FALSE);
     if (TranslatorIsLink()) {
         ::SendDlgItemMessageW(Window, kTranslatorName, WM_SETFONT, font, FALSE);
@@ -130,11 +130,11 @@ INT_PTR AboutDialog::OnCommand(int code, int id) {
             ::EndDialog(Window, id);
             return TRUE;
         case kHomePageLink:
-            open_link_(Window, link_text_);
+            openLink_(Window, linkText_);
             return TRUE;
         case kTranslatorName:
             if (TranslatorIsLink()) {
-                open_link_(Window, translator_address_);
+                openLink_(Window, translatorAddress_);
             }
             return TRUE;
         default:

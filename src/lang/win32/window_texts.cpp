@@ -28,10 +28,10 @@ std::u16string MenuItemText(HMENU menu, int position) {
 }
 
 // The translation followed by the item's own accelerator label, tab included.
-std::u16string WithAcceleratorLabel(std::u16string translation, std::u16string_view own_text) {
-    const std::size_t tab = own_text.find(u'\t');
+std::u16string WithAcceleratorLabel(std::u16string translation, std::u16string_view ownText) {
+    const std::size_t tab = ownText.find(u'\t');
     if (tab != std::u16string_view::npos) {
-        translation.append(own_text.substr(tab));
+        translation.append(ownText.substr(tab));
     }
     return translation;
 }
@@ -109,29 +109,29 @@ BOOL CALLBACK MirrorPosition(HWND window, LPARAM) {
 
 }  // namespace
 
-void TranslateMenu(HMENU menu, int menu_id, const LanguageState& language) {
+void TranslateMenu(HMENU menu, int menuId, const LanguageState& language) {
     if (menu == nullptr || language.LanguageFile.empty()) {
         return;
     }
-    MenuTranslation translation{Format(u"menu_%d", menu_id), language, {}};
+    MenuTranslation translation{Format(u"menu_%d", menuId), language, {}};
     TranslateMenuItems(menu, 0, translation);
 }
 
-HMENU LoadTranslatedMenu(int menu_id, const LanguageState& language) {
-    HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(menu_id));
-    TranslateMenu(menu, menu_id, language);
+HMENU LoadTranslatedMenu(int menuId, const LanguageState& language) {
+    HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(menuId));
+    TranslateMenu(menu, menuId, language);
     return menu;
 }
 
-HMENU LoadTranslatedMenu(int menu_id) {
-    return LoadTranslatedMenu(menu_id, ProgramTexts().State());
+HMENU LoadTranslatedMenu(int menuId) {
+    return LoadTranslatedMenu(menuId, ProgramTexts().State());
 }
 
-void TranslateDialog(int dialog_id, HWND dialog, const LanguageState& language) {
+void TranslateDialog(int dialogId, HWND dialog, const LanguageState& language) {
     if (language.LanguageFile.empty()) {
         return;
     }
-    const DialogTranslation translation{Format(u"dialog_%d", dialog_id), language};
+    const DialogTranslation translation{Format(u"dialog_%d", dialogId), language};
     const std::u16string caption = Translation(translation.Section, u"caption", language);
     if (!caption.empty()) {
         ::SetWindowTextW(dialog, Wide(caption));
@@ -139,8 +139,8 @@ void TranslateDialog(int dialog_id, HWND dialog, const LanguageState& language) 
     ::EnumChildWindows(dialog, TranslateControl, reinterpret_cast<LPARAM>(&translation));
 }
 
-void TranslateDialog(int dialog_id, HWND dialog) {
-    TranslateDialog(dialog_id, dialog, ProgramTexts().State());
+void TranslateDialog(int dialogId, HWND dialog) {
+    TranslateDialog(dialogId, dialog, ProgramTexts().State());
 }
 
 void ApplyRightToLeft(HWND window, int flags, const LanguageState& language) {

@@ -38,19 +38,19 @@ std::vector<std::uint16_t> OwnMenuIds() {
     return IdsOf(GeneratedResources().Menus);
 }
 
-std::vector<OwnMenuItem> OwnMenuItems(std::uint16_t menu_id) {
+std::vector<OwnMenuItem> OwnMenuItems(std::uint16_t menuId) {
     std::vector<OwnMenuItem> items;
-    const TableMenu* menu = FindById(GeneratedResources().Menus, menu_id);
+    const TableMenu* menu = FindById(GeneratedResources().Menus, menuId);
     if (menu == nullptr) {
         return items;
     }
     // Next free place on each level; a deeper level starts again with each pop-up.
-    std::vector<int> next_position;
+    std::vector<int> nextPosition;
     for (const TableMenuItem& entry : menu->Items) {
-        next_position.resize(entry.Level + 1u, 0);
+        nextPosition.resize(entry.Level + 1u, 0);
         OwnMenuItem item;
         item.Level = entry.Level;
-        item.Position = next_position[entry.Level]++;
+        item.Position = nextPosition[entry.Level]++;
         item.OpensPopup = entry.OpensPopup;
         item.Command = entry.Command;
         item.Text = std::u16string(entry.Text);
@@ -63,8 +63,8 @@ std::vector<std::uint16_t> OwnDialogIds() {
     return IdsOf(GeneratedResources().Dialogs);
 }
 
-bool ReadOwnDialogTexts(std::uint16_t dialog_id, OwnDialogTexts& texts) {
-    const TableDialog* dialog = FindById(GeneratedResources().Dialogs, dialog_id);
+bool ReadOwnDialogTexts(std::uint16_t dialogId, OwnDialogTexts& texts) {
+    const TableDialog* dialog = FindById(GeneratedResources().Dialogs, dialogId);
     if (dialog == nullptr) {
         return false;
     }

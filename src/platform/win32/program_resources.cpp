@@ -69,11 +69,10 @@ std::u16string WindowText(HWND window) {
 }
 
 BOOL CALLBACK CollectChild(HWND window, LPARAM state) {
-    wchar_t class_name[256] = {};
-    const int length = ::GetClassNameW(window, class_name, 256);
+    wchar_t className[256] = {};
+    const int length = ::GetClassNameW(window, className, 256);
     reinterpret_cast<std::vector<OwnDialogChild>*>(state)->push_back(
-        {::GetDlgCtrlID(window), FromWide(class_name, length > 0 ? length : 0),
-         WindowText(window)});
+        {::GetDlgCtrlID(window), FromWide(className, length > 0 ? length : 0), WindowText(window)});
     return TRUE;
 }
 
@@ -90,9 +89,9 @@ std::vector<std::uint16_t> OwnMenuIds() {
     return ResourceIds(RT_MENU);
 }
 
-std::vector<OwnMenuItem> OwnMenuItems(std::uint16_t menu_id) {
+std::vector<OwnMenuItem> OwnMenuItems(std::uint16_t menuId) {
     std::vector<OwnMenuItem> items;
-    MenuHandle menu(::LoadMenuW(ProgramInstance(), MAKEINTRESOURCEW(menu_id)));
+    MenuHandle menu(::LoadMenuW(ProgramInstance(), MAKEINTRESOURCEW(menuId)));
     if (menu) {
         CollectMenuItems(menu.get(), 0, items);
     }
@@ -103,11 +102,11 @@ std::vector<std::uint16_t> OwnDialogIds() {
     return ResourceIds(RT_DIALOG);
 }
 
-bool ReadOwnDialogTexts(std::uint16_t dialog_id, OwnDialogTexts& texts) {
-    WindowHandle dialog(::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(dialog_id),
-                                             nullptr, IgnoreEverything, 0));
+bool ReadOwnDialogTexts(std::uint16_t dialogId, OwnDialogTexts& texts) {
+    WindowHandle dialog(::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(dialogId), nullptr,
+                                             IgnoreEverything, 0));
     if (!dialog) {
-        dialog.reset(::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(dialog_id),
+        dialog.reset(::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(dialogId),
                                           ::GetDesktopWindow(), IgnoreEverything, 0));
     }
     if (!dialog) {

@@ -14,8 +14,8 @@ constexpr LONG kBoldWeight = 700;
 constexpr LONG kTitleFontHeight = 14;
 
 // The area a window is centred in: the parent's rectangle, or the screen.
-RECT CentringArea(HWND window, bool on_parent) {
-    HWND parent = on_parent ? ::GetParent(window) : nullptr;
+RECT CentringArea(HWND window, bool onParent) {
+    HWND parent = onParent ? ::GetParent(window) : nullptr;
     RECT area{};
     if (parent != nullptr && ::GetWindowRect(parent, &area)) {
         return area;
@@ -37,12 +37,12 @@ HWND DialogCombo(HWND dialog) {
 
 }  // namespace
 
-void CenterWindow(HWND window, bool on_parent) {
+void CenterWindow(HWND window, bool onParent) {
     RECT own{};
     if (!::GetWindowRect(window, &own)) {
         return;
     }
-    const RECT area = CentringArea(window, on_parent);
+    const RECT area = CentringArea(window, onParent);
     const int width = own.right - own.left;
     const int height = own.bottom - own.top;
     const int x = area.left + (area.right - area.left - width) / 2;
@@ -64,14 +64,14 @@ bool IsWindowsNT() {
     return WindowsVersion().dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
-void MakeLogFont(LOGFONTW& font, std::u16string_view face_name, LONG height, bool underline) {
+void MakeLogFont(LOGFONTW& font, std::u16string_view faceName, LONG height, bool underline) {
     font = LOGFONTW{};
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfHeight = height;
     font.lfWeight = kBoldWeight;
     font.lfItalic = FALSE;
     font.lfUnderline = underline ? TRUE : FALSE;
-    CopyBounded(LF_FACESIZE, reinterpret_cast<char16_t*>(font.lfFaceName), face_name);
+    CopyBounded(LF_FACESIZE, reinterpret_cast<char16_t*>(font.lfFaceName), faceName);
 }
 
 HFONT CreateTitleFont() {
@@ -81,9 +81,9 @@ HFONT CreateTitleFont() {
 }
 
 bool IsEditControl(HWND window) {
-    wchar_t class_name[256] = {};
-    const int length = ::GetClassNameW(window, class_name, 256);
-    return EqualsNoCase(FromWide(class_name, length > 0 ? static_cast<std::size_t>(length) : 0),
+    wchar_t className[256] = {};
+    const int length = ::GetClassNameW(window, className, 256);
+    return EqualsNoCase(FromWide(className, length > 0 ? static_cast<std::size_t>(length) : 0),
                         u"edit");
 }
 

@@ -14,10 +14,10 @@ constexpr DWORD kFirstGenerationClasses = 0xFF;
 
 bool RegisterClasses() {
     SystemLibrary library;
-    BOOL(WINAPI * init_ex)(const INITCOMMONCONTROLSEX*) = nullptr;
-    if (library.Load(u"comctl32.dll") && library.Bind("InitCommonControlsEx", init_ex)) {
+    BOOL(WINAPI * initEx)(const INITCOMMONCONTROLSEX*) = nullptr;
+    if (library.Load(u"comctl32.dll") && library.Bind("InitCommonControlsEx", initEx)) {
         INITCOMMONCONTROLSEX classes{sizeof classes, kFirstGenerationClasses};
-        return init_ex(&classes) != FALSE;
+        return initEx(&classes) != FALSE;
     }
     ::InitCommonControls();
     return true;

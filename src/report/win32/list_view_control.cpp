@@ -20,8 +20,8 @@ struct RowSort {
 };
 
 int CALLBACK CompareRowsOfSort(LPARAM a, LPARAM b, LPARAM sort) {
-    const auto* row_sort = reinterpret_cast<const RowSort*>(sort);
-    return row_sort->Compare(a, b, row_sort->Context);
+    const auto* rowSort = reinterpret_cast<const RowSort*>(sort);
+    return rowSort->Compare(a, b, rowSort->Context);
 }
 
 // The control wants terminated text.
@@ -36,7 +36,7 @@ LPARAM AsParam(const void* pointer) {
 }  // namespace
 
 LRESULT Win32ListView::Send(UINT message, WPARAM wparam, LPARAM lparam) const {
-    return ::SendMessageW(list_view_, message, wparam, lparam);
+    return ::SendMessageW(listView_, message, wparam, lparam);
 }
 
 HWND Win32ListView::Header() const {
@@ -79,25 +79,24 @@ std::optional<std::intptr_t> Win32ListView::GetItemParam(int row) const {
     return record.lParam;
 }
 
-std::optional<RowImage> Win32ListView::GetItemImage(int row, std::uint32_t state_mask) const {
+std::optional<RowImage> Win32ListView::GetItemImage(int row, std::uint32_t stateMask) const {
     LVITEMW record{};
     record.mask = LVIF_IMAGE | LVIF_STATE;
     record.iItem = row;
-    record.stateMask = state_mask;
+    record.stateMask = stateMask;
     if (Send(LVM_GETITEMW, 0, AsParam(&record)) == FALSE) {
         return std::nullopt;
     }
-    return RowImage{record.iImage, record.state & state_mask};
+    return RowImage{record.iImage, record.state & stateMask};
 }
 
-bool Win32ListView::SetItemImage(int row, int image, std::uint32_t state,
-                                 std::uint32_t state_mask) {
+bool Win32ListView::SetItemImage(int row, int image, std::uint32_t state, std::uint32_t stateMask) {
     LVITEMW record{};
     record.mask = LVIF_IMAGE | LVIF_STATE;
     record.iItem = row;
     record.iImage = image;
     record.state = state;
-    record.stateMask = state_mask;
+    record.stateMask = stateMask;
     return Send(LVM_SETITEMW, 0, AsParam(&record)) != FALSE;
 }
 
@@ -218,12 +217,12 @@ void Win32ListView::SetRedraw(bool on) {
 }
 
 void Win32ListView::SetFocus() {
-    ::SetFocus(list_view_);
+    ::SetFocus(listView_);
 }
 
 bool Win32StatusBar::SetPartText(int part, std::u16string_view text) {
     std::u16string terminated = Terminated(text);
-    return ::SendMessageW(status_bar_, SB_SETTEXTW, static_cast<WPARAM>(part),
+    return ::SendMessageW(statusBar_, SB_SETTEXTW, static_cast<WPARAM>(part),
                           AsParam(terminated.c_str())) != FALSE;
 }
 

@@ -62,8 +62,8 @@ __declspec(noinline) INT_PTR
     }
 }
 
-FrameWindow* BindFrameWindow(HWND window, LPARAM create_parameters) {
-    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(create_parameters);
+FrameWindow* BindFrameWindow(HWND window, LPARAM createParameters) {
+    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(createParameters);
     auto* object =
         creation != nullptr ? static_cast<FrameWindow*>(creation->lpCreateParams) : nullptr;
     if (object != nullptr) {
@@ -140,9 +140,9 @@ void WindowRegistry::Add(void* object, HWND window) {
         pair = std::find_if(pairs_.begin(), pairs_.end(), holds(nullptr));
     }
     if (pair == pairs_.end()) {
-        const std::size_t first_new = pairs_.size();
+        const std::size_t firstNew = pairs_.size();
         pairs_.resize(pairs_.size() + kGrowth);
-        pair = pairs_.begin() + static_cast<std::ptrdiff_t>(first_new);
+        pair = pairs_.begin() + static_cast<std::ptrdiff_t>(firstNew);
     }
     *pair = Pair{object, window};
 }
@@ -237,15 +237,15 @@ void FrameWindow::SetClassInfo(HICON icon) {
 }
 
 bool FrameWindow::CreateFrameWindow() {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = SharedWindowProc;
-    window_class.hInstance = ProgramInstance();
-    window_class.hIcon = Icon;
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    window_class.lpszClassName = Wide(ClassName);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = SharedWindowProc;
+    windowClass.hInstance = ProgramInstance();
+    windowClass.hIcon = Icon;
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    windowClass.lpszClassName = Wide(ClassName);
     // A second window of the class finds it registered already.
-    ::RegisterClassExW(&window_class);
+    ::RegisterClassExW(&windowClass);
     Window = ::CreateWindowExW(0, Wide(ClassName), kProgramName, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                CW_USEDEFAULT, kDefaultWidth, kDefaultHeight, nullptr, nullptr,
                                ProgramInstance(), this);
@@ -276,12 +276,12 @@ void FrameWindow::EnableToolbarButton(HWND toolbar, UINT id, bool enable) {
     ::SendMessageW(toolbar, TB_SETSTATE, id, MAKELPARAM(changed, 0));
 }
 
-bool IsPlausiblePlacement(const WINDOWPLACEMENT& placement, int screen_width, int screen_height) {
+bool IsPlausiblePlacement(const WINDOWPLACEMENT& placement, int screenWidth, int screenHeight) {
     const RECT& normal = placement.rcNormalPosition;
     return Width(normal) > kMinimumPlacementSize && Height(normal) > kMinimumPlacementSize &&
            normal.right > kLeastVisibleRight && normal.top >= kHighestTop &&
-           normal.left + kMinimumPlacementSize < screen_width &&
-           normal.top + kMinimumPlacementSize < screen_height && placement.showCmd != 0;
+           normal.left + kMinimumPlacementSize < screenWidth &&
+           normal.top + kMinimumPlacementSize < screenHeight && placement.showCmd != 0;
 }
 
 void FrameWindow::RestorePlacement() {
@@ -299,7 +299,7 @@ void FrameWindow::RestorePlacement() {
 
 // Dialog
 
-Dialog::Dialog(std::uint16_t template_id) : TemplateId(template_id) {}
+Dialog::Dialog(std::uint16_t templateId) : TemplateId(templateId) {}
 
 Dialog::~Dialog() {
     DialogRegistry().Remove(this);
@@ -332,29 +332,29 @@ void Dialog::EnableControl(int id, bool enable) {
     ::EnableWindow(::GetDlgItem(Window, id), enable ? TRUE : FALSE);
 }
 
-void Dialog::ExchangeCheck(std::int32_t& value, bool to_controls, int id) {
-    if (to_controls) {
+void Dialog::ExchangeCheck(std::int32_t& value, bool toControls, int id) {
+    if (toControls) {
         SetButtonCheck(Window, id, value != 0);
     } else {
         value = GetButtonCheck(Window, id) ? 1 : 0;
     }
 }
 
-void Dialog::ExchangeText(bool to_controls, int id, char16_t* text, std::size_t max_characters) {
-    DialogText(to_controls, Window, id, text, max_characters + 1);
+void Dialog::ExchangeText(bool toControls, int id, char16_t* text, std::size_t maxCharacters) {
+    DialogText(toControls, Window, id, text, maxCharacters + 1);
 }
 
-void Dialog::ExchangeComboData(std::int32_t& value, bool to_controls) {
-    if (to_controls) {
+void Dialog::ExchangeComboData(std::int32_t& value, bool toControls) {
+    if (toControls) {
         ComboSelectValue(Window, value);
     } else {
         value = static_cast<std::int32_t>(ComboSelectedValue(Window));
     }
 }
 
-HWND Dialog::CreateChild(DWORD extended_style, const wchar_t* class_name, DWORD style, int x, int y,
+HWND Dialog::CreateChild(DWORD extendedStyle, const wchar_t* className, DWORD style, int x, int y,
                          int width, int height) {
-    return ::CreateWindowExW(extended_style, class_name, L"", style, x, y, width, height, Window,
+    return ::CreateWindowExW(extendedStyle, className, L"", style, x, y, width, height, Window,
                              nullptr, ProgramInstance(), nullptr);
 }
 
@@ -424,7 +424,7 @@ void ResizeLayout::Remember(HWND child) {
     Entries[static_cast<std::size_t>(EntryCount++)] = Entry{child, rect};
 }
 
-HDWP ResizeLayout::MoveChild(HDWP batch, int id, int x_factor, int y_factor, int width_factor) {
+HDWP ResizeLayout::MoveChild(HDWP batch, int id, int xFactor, int yFactor, int widthFactor) {
     HWND child = ::GetDlgItem(DialogWindow, id);
     const auto recorded =
         Entries.begin() + std::clamp(EntryCount, 0, static_cast<int>(kMaxEntries));
@@ -439,8 +439,8 @@ HDWP ResizeLayout::MoveChild(HDWP batch, int id, int x_factor, int y_factor, int
     const int dx = client.right - InitialClient.right;
     const int dy = client.bottom - InitialClient.bottom;
     const RECT& rect = entry->Rect;
-    return ::DeferWindowPos(batch, child, nullptr, rect.left + x_factor * dx,
-                            rect.top + y_factor * dy, rect.right - rect.left + width_factor * dx,
+    return ::DeferWindowPos(batch, child, nullptr, rect.left + xFactor * dx,
+                            rect.top + yFactor * dy, rect.right - rect.left + widthFactor * dx,
                             rect.bottom - rect.top, SWP_NOZORDER);
 }
 

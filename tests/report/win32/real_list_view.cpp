@@ -37,11 +37,11 @@ void RegisterFrameClass(WNDPROC procedure) {
 
 }  // namespace
 
-ListViewWindow::ListViewWindow(DWORD list_style) {
+ListViewWindow::ListViewWindow(DWORD listStyle) {
     RegisterFrameClass(&FrameProcedure);
     frame_ = ::CreateWindowExW(0, kFrameClass, L"List view test", WS_OVERLAPPEDWINDOW, 0, 0, 640,
                                400, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    list_ = ::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | list_style, 0, 0, 620,
+    list_ = ::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | listStyle, 0, 0, 620,
                               360, frame_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)),
                               ::GetModuleHandleW(nullptr), nullptr);
 }

@@ -204,18 +204,18 @@ TEST(AdvancedOptionsDialog, CancelAfterEditingKeepsTheSettings) {
 
 TEST(AdvancedOptionsDialog, TextLongerThanItsFieldIsCut) {
     Options dialog(SampleSources(kSourceRemoteComputer));
-    const std::u16string long_name(200, u'n');
-    const std::u16string long_folder(400, u'f');
-    const std::u16string long_list(5000, u'l');
+    const std::u16string longName(200, u'n');
+    const std::u16string longFolder(400, u'f');
+    const std::u16string longList(5000, u'l');
     EXPECT_TRUE(RunModal(dialog, nullptr, [&](HWND window) {
-        SetControlText(window, Options::kComputerEdit, long_name);
-        SetControlText(window, Options::kFolderEdit, long_folder);
-        SetControlText(window, Options::kServersEdit, long_list);
+        SetControlText(window, Options::kComputerEdit, longName);
+        SetControlText(window, Options::kFolderEdit, longFolder);
+        SetControlText(window, Options::kServersEdit, longList);
         Click(window, IDOK);
     }));
-    EXPECT_EQ(std::u16string(dialog.Sources().RemoteComputer), long_name.substr(0, 127));
-    EXPECT_EQ(std::u16string(dialog.Sources().ExternalFolder), long_folder.substr(0, 259));
-    EXPECT_EQ(std::u16string(dialog.Sources().MultiServers), long_list.substr(0, 4094));
+    EXPECT_EQ(std::u16string(dialog.Sources().RemoteComputer), longName.substr(0, 127));
+    EXPECT_EQ(std::u16string(dialog.Sources().ExternalFolder), longFolder.substr(0, 259));
+    EXPECT_EQ(std::u16string(dialog.Sources().MultiServers), longList.substr(0, 4094));
 }
 
 struct FolderChoice {

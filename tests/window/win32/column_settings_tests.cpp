@@ -93,11 +93,11 @@ class ColumnSettingsTest : public ::testing::Test {
 
     // Opens the dialog with the list's column definitions (or none) and runs
     // action in it; true when the dialog applied its layout.
-    bool RunDialog(std::function<void(HWND)> action, bool with_definitions = true) {
+    bool RunDialog(std::function<void(HWND)> action, bool withDefinitions = true) {
         DialogAction driver(L"Column Settings", std::move(action));
         const std::span<const ColumnDef> definitions =
-            with_definitions ? std::span<const ColumnDef>(window_.List().Columns)
-                             : std::span<const ColumnDef>();
+            withDefinitions ? std::span<const ColumnDef>(window_.List().Columns)
+                            : std::span<const ColumnDef>();
         const bool applied = ShowColumnSettings(definitions, window_.Frame(), window_.ListView());
         EXPECT_TRUE(driver.Ran()) << "the dialog did not open";
         return applied;

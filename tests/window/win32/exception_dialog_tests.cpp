@@ -82,7 +82,7 @@ std::size_t CountHexPairs(const std::string& text) {
 
 struct ParsedReport {
     bool matched = false;
-    std::string code, address, module, eip, stack, code_bytes;
+    std::string code, address, module, eip, stack, codeBytes;
 };
 
 ParsedReport Parse(std::u16string_view report) {
@@ -123,9 +123,9 @@ TEST(ExceptionDialogTest, DivisionByZeroInAWindowHandlerIsReportedAndTheWindowGo
         // The fault is at the division: the address is the instruction
         // pointer, and the code bytes start with the division's opcode.
         EXPECT_EQ(report.address, report.eip);
-        EXPECT_TRUE(std::regex_search(report.code_bytes, std::regex("^(4[0-9A-F] )?F7 ")))
-            << report.code_bytes;
-        EXPECT_EQ(CountHexPairs(report.code_bytes), 128u);
+        EXPECT_TRUE(std::regex_search(report.codeBytes, std::regex("^(4[0-9A-F] )?F7 ")))
+            << report.codeBytes;
+        EXPECT_EQ(CountHexPairs(report.codeBytes), 128u);
         EXPECT_EQ(CountHexPairs(report.stack), 128u);
         EXPECT_EQ(report.stack.rfind("  ", 0), 0u) << "stack bytes are grouped by four";
     }
@@ -150,7 +150,7 @@ TEST(ExceptionDialogTest, AFaultOutsideEveryModuleNamesNoModuleAndHasNoCodeBytes
     EXPECT_EQ(report.code, "C0000005");
     EXPECT_EQ(report.address, "0000000000000010");
     EXPECT_EQ(report.module, "{Unknown}");
-    EXPECT_EQ(report.code_bytes, "");
+    EXPECT_EQ(report.codeBytes, "");
     EXPECT_EQ(CountHexPairs(report.stack), 128u);
 }
 
@@ -328,7 +328,7 @@ TEST_F(FaultReportTest, UnreadablePointersGiveEmptyBytesAndModulesAreFoundByAddr
     ASSERT_TRUE(report.matched);
     EXPECT_TRUE(EqualsNoCase(WidenAscii(report.module), u"kernel32.dll")) << report.module;
     EXPECT_EQ(report.stack, "");
-    EXPECT_EQ(report.code_bytes, "");
+    EXPECT_EQ(report.codeBytes, "");
 }
 
 // The answers that end the program are seen in a child process: this test
@@ -379,7 +379,7 @@ DWORD RunChild(const wchar_t* answer) {
 TEST(ExceptionDialogTest, TerminatingEndsTheProcessWithCodeOne) {
     const struct {
         const wchar_t* answer;
-        DWORD exit_code;
+        DWORD exitCode;
     } cases[] = {
         {L"terminate", 1},
         {L"escape", 1},
@@ -388,7 +388,7 @@ TEST(ExceptionDialogTest, TerminatingEndsTheProcessWithCodeOne) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(Narrow(reinterpret_cast<const char16_t*>(test.answer)));
-        EXPECT_EQ(RunChild(test.answer), test.exit_code);
+        EXPECT_EQ(RunChild(test.answer), test.exitCode);
     }
 }
 

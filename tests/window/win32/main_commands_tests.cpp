@@ -232,7 +232,7 @@ TEST_F(MainCommandsTest, CopyPutsTheSelectedRowsTabDelimitedOnTheClipboardAndLea
 
 TEST_F(MainCommandsTest, HtmlReportThatCannotBeWrittenShowsTheErrorBoxOwnedByTheWindow) {
     OpenWindow window(DemoArguments({}), UnusedConfiguration());
-    const std::u16string missing_folder = temp_.PathOf(u"missing");
+    const std::u16string missingFolder = temp_.PathOf(u"missing");
     struct Case {
         const char* Name;
         std::u16string ReportPath;
@@ -241,16 +241,16 @@ TEST_F(MainCommandsTest, HtmlReportThatCannotBeWrittenShowsTheErrorBoxOwnedByThe
     };
     // A file that cannot be written is named above the system's error.
     std::u16string unwritable(u"Cannot write ");
-    unwritable += missing_folder;
+    unwritable += missingFolder;
     unwritable += u"\\report.html\r\n\r\nError 3: ";
     const Case cases[] = {
         // No path could be formed: too long.
         {"no path, all rows", u"", kHtmlReportAllCommand, u"Error 206: "},
         {"no path, selected rows", u"", kHtmlReportSelectedCommand, u"Error 206: "},
         // The folder is not there: the path is not found.
-        {"missing folder, all rows", missing_folder + u"\\report.html", kHtmlReportAllCommand,
+        {"missing folder, all rows", missingFolder + u"\\report.html", kHtmlReportAllCommand,
          unwritable},
-        {"missing folder, selected rows", missing_folder + u"\\report.html",
+        {"missing folder, selected rows", missingFolder + u"\\report.html",
          kHtmlReportSelectedCommand, unwritable},
     };
     for (const Case& test : cases) {
@@ -266,7 +266,7 @@ TEST_F(MainCommandsTest, HtmlReportThatCannotBeWrittenShowsTheErrorBoxOwnedByThe
             PressButton(box, IDOK);
         });
         EXPECT_TRUE(shown);
-        EXPECT_FALSE(FileExists(missing_folder));
+        EXPECT_FALSE(FileExists(missingFolder));
         EXPECT_TRUE(::IsWindow(window->Window));
     }
 }
@@ -368,16 +368,16 @@ HWND RunDialogCommand(MainWindow& window, UINT command, std::wstring_view title,
     const testing::FocusRecorder focus;
     ::SetFocus(window.Toolbar());
     EXPECT_EQ(focus.LastFocused(), window.Toolbar());
-    HWND focus_after = nullptr;
+    HWND focusAfter = nullptr;
     RunModal(
         title,
         [&] {
             SendCommand(window.Window, command);
-            focus_after = focus.LastFocused();
+            focusAfter = focus.LastFocused();
             return true;
         },
         actions);
-    return focus_after;
+    return focusAfter;
 }
 
 TEST_F(MainCommandsTest, PropertiesOpensForExactlyOneSelectedRowAndGivesTheFocusBack) {
@@ -398,7 +398,7 @@ TEST_F(MainCommandsTest, PropertiesOpensForExactlyOneSelectedRowAndGivesTheFocus
         SelectOnly(list, test.Rows);
         window.Pump();
         bool opened = false;
-        const HWND focus_after =
+        const HWND focusAfter =
             RunDialogCommand(*window, kPropertiesCommand, L"Properties", [&](HWND dialog) {
                 opened = true;
                 EXPECT_EQ(OwnerOf(dialog), window->Window);
@@ -413,21 +413,21 @@ TEST_F(MainCommandsTest, PropertiesOpensForExactlyOneSelectedRowAndGivesTheFocus
             });
         window.Pump();
         EXPECT_EQ(opened, test.Opens);
-        EXPECT_EQ(focus_after, list);
+        EXPECT_EQ(focusAfter, list);
     }
 }
 
 TEST_F(MainCommandsTest, AboutOpensOwnedByTheWindowAndGivesTheFocusBack) {
     OpenWindow window(DemoArguments({}), UnusedConfiguration());
     bool opened = false;
-    const HWND focus_after =
+    const HWND focusAfter =
         RunDialogCommand(*window, kAboutCommand, L"UptimeLedger", [&](HWND dialog) {
             opened = true;
             EXPECT_EQ(OwnerOf(dialog), window->Window);
             PressButton(dialog, IDOK);
         });
     EXPECT_TRUE(opened);
-    EXPECT_EQ(focus_after, window.List());
+    EXPECT_EQ(focusAfter, window.List());
     window.Pump();
     EXPECT_TRUE(::IsWindow(window->Window));
 }
@@ -436,18 +436,18 @@ TEST_F(MainCommandsTest, ChooseColumnsHidesAColumnOnlyWhenAccepted) {
     OpenWindow window(DemoArguments({}), UnusedConfiguration());
     const HWND list = window.List();
     constexpr int kHiddenRow = 3;
-    const int width_before = static_cast<int>(
+    const int widthBefore = static_cast<int>(
         ::SendMessageW(list, LVM_GETCOLUMNWIDTH, ShownColumns(list)[kHiddenRow], 0));
-    ASSERT_GT(width_before, 0);
+    ASSERT_GT(widthBefore, 0);
     struct Case {
         int Button;
         int ExpectedWidth;
     };
     // Cancel first, so that OK finds the column still shown.
-    for (const Case& test : {Case{IDCANCEL, width_before}, Case{IDOK, 0}}) {
+    for (const Case& test : {Case{IDCANCEL, widthBefore}, Case{IDOK, 0}}) {
         SCOPED_TRACE(test.Button == IDOK ? "OK" : "Cancel");
         int column = -1;
-        const HWND focus_after =
+        const HWND focusAfter =
             RunDialogCommand(*window, kChooseColumnsCommand, L"Column Settings", [&](HWND dialog) {
                 EXPECT_EQ(OwnerOf(dialog), window->Window);
                 const HWND rows = ::GetDlgItem(dialog, kColumnRowListId);
@@ -459,25 +459,25 @@ TEST_F(MainCommandsTest, ChooseColumnsHidesAColumnOnlyWhenAccepted) {
         ASSERT_GE(column, 0) << "the dialog did not open";
         window.Pump();
         EXPECT_EQ(::SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0), test.ExpectedWidth);
-        EXPECT_EQ(focus_after, list);
+        EXPECT_EQ(focusAfter, list);
     }
 }
 
 TEST_F(MainCommandsTest, UseDefaultFontClearsMainFontAndGivesTheListItsOwnFont) {
     OpenWindow window(DemoArguments({}), UnusedConfiguration());
     const HWND list = window.List();
-    const HFONT own_font = ListFont(list);
+    const HFONT ownFont = ListFont(list);
     LOGFONTW chosen{};
     chosen.lfHeight = -19;
     chosen.lfWeight = FW_BOLD;
     std::wcscpy(chosen.lfFaceName, L"Courier New");
     std::memcpy(window->Settings().MainFont, &chosen, sizeof chosen);
     window->ApplyListFont();
-    ASSERT_NE(ListFont(list), own_font);
+    ASSERT_NE(ListFont(list), ownFont);
 
     window.Command(kDefaultFontCommand);
 
-    EXPECT_EQ(ListFont(list), own_font);
+    EXPECT_EQ(ListFont(list), ownFont);
     const auto& font = window->Settings().MainFont;
     EXPECT_TRUE(std::all_of(std::begin(font), std::end(font), [](auto byte) { return byte == 0; }));
 }

@@ -32,9 +32,9 @@ struct DialogSearch {
 
 BOOL CALLBACK MatchDialog(HWND window, LPARAM context) {
     auto& search = *reinterpret_cast<DialogSearch*>(context);
-    wchar_t class_name[16] = {};
-    ::GetClassNameW(window, class_name, 16);
-    if (std::wstring_view(class_name) != L"#32770") {
+    wchar_t className[16] = {};
+    ::GetClassNameW(window, className, 16);
+    if (std::wstring_view(className) != L"#32770") {
         return TRUE;
     }
     wchar_t title[256] = {};
@@ -140,10 +140,10 @@ LRESULT CALLBACK NoteFocusedWindow(int code, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-int PumpMessages(const MessageFilter& filter, int max_messages) {
+int PumpMessages(const MessageFilter& filter, int maxMessages) {
     int handled = 0;
     MSG message;
-    while (handled < max_messages && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (handled < maxMessages && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         ++handled;
         if (message.message == WM_QUIT) {
             continue;
@@ -235,17 +235,17 @@ struct DrawnCell {
     int Column;
     RECT Place;
 };
-std::vector<DrawnCell>* g_drawn_cells = nullptr;
-HWND g_drawing_list = nullptr;
+std::vector<DrawnCell>* gDrawnCells = nullptr;
+HWND gDrawingList = nullptr;
 
 LRESULT CALLBACK NoteDrawnCell(int code, WPARAM wparam, LPARAM lparam) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
-    if (code == HC_ACTION && sent->message == WM_NOTIFY && g_drawn_cells != nullptr) {
+    if (code == HC_ACTION && sent->message == WM_NOTIFY && gDrawnCells != nullptr) {
         const auto* header = reinterpret_cast<const NMHDR*>(sent->lParam);
-        if (header->hwndFrom == g_drawing_list && header->code == NM_CUSTOMDRAW) {
+        if (header->hwndFrom == gDrawingList && header->code == NM_CUSTOMDRAW) {
             const auto* draw = reinterpret_cast<const NMLVCUSTOMDRAW*>(sent->lParam);
             if (draw->nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM)) {
-                g_drawn_cells->push_back({draw->iSubItem, draw->nmcd.rc});
+                gDrawnCells->push_back({draw->iSubItem, draw->nmcd.rc});
             }
         }
     }
@@ -256,14 +256,14 @@ LRESULT CALLBACK NoteDrawnCell(int code, WPARAM wparam, LPARAM lparam) {
 
 std::vector<int> ColumnsOffTheirTitles(HWND list) {
     std::vector<DrawnCell> drawn;
-    g_drawn_cells = &drawn;
-    g_drawing_list = list;
+    gDrawnCells = &drawn;
+    gDrawingList = list;
     const HHOOK hook =
         ::SetWindowsHookExW(WH_CALLWNDPROC, NoteDrawnCell, nullptr, ::GetCurrentThreadId());
     ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     ::UnhookWindowsHookEx(hook);
-    g_drawn_cells = nullptr;
-    g_drawing_list = nullptr;
+    gDrawnCells = nullptr;
+    gDrawingList = nullptr;
     EXPECT_FALSE(drawn.empty()) << "the list drew no cell";
 
     std::vector<int> off;
@@ -293,9 +293,9 @@ void DemoWindowTest::SetUp() {
 }
 
 std::vector<std::u16string> DemoWindowTest::DemoArguments(std::vector<std::u16string> extra,
-                                                          bool with_configuration) const {
+                                                          bool withConfiguration) const {
     std::vector<std::u16string> arguments = {u"/Source", u"3", u"/ExternalFolder", demo_};
-    if (!with_configuration) {
+    if (!withConfiguration) {
         arguments.push_back(u"/nosaveload");
     }
     arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -309,15 +309,15 @@ ChildRun RunThisProgram(std::wstring_view filter, std::wstring_view variable,
     if (length == 0 || length >= MAX_PATH) {
         return {kChildNotStarted, {}};
     }
-    std::wstring command_line =
+    std::wstring commandLine =
         L"\"" + std::wstring(program, length) + L"\" --gtest_filter=" + std::wstring(filter);
 
     // The child's output goes to a file: a pipe could fill while we wait.
     const TempFolder folder;
-    const std::u16string output_path = folder.PathOf(u"child-output.txt");
+    const std::u16string outputPath = folder.PathOf(u"child-output.txt");
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     const HANDLE output =
-        ::CreateFileW(Wide(output_path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        ::CreateFileW(Wide(outputPath), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (output == INVALID_HANDLE_VALUE) {
         return {kChildNotStarted, {}};
@@ -331,7 +331,7 @@ ChildRun RunThisProgram(std::wstring_view filter, std::wstring_view variable,
     const std::wstring name(variable);
     ::SetEnvironmentVariableW(name.c_str(), std::wstring(value).c_str());
     PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessW(program, command_line.data(), nullptr, nullptr, TRUE, 0,
+    const BOOL started = ::CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                           nullptr, nullptr, &startup, &process);
     ::SetEnvironmentVariableW(name.c_str(), nullptr);
     ::CloseHandle(output);
@@ -347,7 +347,7 @@ ChildRun RunThisProgram(std::wstring_view filter, std::wstring_view variable,
     }
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
-    run.Output = ReadWholeFile(output_path);
+    run.Output = ReadWholeFile(outputPath);
     return run;
 }
 
