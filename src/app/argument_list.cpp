@@ -24,15 +24,17 @@ class CommandLineSplitter {
             separated_ = false;
         } else {
             // A quoted text does not begin with blanks.
-            if (c != kBlank || !current_.empty())
+            if (c != kBlank || !current_.empty()) {
                 current_ += c;
+            }
             separated_ = false;
         }
     }
 
     std::vector<std::u16string> Finish() {
-        if (!current_.empty())
+        if (!current_.empty()) {
             arguments_.push_back(std::move(current_));
+        }
         return std::move(arguments_);
     }
 
@@ -40,8 +42,9 @@ class CommandLineSplitter {
     // A blank after anything but another separator ends the argument, even
     // an empty one (as after "").
     void CloseArgument() {
-        if (separated_)
+        if (separated_) {
             return;
+        }
         arguments_.push_back(std::move(current_));
         current_.clear();
         separated_ = true;
@@ -63,51 +66,58 @@ int ArgumentList::Count() const {
 }
 
 std::optional<std::u16string_view> ArgumentList::Argument(int position) const {
-    if (position < 0)
+    if (position < 0) {
         return std::nullopt;
-    if (position >= Count())
+    }
+    if (position >= Count()) {
         return std::u16string_view();
+    }
     return std::u16string_view(arguments_[static_cast<std::size_t>(position)]);
 }
 
 int ArgumentList::FindArgument(std::u16string_view text) const {
     const int count = Count();
     for (int position = 0; position < count; ++position) {
-        if (EqualsNoCase(arguments_[static_cast<std::size_t>(position)], text))
+        if (EqualsNoCase(arguments_[static_cast<std::size_t>(position)], text)) {
             return position;
+        }
     }
     return -1;
 }
 
 ArgumentList SplitCommandLine(std::u16string_view text) {
     CommandLineSplitter splitter;
-    for (char16_t c : text)
+    for (char16_t c : text) {
         splitter.Take(c);
+    }
     return ArgumentList(splitter.Finish());
 }
 
-std::u16string_view TextAfterProgramName(std::u16string_view command_line) {
+std::u16string_view TextAfterProgramName(std::u16string_view commandLine) {
     std::size_t position = 0;
-    if (!command_line.empty() && command_line.front() == kQuote) {
-        const std::size_t closing = command_line.find(kQuote, 1);
+    if (!commandLine.empty() && commandLine.front() == kQuote) {
+        const std::size_t closing = commandLine.find(kQuote, 1);
         // Without a closing quote the whole line is the name.
-        position = closing == std::u16string_view::npos ? command_line.size() : closing + 1;
+        position = closing == std::u16string_view::npos ? commandLine.size() : closing + 1;
     } else {
-        const std::size_t end = command_line.find_first_of(u" \t");
-        position = end == std::u16string_view::npos ? command_line.size() : end;
+        const std::size_t end = commandLine.find_first_of(u" \t");
+        position = end == std::u16string_view::npos ? commandLine.size() : end;
     }
-    while (position < command_line.size() && command_line[position] == kBlank)
+    while (position < commandLine.size() && commandLine[position] == kBlank) {
         ++position;
-    return command_line.substr(position);
+    }
+    return commandLine.substr(position);
 }
 
 ArgumentList ArgumentsFromUtf8(int argc, const char* const* argv) {
-    if (argv == nullptr || argc < 2)
+    if (argv == nullptr || argc < 2) {
         return ArgumentList();
+    }
     std::vector<std::u16string> arguments;
     arguments.reserve(static_cast<std::size_t>(argc - 1));
-    for (int i = 1; i < argc && argv[i] != nullptr; ++i)
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
         arguments.push_back(FromFileName(argv[i]));
+    }
     return ArgumentList(std::move(arguments));
 }
 
@@ -125,8 +135,9 @@ int ExportSwitchFormat(std::u16string_view argument) {
         {u"/scomma", ExportFormat::CommaDelimited},
     };
     for (const ExportSwitch& entry : kSwitches) {
-        if (EqualsNoCase(argument, entry.Text))
+        if (EqualsNoCase(argument, entry.Text)) {
             return static_cast<int>(entry.Format);
+        }
     }
     return 0;
 }

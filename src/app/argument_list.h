@@ -37,7 +37,7 @@ ArgumentList SplitCommandLine(std::u16string_view text);
 // The part of a whole Windows command line after the program name: a name
 // that begins with a double quote runs to the closing quote, any other to the
 // first blank or tab; the blanks after the name are skipped too.
-std::u16string_view TextAfterProgramName(std::u16string_view command_line);
+std::u16string_view TextAfterProgramName(std::u16string_view commandLine);
 
 // The arguments as the shell gave them (argv[1] onwards), from UTF-8;
 // ill-formed bytes become U+FFFD.

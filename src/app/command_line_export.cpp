@@ -12,11 +12,13 @@ namespace uledger {
 namespace {
 
 std::optional<ExportFormat> ExportSwitch(std::u16string_view argument) {
-    if (EqualsNoCase(argument, u"/stext"))
+    if (EqualsNoCase(argument, u"/stext")) {
         return ExportFormat::PlainText;
+    }
     const int format = ExportSwitchFormat(argument);
-    if (format == 0)
+    if (format == 0) {
         return std::nullopt;
+    }
     return static_cast<ExportFormat>(format);
 }
 
@@ -28,8 +30,8 @@ std::u16string LoadConfiguration(const ArgumentList& arguments, AppSettings& set
         FileSettings store(false, ConfigurationPath());
         // The placement is read with the rest, and has no window to go to.
         WindowPlacementRecord placement;
-        SaveOrLoadSettingGroups(store, settings, placement, [&list](SettingsStore& list_store) {
-            list.SaveOrLoadLayout(list_store);
+        SaveOrLoadSettingGroups(store, settings, placement, [&list](SettingsStore& listStore) {
+            list.SaveOrLoadLayout(listStore);
         });
     }
     CommandLineSettings overrides(arguments);
@@ -44,8 +46,9 @@ std::optional<ExportRequest> FindExportRequest(const ArgumentList& arguments) {
     // The last argument is never a switch: it would have no file name.
     for (int position = 0; position + 1 < arguments.Count(); ++position) {
         const std::optional<ExportFormat> format = ExportSwitch(*arguments.Argument(position));
-        if (format)
+        if (format) {
             request = ExportRequest{*format, std::u16string(*arguments.Argument(position + 1))};
+        }
     }
     return request;
 }
@@ -57,23 +60,27 @@ int RunCommandLineExport(const ArgumentList& arguments, const ExportRequest& req
     // A value that does not fit, or a source that cannot be read, is a
     // failure, and leaves any earlier export as it was.
     std::u16string problem = LoadConfiguration(arguments, settings, list);
-    if (problem.empty())
+    if (problem.empty()) {
         problem = SourceProblem(settings);
+    }
     if (!problem.empty()) {
         ReportProblem(problem);
         return kExitNotRun;
     }
-    for (const std::u16string& skipped : SkippedArchives(settings))
+    for (const std::u16string& skipped : SkippedArchives(settings)) {
         ReportSkippedFile(skipped);
+    }
     const CommandLineSort sort = SortSwitches(arguments);
     list.Observer = TerminalLoadProgress();
     list.SortForCommandLine(sort.Values, sort.NoSort);
     ClearTerminalProgress();
-    if (list.ItemCount == 0)
+    if (list.ItemCount == 0) {
         ExplainEmptyLoad(settings);
+    }
     ReportExporter exporter(list, ProgramTexts().State(), [](std::uint32_t) {});
-    if (exporter.ExportStoredItems(request.Path, request.Format))
+    if (exporter.ExportStoredItems(request.Path, request.Format)) {
         return 0;
+    }
     ReportExportFailure(request.Path, exporter.FailureCode());
     return kExitExportFailed;
 }

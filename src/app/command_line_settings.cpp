@@ -29,8 +29,9 @@ int RuntimeDigitValue(char16_t c) {
         0x0CE6, 0x0D66, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x17E0, 0x1810, 0xFF10,
     };
     for (char16_t zero : kZeros) {
-        if (c >= zero && c <= zero + 9)
+        if (c >= zero && c <= zero + 9) {
             return c - zero;
+        }
     }
     return -1;
 }
@@ -39,8 +40,9 @@ int RuntimeDigitValue(char16_t c) {
 
 std::int32_t LeadingNumber(std::u16string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && IsRuntimeWhiteSpace(text[i]))
+    while (i < text.size() && IsRuntimeWhiteSpace(text[i])) {
         ++i;
+    }
     bool negative = false;
     if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
         negative = text[i] == u'-';
@@ -51,8 +53,9 @@ std::int32_t LeadingNumber(std::u16string_view text) {
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         const int digit = RuntimeDigitValue(text[i]);
-        if (digit < 0)
+        if (digit < 0) {
             break;
+        }
         magnitude = std::min(magnitude * 10 + digit, kLargest + 1);
     }
     const std::int64_t number = negative ? -magnitude : magnitude;
@@ -63,18 +66,20 @@ CommandLineSettings::CommandLineSettings(ArgumentList arguments)
     : SettingsStore(false), arguments_(std::move(arguments)) {}
 
 std::optional<std::u16string_view> CommandLineSettings::ValueOf(std::u16string_view key) const {
-    std::u16string switch_text = u"/";
-    switch_text += key;
-    const int position = arguments_.FindArgument(switch_text);
-    if (position < 0)
+    std::u16string switchText = u"/";
+    switchText += key;
+    const int position = arguments_.FindArgument(switchText);
+    if (position < 0) {
         return std::nullopt;
+    }
     return arguments_.Argument(position + 1);
 }
 
 bool CommandLineSettings::Number(std::u16string_view key, std::int32_t& value, std::int32_t) {
     const std::optional<std::u16string_view> given = ValueOf(key);
-    if (!given)
+    if (!given) {
         return false;
+    }
     value = LeadingNumber(*given);
     return true;
 }
@@ -85,16 +90,19 @@ bool CommandLineSettings::Binary(std::u16string_view, std::uint8_t*, std::size_t
 
 bool CommandLineSettings::Text(std::u16string_view key, char16_t* buffer, std::u16string_view,
                                std::size_t size) {
-    if (size == 0)
+    if (size == 0) {
         return false;
+    }
     const std::optional<std::u16string_view> given = ValueOf(key);
-    if (!given)
+    if (!given) {
         return false;
+    }
     if (given->size() >= size) {
-        if (problem_.empty())
+        if (problem_.empty()) {
             problem_ = Format(u"/%s is too long (%zu characters; at most %zu): %s",
                               std::u16string(key).c_str(), given->size(), size - 1,
                               std::u16string(*given).c_str());
+        }
         return false;
     }
     CopyBounded(size, buffer, *given);
@@ -103,8 +111,9 @@ bool CommandLineSettings::Text(std::u16string_view key, char16_t* buffer, std::u
 
 bool CommandLineSettings::Short(std::u16string_view key, std::int16_t& value, std::int16_t) {
     const std::optional<std::u16string_view> given = ValueOf(key);
-    if (!given)
+    if (!given) {
         return false;
+    }
     value = static_cast<std::int16_t>(LeadingNumber(*given));
     return true;
 }

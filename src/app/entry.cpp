@@ -13,11 +13,13 @@ StartResult StartWithoutWindow(const ArgumentList& arguments, AppSettings& setti
         return {};
     }
     LoadLanguageFile();
-    if (arguments.FindArgument(u"/deleteregkey") >= 0)
+    if (arguments.FindArgument(u"/deleteregkey") >= 0) {
         return {};
+    }
     if (arguments.Count() >= 2) {
-        if (const std::optional<ExportRequest> request = FindExportRequest(arguments))
+        if (const std::optional<ExportRequest> request = FindExportRequest(arguments)) {
             return {false, RunCommandLineExport(arguments, *request, settings)};
+        }
     }
     return {true, 0};
 }

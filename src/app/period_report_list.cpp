@@ -24,8 +24,9 @@ constexpr ColumnSpec ToColumnSpec(const PeriodColumnDef& column) {
 
 constexpr std::array<ColumnSpec, kPeriodColumnCount> MakeColumnSpecs() {
     std::array<ColumnSpec, kPeriodColumnCount> specs{};
-    for (std::size_t i = 0; i < specs.size(); ++i)
+    for (std::size_t i = 0; i < specs.size(); ++i) {
         specs[i] = ToColumnSpec(kPeriodColumns[i]);
+    }
     return specs;
 }
 
@@ -36,8 +37,8 @@ constexpr std::array<ColumnSpec, kPeriodColumnCount> kColumnSpecs = MakeColumnSp
 PeriodReportList::PeriodReportList(const AppSettings& settings)
     : ReportListOf<PeriodItem>(kColumnSpecs), settings_(settings) {}
 
-void PeriodReportList::AttachList(ListViewPort* list_view, int descending_image) {
-    Attach(list_view, descending_image);
+void PeriodReportList::AttachList(ListViewPort* listView, int descendingImage) {
+    Attach(listView, descendingImage);
     GrowthStep = kPeriodGrowthStep;
     ReportTitleId = kReportTitleText;
 }
@@ -66,8 +67,9 @@ void PeriodReportList::AddPeriods(std::span<const PowerPeriod> periods) {
     for (const PowerPeriod& period : periods) {
         PeriodItem item{};
         item.Period = period;
-        if (Add(item) == nullptr)
+        if (Add(item) == nullptr) {
             break;
+        }
     }
 }
 
@@ -87,11 +89,13 @@ std::u16string_view PeriodReportList::GetCellText(const ReportItem& item, int co
                                                   TextBuffer& buffer) {
     const std::u16string_view text =
         PeriodCellText(AsItem(item).Period, column, settings_.ShowTimeInGMT != 0, scratch_);
-    if (text.data() != scratch_.data())
+    if (text.data() != scratch_.data()) {
         return text;
+    }
     // A computed text goes to the caller's buffer: two cells may be held at once.
-    if (!buffer.Assign(text))
+    if (!buffer.Assign(text)) {
         return {};
+    }
     return {buffer.GetText(), buffer.GetLength()};
 }
 
@@ -100,18 +104,20 @@ int PeriodReportList::CompareItems(int column, const ReportItem& a, const Report
     return order == kCompareAsText ? kCompareCellTexts : order;
 }
 
-std::optional<RowColors> PeriodReportList::RowColorsAt(std::size_t row_index) const {
-    return MarkedRowColors(settings_.MarkOddEvenRows != 0, row_index);
+std::optional<RowColors> PeriodReportList::RowColorsAt(std::size_t rowIndex) const {
+    return MarkedRowColors(settings_.MarkOddEvenRows != 0, rowIndex);
 }
 
 // Every cell of a marked row takes the row's colours.
 std::optional<CellColors> PeriodReportList::OnCustomDrawCell(const ReportItem&,
-                                                             int display_row) const {
-    if (display_row < 0)
+                                                             int displayRow) const {
+    if (displayRow < 0) {
         return std::nullopt;
-    const std::optional<RowColors> colors = RowColorsAt(static_cast<std::size_t>(display_row));
-    if (!colors)
+    }
+    const std::optional<RowColors> colors = RowColorsAt(static_cast<std::size_t>(displayRow));
+    if (!colors) {
         return std::nullopt;
+    }
     return CellColors{colors->Text, colors->Background};
 }
 

@@ -27,7 +27,7 @@ class PeriodReportList final : public ReportListOf<PeriodItem> {
 
     // Binds the list to its list view (none for a command-line export) with
     // its growth step and report title.
-    void AttachList(ListViewPort* list_view, int descending_image);
+    void AttachList(ListViewPort* listView, int descendingImage);
 
     int GetItemImage(const ReportItem& item) const override;
     std::u16string_view GetProgressFormat() const override;
@@ -40,10 +40,10 @@ class PeriodReportList final : public ReportListOf<PeriodItem> {
                                     TextBuffer& buffer) override;
     int CompareItems(int column, const ReportItem& a, const ReportItem& b) override;
     std::optional<CellColors> OnCustomDrawCell(const ReportItem& item,
-                                               int display_row) const override;
+                                               int displayRow) const override;
 
     // The colours of a drawn row (odd rows marked when the setting is on).
-    std::optional<RowColors> RowColorsAt(std::size_t row_index) const;
+    std::optional<RowColors> RowColorsAt(std::size_t rowIndex) const;
 
     // Adds one item per period, in order (the loader's output, or a test's).
     void AddPeriods(std::span<const PowerPeriod> periods);

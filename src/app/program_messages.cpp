@@ -20,9 +20,9 @@ constexpr std::u16string_view kHowToReadAFolder =
 
 // The newer interface reads System.evtx only; the classic one SysEvent.Evt
 // or else System.evtx.
-bool HasSystemLog(std::u16string_view folder, bool newer_interface) {
+bool HasSystemLog(std::u16string_view folder, bool newerInterface) {
     return FileExists(JoinPath(folder, u"System.evtx")) ||
-           (!newer_interface && FileExists(JoinPath(folder, u"SysEvent.Evt")));
+           (!newerInterface && FileExists(JoinPath(folder, u"SysEvent.Evt")));
 }
 
 // The system's text for an error code, without the line break or full stop
@@ -149,13 +149,16 @@ std::vector<std::u16string> SkippedArchives(const AppSettings& settings) {
 }
 
 EmptyLoadCause EmptyLoadCauseOf(const AppSettings& settings) {
-    if (!ReadsFolder(settings))
+    if (!ReadsFolder(settings)) {
         return EmptyLoadCause::NoSystemStart;
+    }
     const std::u16string_view folder = FieldText(settings.Sources.ExternalFolder);
-    if (!FileExists(folder))
+    if (!FileExists(folder)) {
         return EmptyLoadCause::FolderMissing;
-    if (!HasSystemLog(folder, settings.UseNewEventLogAPI != 0))
+    }
+    if (!HasSystemLog(folder, settings.UseNewEventLogAPI != 0)) {
         return EmptyLoadCause::NoLogInFolder;
+    }
     return EmptyLoadCause::NoSystemStart;
 }
 
@@ -168,10 +171,11 @@ std::u16string EmptyLoadReason(const AppSettings& settings) {
             case EmptyLoadCause::FolderMissing:
                 return u"no periods: the folder " + folder + u" does not exist.";
             case EmptyLoadCause::NoLogInFolder:
-                if (settings.UseNewEventLogAPI != 0 && HasSystemLog(folder, false))
+                if (settings.UseNewEventLogAPI != 0 && HasSystemLog(folder, false)) {
                     return u"no periods: the folder " + folder +
                            u" holds no System.evtx (SysEvent.Evt is read with "
                            u"/UseNewEventLogAPI 0).";
+                }
                 return u"no periods: the folder " + folder +
                        u" holds no System.evtx or SysEvent.Evt.";
             case EmptyLoadCause::NoSystemStart:

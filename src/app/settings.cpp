@@ -25,8 +25,9 @@ FileSettings::FileSettings(bool saving, std::u16string path)
     : SettingsStore(saving), path_(std::move(path)) {}
 
 bool FileSettings::Number(std::u16string_view key, std::int32_t& value, std::int32_t fallback) {
-    if (Saving())
+    if (Saving()) {
         return ProfileWriteString(section_, key, DecimalText(value), path_);
+    }
     value = ProfileGetInt(section_, key, fallback, path_);
     return true;
 }
@@ -38,16 +39,18 @@ bool FileSettings::Binary(std::u16string_view key, std::uint8_t* bytes, std::siz
         return ProfileWriteString(section_, key, text, path_);
     }
     std::u16string text = ProfileGetString(section_, key, u"", kMaxHexText + 1, path_);
-    if (text.empty())
+    if (text.empty()) {
         return false;
+    }
     std::size_t count = size;
     return HexToBytes(text, count, bytes);
 }
 
 bool FileSettings::Text(std::u16string_view key, char16_t* buffer, std::u16string_view fallback,
                         std::size_t size) {
-    if (size == 0)
+    if (size == 0) {
         return false;
+    }
     if (Saving()) {
         std::u16string_view text = FieldText(buffer, size);
         if (text.find(u'"') == std::u16string_view::npos) {
@@ -64,8 +67,9 @@ bool FileSettings::Text(std::u16string_view key, char16_t* buffer, std::u16strin
 }
 
 bool FileSettings::Short(std::u16string_view key, std::int16_t& value, std::int16_t fallback) {
-    if (Saving())
+    if (Saving()) {
         return ProfileWriteString(section_, key, DecimalText(value), path_);
+    }
     value = static_cast<std::int16_t>(ProfileGetInt(section_, key, fallback, path_));
     return true;
 }
@@ -75,36 +79,42 @@ bool FileSettings::Delete(std::u16string_view key) {
 }
 
 bool FileSettings::Double(std::u16string_view key, double& value, int decimals) {
-    if (decimals < 0)
+    if (decimals < 0) {
         decimals = 0;
-    if (decimals > 15)
+    }
+    if (decimals > 15) {
         decimals = 15;
+    }
     if (Saving()) {
         char text[64];
         int length = std::snprintf(text, sizeof text, "%.*f", decimals, value);
-        if (length < 0 || static_cast<std::size_t>(length) >= sizeof text)
+        if (length < 0 || static_cast<std::size_t>(length) >= sizeof text) {
             return false;
+        }
         return ProfileWriteString(section_, key, WidenAscii(std::string_view(text, length)), path_);
     }
     std::u16string text = ProfileGetString(section_, key, u"", 64, path_);
-    if (text.empty())
+    if (text.empty()) {
         return false;
+    }
     std::string narrow;
     for (char16_t c : text) {
-        if (c > 0x7F)
+        if (c > 0x7F) {
             return false;
+        }
         narrow += static_cast<char>(c);
     }
     char* end = nullptr;
     double parsed = std::strtod(narrow.c_str(), &end);
-    if (end == narrow.c_str())
+    if (end == narrow.c_str()) {
         return false;
+    }
     value = parsed;
     return true;
 }
 
-std::u16string ConfigurationPathFor(std::u16string_view program_path) {
-    return ProgramCompanionPath(program_path, u".cfg");
+std::u16string ConfigurationPathFor(std::u16string_view programPath) {
+    return ProgramCompanionPath(programPath, u".cfg");
 }
 
 std::u16string ConfigurationPath() {
@@ -136,18 +146,20 @@ std::uint32_t WindowPlacementRecord::ShowState() const {
 }
 
 void SaveOrLoadWindowPlacement(SettingsStore& store, WindowPlacementRecord& placement) {
-    if (!store.Saving())
+    if (!store.Saving()) {
         placement = WindowPlacementRecord{};
+    }
     store.Binary(u"WinPos", placement.Bytes, kWindowPlacementSize);
 }
 
 void SaveOrLoadSettingGroups(SettingsStore& store, AppSettings& settings,
                              WindowPlacementRecord& placement,
-                             const std::function<void(SettingsStore&)>& list_group) {
+                             const std::function<void(SettingsStore&)>& listGroup) {
     SaveOrLoadGeneralSettings(store, settings);
     SaveOrLoadWindowPlacement(store, placement);
-    if (list_group)
-        list_group(store);
+    if (listGroup) {
+        listGroup(store);
+    }
 }
 
 }  // namespace uledger

@@ -59,7 +59,7 @@ class FileSettings final : public SettingsStore {
 };
 
 // The configuration file beside the program file (its extension replaced by ".cfg").
-std::u16string ConfigurationPathFor(std::u16string_view program_path);
+std::u16string ConfigurationPathFor(std::u16string_view programPath);
 std::u16string ConfigurationPath();
 
 // The general keys of the settings, in their order in the file.
@@ -73,6 +73,6 @@ void SaveOrLoadWindowPlacement(SettingsStore& store, WindowPlacementRecord& plac
 // window placement, then the report list's own group (its columns and sort).
 void SaveOrLoadSettingGroups(SettingsStore& store, AppSettings& settings,
                              WindowPlacementRecord& placement,
-                             const std::function<void(SettingsStore&)>& list_group);
+                             const std::function<void(SettingsStore&)>& listGroup);
 
 }  // namespace uledger

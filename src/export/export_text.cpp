@@ -34,8 +34,9 @@ std::u16string_view HtmlEntity(char16_t c) {
 // XML keeps line feeds and the degree sign as they are: only the markup
 // characters are escaped, as HTML escapes them.
 std::u16string_view XmlEntity(char16_t c) {
-    if (c == u'<' || c == u'>' || c == u'"' || c == u'&')
+    if (c == u'<' || c == u'>' || c == u'"' || c == u'&') {
         return HtmlEntity(c);
+    }
     return {};
 }
 

@@ -60,38 +60,38 @@ class ExportOutput {
 }  // namespace
 
 ReportExporter::ReportExporter(ReportList& list, const LanguageState& language,
-                               ExportFailureReport report_failure)
-    : list_(list), language_(language), report_failure_(report_failure) {}
+                               ExportFailureReport reportFailure)
+    : list_(list), language_(language), reportFailure_(reportFailure) {}
 
 bool ReportExporter::SaveItemsToFile(std::u16string_view path, ExportFormat format,
-                                     bool omit_byte_order_mark, bool selected_only) {
-    return Export(path, format, !omit_byte_order_mark,
-                  selected_only ? ItemSource::SelectedRows : ItemSource::AllRows);
+                                     bool omitByteOrderMark, bool selectedOnly) {
+    return Export(path, format, !omitByteOrderMark,
+                  selectedOnly ? ItemSource::SelectedRows : ItemSource::AllRows);
 }
 
 bool ReportExporter::ExportStoredItems(std::u16string_view path, ExportFormat format) {
     if (Export(path, format, true, ItemSource::StoredItems)) {
         return true;
     }
-    report_failure_(failure_code_);
+    reportFailure_(failureCode_);
     return false;
 }
 
-bool ReportExporter::Export(std::u16string_view path, ExportFormat format, bool byte_order_mark,
+bool ReportExporter::Export(std::u16string_view path, ExportFormat format, bool byteOrderMark,
                             ItemSource source) {
     list_.UnicodeOutput = format != ExportFormat::CommaDelimited;
     // A terminal or pipe on Linux reads the locale's text, without a mark.
-    locale_text_ = path.empty() && !StandardOutputTakesWideText();
+    localeText_ = path.empty() && !StandardOutputTakesWideText();
     list_.BuildVisibleColumns();
     failed_ = false;
-    failure_code_ = 0;
+    failureCode_ = 0;
     ExportOutput output(path);
     if (!output) {
         NoteFailure();
         return false;
     }
-    bool written = !(list_.UnicodeOutput && byte_order_mark && !locale_text_) ||
-                   PutByteOrderMark(output.File());
+    bool written =
+        !(list_.UnicodeOutput && byteOrderMark && !localeText_) || PutByteOrderMark(output.File());
     {
         const WaitCursor wait;
         written = written && WriteHeader(output.File(), format);
@@ -108,7 +108,7 @@ bool ReportExporter::Export(std::u16string_view path, ExportFormat format, bool 
     if (!written) {
         // The caller's error box tells the first failure, not what the
         // footer or the clean-up left behind.
-        SetLastErrorCode(failure_code_);
+        SetLastErrorCode(failureCode_);
     }
     return written;
 }
@@ -159,11 +159,11 @@ bool ReportExporter::WriteItems(FileHandle& file, ExportFormat format, ItemSourc
     return false;
 }
 
-bool ReportExporter::WriteRows(FileHandle& file, ExportFormat format, bool selected_only) {
+bool ReportExporter::WriteRows(FileHandle& file, ExportFormat format, bool selectedOnly) {
     const int rows = list_.RowCount();
     for (int row = 0; row < rows; ++row) {
         const ReportItem* item = list_.ItemAtRow(row);
-        if (!item || (selected_only && !list_.IsRowSelected(row)) ||
+        if (!item || (selectedOnly && !list_.IsRowSelected(row)) ||
             !list_.IsRowExported(*item, row)) {
             continue;
         }
@@ -238,8 +238,8 @@ bool ReportExporter::WriteTabularLine(FileHandle& file, const ReportItem& item) 
         // Padded or cut to exactly the column's width, then one space.
         const int width =
             std::clamp(list_.Columns[column].TabularWidth, 0, static_cast<int>(kExportLineLimit));
-        const std::u16string field_format = Format(u"%%-%d.%ds ", width, width);
-        if (!Put(file, FormatExportLine(field_format, Cell(item, column)))) {
+        const std::u16string fieldFormat = Format(u"%%-%d.%ds ", width, width);
+        if (!Put(file, FormatExportLine(fieldFormat, Cell(item, column)))) {
             return false;
         }
     }
@@ -274,9 +274,9 @@ bool ReportExporter::WriteHtmlRow(FileHandle& file, const ReportItem& item) {
         }
         const CellDecoration decoration =
             DecorationOf(ExportFormat::HtmlHorizontal, position++, item);
-        const std::u16string_view cell_format =
+        const std::u16string_view cellFormat =
             list_.Columns[column].NoWrap ? u"<td bgcolor=#%s nowrap>%s" : u"<td bgcolor=#%s>%s";
-        if (!Put(file, FormatExportLine(cell_format, ColorToHex(decoration.Background),
+        if (!Put(file, FormatExportLine(cellFormat, ColorToHex(decoration.Background),
                                         CellMarkup(item, column, decoration)))) {
             return false;
         }
@@ -288,7 +288,7 @@ bool ReportExporter::WriteHtmlTable(FileHandle& file, const ReportItem& item) {
     if (!Put(file, FormatExportLine(u"%s\r\n", kHtmlTableStart))) {
         return false;
     }
-    const std::u16string heading_background = HeadingBackgroundAttribute();
+    const std::u16string headingBackground = HeadingBackgroundAttribute();
     int position = 0;
     for (const int column : list_.VisibleColumns) {
         if (!IsColumn(column)) {
@@ -298,7 +298,7 @@ bool ReportExporter::WriteHtmlTable(FileHandle& file, const ReportItem& item) {
         const CellDecoration decoration =
             DecorationOf(ExportFormat::HtmlVertical, position++, item);
         if (!Put(file, FormatExportLine(u"<tr><td%s nowrap><b>%s</b><td bgcolor=#%s%s>%s\r\n",
-                                        heading_background, HeadingText(definition.Title),
+                                        headingBackground, HeadingText(definition.Title),
                                         ColorToHex(decoration.Background),
                                         definition.NoWrap ? u" nowrap" : u"",
                                         CellMarkup(item, column, decoration)))) {
@@ -327,7 +327,7 @@ bool ReportExporter::WriteXmlItem(FileHandle& file, const ReportItem& item) {
 }
 
 bool ReportExporter::WriteHtmlHeader(FileHandle& file, ExportFormat format) {
-    const std::u16string charset_line =
+    const std::u16string charsetLine =
         language_.CharsetName.empty()
             ? std::u16string()
             : Format(u"<meta http-equiv='content-type' content='text/html;charset=%s'>",
@@ -339,7 +339,7 @@ bool ReportExporter::WriteHtmlHeader(FileHandle& file, ExportFormat format) {
         written &&
         Put(file, FormatExportLine(
                       u"<html><head>%s<title>%s</title></head>\r\n<body>\r\n%s <h3>%s</h3>\r\n",
-                      charset_line, title,
+                      charsetLine, title,
                       language_.RightToLeft ? kRightToLeftStart : std::u16string_view(), title));
     written =
         written &&
@@ -362,10 +362,10 @@ bool ReportExporter::WriteHtmlHeadingRow(FileHandle& file) {
             continue;
         }
         const ColumnDef& definition = list_.Columns[column];
-        const std::u16string_view html_width = FieldText(definition.HtmlWidth);
-        const std::u16string width_attribute =
-            html_width.empty() ? std::u16string() : Format(u" width=\"%s\"", html_width);
-        if (!Put(file, FormatExportLine(u"<th%s>%s\r\n", width_attribute,
+        const std::u16string_view htmlWidth = FieldText(definition.HtmlWidth);
+        const std::u16string widthAttribute =
+            htmlWidth.empty() ? std::u16string() : Format(u" width=\"%s\"", htmlWidth);
+        if (!Put(file, FormatExportLine(u"<th%s>%s\r\n", widthAttribute,
                                         HeadingText(definition.Title)))) {
             return false;
         }
@@ -388,7 +388,7 @@ bool ReportExporter::WriteXmlHeader(FileHandle& file) {
     // The ANSI form names a character set; XML files are always written as
     // UTF-16, which the byte order mark announces.
     const std::u16string_view declaration =
-        list_.UnicodeOutput || locale_text_
+        list_.UnicodeOutput || localeText_
             ? u"<?xml version=\"1.0\" ?>\r\n"
             : u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n";
     return Put(file, declaration) &&
@@ -400,7 +400,7 @@ bool ReportExporter::WriteXmlFooter(FileHandle& file) {
 }
 
 bool ReportExporter::Put(FileHandle& file, std::u16string_view piece) {
-    if (WriteExportText(file, piece, list_.UnicodeOutput && !locale_text_)) {
+    if (WriteExportText(file, piece, list_.UnicodeOutput && !localeText_)) {
         return true;
     }
     NoteFailure();
@@ -418,7 +418,7 @@ bool ReportExporter::PutByteOrderMark(FileHandle& file) {
 void ReportExporter::NoteFailure() {
     if (!failed_) {
         failed_ = true;
-        failure_code_ = LastErrorCode();
+        failureCode_ = LastErrorCode();
     }
 }
 
@@ -459,17 +459,17 @@ std::u16string ReportExporter::HeadingBackgroundAttribute() const {
 }
 
 std::u16string ReportExporter::HeadingText(std::u16string_view title) const {
-    const std::uint32_t text_color = list_.GetHeaderTextColor();
+    const std::uint32_t textColor = list_.GetHeaderTextColor();
     const std::u16string escaped = EscapeHtml(title);
-    return text_color == kNoColor
+    return textColor == kNoColor
                ? escaped
-               : Format(u"<font color=\"%s\">%s</font>", ColorToHex(text_color), escaped);
+               : Format(u"<font color=\"%s\">%s</font>", ColorToHex(textColor), escaped);
 }
 
 bool SaveItemsToFile(ReportList& list, std::u16string_view path, ExportFormat format,
-                     bool omit_byte_order_mark, bool selected_only) {
+                     bool omitByteOrderMark, bool selectedOnly) {
     return ReportExporter(list, ProgramTexts().State())
-        .SaveItemsToFile(path, format, omit_byte_order_mark, selected_only);
+        .SaveItemsToFile(path, format, omitByteOrderMark, selectedOnly);
 }
 
 bool ExportStoredItems(ReportList& list, std::u16string_view path, ExportFormat format) {

@@ -25,17 +25,17 @@ using ExportFailureReport = void (*)(std::uint32_t code);
 class ReportExporter {
   public:
     // language gives the HTML page its character set and reading direction;
-    // report_failure is how ExportStoredItems tells of a failure.
+    // reportFailure is how ExportStoredItems tells of a failure.
     ReportExporter(ReportList& list, const LanguageState& language,
-                   ExportFailureReport report_failure = ShowError);
+                   ExportFailureReport reportFailure = ShowError);
     ReportExporter(const ReportExporter&) = delete;
     ReportExporter& operator=(const ReportExporter&) = delete;
 
     // The list view's rows in their displayed order, all or only the selected
     // ones. An empty path writes to standard output. False when the output
     // cannot be made or a write fails; the caller tells the user.
-    bool SaveItemsToFile(std::u16string_view path, ExportFormat format, bool omit_byte_order_mark,
-                         bool selected_only);
+    bool SaveItemsToFile(std::u16string_view path, ExportFormat format, bool omitByteOrderMark,
+                         bool selectedOnly);
     // Every stored item in stored order (the command line, which has no list
     // view); tells the user itself when it fails.
     bool ExportStoredItems(std::u16string_view path, ExportFormat format);
@@ -55,18 +55,18 @@ class ReportExporter {
 
     // The system's error code of the first failure (creating the output or a
     // write) since the last export began; 0 when there was none.
-    std::uint32_t FailureCode() const { return failure_code_; }
+    std::uint32_t FailureCode() const { return failureCode_; }
 
   private:
     enum class ItemSource { AllRows, SelectedRows, StoredItems };
 
     // One whole export run, from creating the output to closing it.
-    bool Export(std::u16string_view path, ExportFormat format, bool byte_order_mark,
+    bool Export(std::u16string_view path, ExportFormat format, bool byteOrderMark,
                 ItemSource source);
     bool WriteHeader(FileHandle& file, ExportFormat format);
     bool WriteFooter(FileHandle& file, ExportFormat format);
     bool WriteItems(FileHandle& file, ExportFormat format, ItemSource source);
-    bool WriteRows(FileHandle& file, ExportFormat format, bool selected_only);
+    bool WriteRows(FileHandle& file, ExportFormat format, bool selectedOnly);
     bool WriteStoredItems(FileHandle& file, ExportFormat format);
 
     // One format's item; with no item (the title line) each field is the
@@ -96,16 +96,16 @@ class ReportExporter {
 
     ReportList& list_;
     const LanguageState& language_;
-    ExportFailureReport report_failure_;
+    ExportFailureReport reportFailure_;
     bool failed_ = false;
-    std::uint32_t failure_code_ = 0;
+    std::uint32_t failureCode_ = 0;
     // Text for a terminal or pipe: the locale's character set, no byte order mark.
-    bool locale_text_ = false;
+    bool localeText_ = false;
 };
 
 // The exports with the program's language and error box.
 bool SaveItemsToFile(ReportList& list, std::u16string_view path, ExportFormat format,
-                     bool omit_byte_order_mark, bool selected_only);
+                     bool omitByteOrderMark, bool selectedOnly);
 bool ExportStoredItems(ReportList& list, std::u16string_view path, ExportFormat format);
 
 }  // namespace uledger

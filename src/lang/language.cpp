@@ -43,27 +43,29 @@ std::u16string_view TextBeforeTab(std::u16string_view text) {
     return text.substr(0, text.find(u'\t'));
 }
 
-bool IsDateTimePicker(std::u16string_view class_name) {
-    return EqualsNoCase(class_name, u"sysdatetimepick32");
+bool IsDateTimePicker(std::u16string_view className) {
+    return EqualsNoCase(className, u"sysdatetimepick32");
 }
 
 }  // namespace
 
-std::uint32_t MenuItemKeys::KeyOf(int level, int position, bool opens_popup,
-                                  std::uint32_t command) {
-    if (!opens_popup)
+std::uint32_t MenuItemKeys::KeyOf(int level, int position, bool opensPopup, std::uint32_t command) {
+    if (!opensPopup) {
         return command;
-    if (level == 0)
+    }
+    if (level == 0) {
         return kFirstTopPopupKey + static_cast<std::uint32_t>(position);
-    return next_nested_key_++;
+    }
+    return nextNestedKey_++;
 }
 
 TextCatalog::TextCatalog() = default;
 TextCatalog::~TextCatalog() = default;
 
 void TextCatalog::LoadLanguageFile(std::u16string_view path) {
-    if (!FileExists(path))
+    if (!FileExists(path)) {
         return;
+    }
     state_.LanguageFile = std::u16string(path);
     state_.RightToLeft = ProfileGetInt(kGeneralSection, u"rtl", 0, path) == 1;
     state_.CharsetName = ReadValue(kGeneralSection, u"charset", kCharsetSize, path);
@@ -73,55 +75,62 @@ void TextCatalog::LoadLanguageFile(std::u16string_view path) {
 }
 
 std::u16string TextCatalog::LookUp(std::uint32_t number) const {
-    if (number & kBuiltInText)
+    if (number & kBuiltInText) {
         return OwnStringText(number & ~kBuiltInText);
+    }
     if (!state_.LanguageFile.empty()) {
         std::u16string translated =
             ReadValue(kStringsSection, DecimalKey(number), kWorkBufferSize, state_.LanguageFile);
-        if (!translated.empty())
+        if (!translated.empty()) {
             return translated;
+        }
     }
     return OwnStringText(number);
 }
 
 std::u16string_view TextCatalog::LoadText(std::uint32_t number) {
     for (const IndexEntry& entry : index_) {
-        if (entry.Number == number)
+        if (entry.Number == number) {
             return std::u16string_view(pool_.get() + entry.Offset);
+        }
     }
     std::u16string text = LookUp(number);
     text.resize(std::min(text.size(), kWorkBufferSize - 1));
-    if (text.empty())
+    if (text.empty()) {
         return {};
-    if (pool_used_ + text.size() + 2 >= kPoolSize || index_.size() >= kIndexSize)
+    }
+    if (poolUsed_ + text.size() + 2 >= kPoolSize || index_.size() >= kIndexSize) {
         return {};
+    }
     if (!pool_) {
         pool_ = std::make_unique<char16_t[]>(kPoolSize);
         index_.reserve(kIndexSize);
     }
-    char16_t* place = pool_.get() + pool_used_;
+    char16_t* place = pool_.get() + poolUsed_;
     std::copy(text.begin(), text.end(), place);
     place[text.size()] = u'\0';
-    index_.push_back({number, pool_used_});
-    pool_used_ += text.size() + 1;
+    index_.push_back({number, poolUsed_});
+    poolUsed_ += text.size() + 1;
     return std::u16string_view(place, text.size());
 }
 
 void TextCatalog::WriteTemplateValue(std::u16string_view section, std::u16string_view key,
                                      std::u16string_view value, bool always) {
     // A translation already there is kept.
-    if (!always && !ReadValue(section, key, 2, state_.LanguageFile).empty())
+    if (!always && !ReadValue(section, key, 2, state_.LanguageFile).empty()) {
         return;
+    }
     ProfileWriteString(section, key, value, state_.LanguageFile);
 }
 
 void TextCatalog::WriteMenuTemplates() {
-    for (std::uint16_t menu_id : OwnMenuIds()) {
-        const std::u16string section = Format(u"menu_%d", menu_id);
+    for (std::uint16_t menuId : OwnMenuIds()) {
+        const std::u16string section = Format(u"menu_%d", menuId);
         MenuItemKeys keys;
-        for (const OwnMenuItem& item : OwnMenuItems(menu_id)) {
-            if (item.Text.empty())
+        for (const OwnMenuItem& item : OwnMenuItems(menuId)) {
+            if (item.Text.empty()) {
                 continue;
+            }
             const std::uint32_t key =
                 keys.KeyOf(item.Level, item.Position, item.OpensPopup, item.Command);
             WriteTemplateValue(section, DecimalKey(key), TextBeforeTab(item.Text), false);
@@ -130,19 +139,23 @@ void TextCatalog::WriteMenuTemplates() {
 }
 
 void TextCatalog::WriteDialogTemplates() {
-    for (std::uint16_t dialog_id : OwnDialogIds()) {
-        if (std::ranges::find(kUntranslatedDialogs, dialog_id) != std::end(kUntranslatedDialogs))
+    for (std::uint16_t dialogId : OwnDialogIds()) {
+        if (std::ranges::find(kUntranslatedDialogs, dialogId) != std::end(kUntranslatedDialogs)) {
             continue;
-        const std::u16string section = Format(u"dialog_%d", dialog_id);
+        }
+        const std::u16string section = Format(u"dialog_%d", dialogId);
         OwnDialogTexts texts;
-        if (!ReadOwnDialogTexts(dialog_id, texts))
+        if (!ReadOwnDialogTexts(dialogId, texts)) {
             continue;
-        if (!texts.Caption.empty())
+        }
+        if (!texts.Caption.empty()) {
             WriteTemplateValue(section, u"caption", texts.Caption, false);
+        }
         for (const OwnDialogChild& child : texts.Children) {
-            if (child.Id > 0 && !child.Text.empty() && !IsDateTimePicker(child.ClassName))
+            if (child.Id > 0 && !child.Text.empty() && !IsDateTimePicker(child.ClassName)) {
                 WriteTemplateValue(section, DecimalKey(static_cast<std::uint32_t>(child.Id)),
                                    child.Text, false);
+            }
         }
     }
 }
@@ -150,8 +163,9 @@ void TextCatalog::WriteDialogTemplates() {
 void TextCatalog::WriteStringTemplates() {
     for (std::uint32_t number = 0; number <= 0xFFFF; ++number) {
         const std::u16string text = OwnStringText(number);
-        if (!text.empty())
+        if (!text.empty()) {
             WriteTemplateValue(kStringsSection, DecimalKey(number), text, false);
+        }
     }
 }
 
@@ -168,8 +182,8 @@ void TextCatalog::WriteTemplate(std::u16string_view path) {
     state_.LanguageFile.clear();
 }
 
-std::u16string LanguageFilePathFor(std::u16string_view program_path) {
-    return ProgramCompanionPath(program_path, u"_lng.ini");
+std::u16string LanguageFilePathFor(std::u16string_view programPath) {
+    return ProgramCompanionPath(programPath, u"_lng.ini");
 }
 
 TextCatalog& ProgramTexts() {

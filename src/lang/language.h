@@ -60,7 +60,7 @@ class TextCatalog {
     LanguageState state_;
     // Allocated on first use, never moved.
     std::unique_ptr<char16_t[]> pool_;
-    std::size_t pool_used_ = 0;
+    std::size_t poolUsed_ = 0;
     std::vector<IndexEntry> index_;
 };
 
@@ -69,15 +69,15 @@ class TextCatalog {
 // id; a pop-up's 70001 + its position on the top level, 71001 upward below it.
 class MenuItemKeys {
   public:
-    std::uint32_t KeyOf(int level, int position, bool opens_popup, std::uint32_t command);
+    std::uint32_t KeyOf(int level, int position, bool opensPopup, std::uint32_t command);
 
   private:
-    std::uint32_t next_nested_key_ = 71001;
+    std::uint32_t nextNestedKey_ = 71001;
 };
 
 // The language file of a program file: the path cut at its last dot, with
 // "_lng.ini" appended.
-std::u16string LanguageFilePathFor(std::u16string_view program_path);
+std::u16string LanguageFilePathFor(std::u16string_view programPath);
 
 // The program's catalog, for the whole run.
 TextCatalog& ProgramTexts();

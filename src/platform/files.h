@@ -155,7 +155,7 @@ std::u16string_view FileNamePart(std::u16string_view path);
 // A file beside the program: its path with the file name's extension (from
 // the name's last dot) replaced by suffix, or suffix appended to a name
 // without one.
-std::u16string ProgramCompanionPath(std::u16string_view program_path, std::u16string_view suffix);
+std::u16string ProgramCompanionPath(std::u16string_view programPath, std::u16string_view suffix);
 // Appends the separator unless the path is empty or already ends with one.
 void EnsureBackslash(std::u16string& path);
 // Folder, a separator when the folder is not empty and does not end with one,

@@ -72,12 +72,13 @@ std::u16string_view FileNamePart(std::u16string_view path) {
     return last == std::u16string_view::npos ? path : path.substr(last + 1);
 }
 
-std::u16string ProgramCompanionPath(std::u16string_view program_path, std::u16string_view suffix) {
-    const std::size_t name_start = program_path.size() - FileNamePart(program_path).size();
-    const std::size_t dot = program_path.rfind(u'.');
-    std::u16string path(program_path);
-    if (dot != std::u16string_view::npos && dot >= name_start)
+std::u16string ProgramCompanionPath(std::u16string_view programPath, std::u16string_view suffix) {
+    const std::size_t nameStart = programPath.size() - FileNamePart(programPath).size();
+    const std::size_t dot = programPath.rfind(u'.');
+    std::u16string path(programPath);
+    if (dot != std::u16string_view::npos && dot >= nameStart) {
         path.resize(dot);
+    }
     return path + std::u16string(suffix);
 }
 

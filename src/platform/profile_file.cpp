@@ -15,16 +15,19 @@ bool IsSpaceOrTab(char16_t c) {
 
 // The fallback of a read loses its trailing blanks only.
 std::u16string TrimTrailingBlanks(std::u16string_view text) {
-    while (!text.empty() && IsSpaceOrTab(text.back()))
+    while (!text.empty() && IsSpaceOrTab(text.back())) {
         text.remove_suffix(1);
+    }
     return std::u16string(text);
 }
 
 std::u16string_view TrimBlanks(std::u16string_view text) {
-    while (!text.empty() && IsSpaceOrTab(text.front()))
+    while (!text.empty() && IsSpaceOrTab(text.front())) {
         text.remove_prefix(1);
-    while (!text.empty() && IsSpaceOrTab(text.back()))
+    }
+    while (!text.empty() && IsSpaceOrTab(text.back())) {
         text.remove_suffix(1);
+    }
     return text;
 }
 
@@ -39,13 +42,16 @@ std::vector<Line> SplitLines(std::u16string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = start;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') {
             ++end;
+        }
         std::size_t next = end;
-        if (next < text.size() && text[next] == u'\r')
+        if (next < text.size() && text[next] == u'\r') {
             ++next;
-        if (next < text.size() && text[next] == u'\n')
+        }
+        if (next < text.size() && text[next] == u'\n') {
             ++next;
+        }
         lines.push_back({text.substr(start, end - start), text.substr(end, next - end)});
         start = next;
     }
@@ -55,12 +61,14 @@ std::vector<Line> SplitLines(std::u16string_view text) {
 // The section name of a "[name]" line; nothing for other lines.
 std::optional<std::u16string_view> SectionName(std::u16string_view line) {
     line = TrimBlanks(line);
-    if (line.empty() || line.front() != u'[')
+    if (line.empty() || line.front() != u'[') {
         return std::nullopt;
+    }
     line.remove_prefix(1);
     std::size_t close = line.find(u']');
-    if (close != std::u16string_view::npos)
+    if (close != std::u16string_view::npos) {
         line = line.substr(0, close);
+    }
     return TrimBlanks(line);
 }
 
@@ -73,11 +81,13 @@ struct Entry {
 
 Entry ParseEntry(std::u16string_view line) {
     line = TrimBlanks(line);
-    if (line.empty() || line.front() == u';')
+    if (line.empty() || line.front() == u';') {
         return {};
+    }
     std::size_t equals = line.find(u'=');
-    if (equals == std::u16string_view::npos)
+    if (equals == std::u16string_view::npos) {
         return {line, std::nullopt};
+    }
     return {TrimBlanks(line.substr(0, equals)), TrimBlanks(line.substr(equals + 1))};
 }
 
@@ -90,7 +100,7 @@ std::u16string_view Unquote(std::u16string_view value) {
 }
 
 bool IsWellFormedUtf8WithNonAscii(std::span<const std::uint8_t> bytes) {
-    bool non_ascii = false;
+    bool nonAscii = false;
     std::size_t i = 0;
     while (i < bytes.size()) {
         std::uint8_t lead = bytes[i];
@@ -108,41 +118,48 @@ bool IsWellFormedUtf8WithNonAscii(std::span<const std::uint8_t> bytes) {
         } else {
             return false;
         }
-        if (extra >= bytes.size() - i)
+        if (extra >= bytes.size() - i) {
             return false;
+        }
         std::uint32_t code = lead & (0x3F >> extra);
         for (std::size_t k = 1; k <= extra; ++k) {
             std::uint8_t next = bytes[i + k];
-            if ((next & 0xC0) != 0x80)
+            if ((next & 0xC0) != 0x80) {
                 return false;
+            }
             code = (code << 6) | (next & 0x3F);
         }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
             return false;
-        non_ascii = true;
+        }
+        nonAscii = true;
         i += extra + 1;
     }
-    return non_ascii;
+    return nonAscii;
 }
 
 // The whole file, when it exists, is a regular file and is not too large.
-enum class ReadResult { kRead, kMissing, kUnreadable };
+enum class ReadResult { Read, Missing, Unreadable };
 
 ReadResult ReadProfileFile(std::u16string_view path, ProfileText& result) {
     result = {};
     FileHandle file = OpenForRead(path);
-    if (!file)
-        return FileExists(path) ? ReadResult::kUnreadable : ReadResult::kMissing;
+    if (!file) {
+        return FileExists(path) ? ReadResult::Unreadable : ReadResult::Missing;
+    }
     std::uint64_t size = 0;
-    if (!RegularFileSize(file, size) || size > kMaxProfileFileSize)
-        return ReadResult::kUnreadable;
-    if (size == 0)
-        return ReadResult::kRead;
+    if (!RegularFileSize(file, size) || size > kMaxProfileFileSize) {
+        return ReadResult::Unreadable;
+    }
+    if (size == 0) {
+        return ReadResult::Read;
+    }
     MappedView view = MappedView::Map(file, size);
-    if (!view)
-        return ReadResult::kUnreadable;
+    if (!view) {
+        return ReadResult::Unreadable;
+    }
     result = DecodeProfileBytes(view.Bytes());
-    return ReadResult::kRead;
+    return ReadResult::Read;
 }
 
 }  // namespace
@@ -150,7 +167,7 @@ ReadResult ReadProfileFile(std::u16string_view path, ProfileText& result) {
 ProfileText DecodeProfileBytes(std::span<const std::uint8_t> bytes) {
     ProfileText result;
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-        result.encoding = ProfileEncoding::kUtf16Le;
+        result.encoding = ProfileEncoding::Utf16Le;
         std::size_t count = (bytes.size() - 2) / 2;
         result.text.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
@@ -159,19 +176,19 @@ ProfileText DecodeProfileBytes(std::span<const std::uint8_t> bytes) {
         return result;
     }
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-        result.encoding = ProfileEncoding::kUtf8WithBom;
+        result.encoding = ProfileEncoding::Utf8WithBom;
         bytes = bytes.subspan(3);
         result.text =
             FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         return result;
     }
     if (IsWellFormedUtf8WithNonAscii(bytes)) {
-        result.encoding = ProfileEncoding::kUtf8;
+        result.encoding = ProfileEncoding::Utf8;
         result.text =
             FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         return result;
     }
-    result.encoding = ProfileEncoding::kAnsi;
+    result.encoding = ProfileEncoding::Ansi;
     result.text.assign(bytes.begin(), bytes.end());
     return result;
 }
@@ -179,7 +196,7 @@ ProfileText DecodeProfileBytes(std::span<const std::uint8_t> bytes) {
 std::string EncodeProfileText(std::u16string_view text, ProfileEncoding encoding) {
     std::string bytes;
     switch (encoding) {
-        case ProfileEncoding::kUtf16Le:
+        case ProfileEncoding::Utf16Le:
             bytes.reserve(2 + 2 * text.size());
             bytes += "\xFF\xFE";
             for (char16_t c : text) {
@@ -187,16 +204,17 @@ std::string EncodeProfileText(std::u16string_view text, ProfileEncoding encoding
                 bytes += static_cast<char>(c >> 8);
             }
             break;
-        case ProfileEncoding::kUtf8WithBom:
+        case ProfileEncoding::Utf8WithBom:
             bytes = "\xEF\xBB\xBF" + ToUtf8(text);
             break;
-        case ProfileEncoding::kUtf8:
+        case ProfileEncoding::Utf8:
             bytes = ToUtf8(text);
             break;
-        case ProfileEncoding::kAnsi:
+        case ProfileEncoding::Ansi:
             bytes.reserve(text.size());
-            for (char16_t c : text)
+            for (char16_t c : text) {
                 bytes += c <= 0xFF ? static_cast<char>(c) : '?';
+            }
             break;
     }
     return bytes;
@@ -207,23 +225,26 @@ std::optional<std::u16string> FindProfileValue(std::u16string_view text,
                                                std::u16string_view key) {
     section = TrimBlanks(section);
     key = TrimBlanks(key);
-    bool in_section = false;
-    bool seen_section = false;
+    bool inSection = false;
+    bool seenSection = false;
     for (const Line& line : SplitLines(text)) {
         if (auto name = SectionName(line.content)) {
             // The first section of that name holds the keys read.
-            if (in_section)
+            if (inSection) {
                 return std::nullopt;
-            in_section = !seen_section && EqualsNoCase(*name, section);
-            seen_section = seen_section || in_section;
+            }
+            inSection = !seenSection && EqualsNoCase(*name, section);
+            seenSection = seenSection || inSection;
             continue;
         }
-        if (!in_section)
+        if (!inSection) {
             continue;
+        }
         Entry entry = ParseEntry(line.content);
         if (!entry.key.empty() && EqualsNoCase(entry.key, key)) {
-            if (!entry.value)
+            if (!entry.value) {
                 return std::nullopt;
+            }
             return std::u16string(Unquote(*entry.value));
         }
     }
@@ -237,81 +258,90 @@ std::u16string UpdateProfileText(std::u16string_view text, std::u16string_view s
     key = TrimBlanks(key);
     std::vector<Line> lines = SplitLines(text);
     // Where the section starts and the line after its last entry.
-    std::optional<std::size_t> section_line;
-    std::size_t insert_at = 0;
-    std::optional<std::size_t> key_line;
-    std::u16string_view stored_key = key;
+    std::optional<std::size_t> sectionLine;
+    std::size_t insertAt = 0;
+    std::optional<std::size_t> keyLine;
+    std::u16string_view storedKey = key;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (auto name = SectionName(lines[i].content)) {
-            if (section_line)
+            if (sectionLine) {
                 break;
+            }
             if (EqualsNoCase(*name, section)) {
-                section_line = i;
-                insert_at = i + 1;
+                sectionLine = i;
+                insertAt = i + 1;
             }
             continue;
         }
-        if (!section_line)
+        if (!sectionLine) {
             continue;
+        }
         Entry entry = ParseEntry(lines[i].content);
-        if (!TrimBlanks(lines[i].content).empty())
-            insert_at = i + 1;
+        if (!TrimBlanks(lines[i].content).empty()) {
+            insertAt = i + 1;
+        }
         if (!entry.key.empty() && EqualsNoCase(entry.key, key)) {
             // A replaced key keeps the name it was written with.
-            key_line = i;
-            stored_key = entry.key;
+            keyLine = i;
+            storedKey = entry.key;
             break;
         }
     }
 
     const std::u16string_view kLineBreak = u"\r\n";
-    std::u16string entry_text;
+    std::u16string entryText;
     if (value) {
-        entry_text.append(stored_key).append(u"=").append(*value);
+        entryText.append(storedKey).append(u"=").append(*value);
     }
     std::u16string result;
-    result.reserve(text.size() + entry_text.size() + section.size() + 8);
-    auto append_line = [&result](const Line& line) {
+    result.reserve(text.size() + entryText.size() + section.size() + 8);
+    auto appendLine = [&result](const Line& line) {
         result.append(line.content).append(line.ending);
     };
-    if (key_line) {
+    if (keyLine) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (i != *key_line) {
-                append_line(lines[i]);
+            if (i != *keyLine) {
+                appendLine(lines[i]);
             } else if (value) {
-                result.append(entry_text).append(lines[i].ending);
+                result.append(entryText).append(lines[i].ending);
             }
         }
         return result;
     }
-    if (!value)
+    if (!value) {
         return std::u16string(text);
-    if (section_line) {
+    }
+    if (sectionLine) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (i == insert_at)
-                result.append(entry_text).append(kLineBreak);
+            if (i == insertAt) {
+                result.append(entryText).append(kLineBreak);
+            }
             Line line = lines[i];
             // The line before the new entry needs a break of its own.
-            if (i + 1 == insert_at && line.ending.empty())
+            if (i + 1 == insertAt && line.ending.empty()) {
                 line.ending = kLineBreak;
-            append_line(line);
+            }
+            appendLine(line);
         }
-        if (insert_at >= lines.size())
-            result.append(entry_text).append(kLineBreak);
+        if (insertAt >= lines.size()) {
+            result.append(entryText).append(kLineBreak);
+        }
         return result;
     }
     result.assign(text);
-    if (!lines.empty() && lines.back().ending.empty())
+    if (!lines.empty() && lines.back().ending.empty()) {
         result.append(kLineBreak);
+    }
     result.append(u"[").append(section).append(u"]").append(kLineBreak);
-    result.append(entry_text).append(kLineBreak);
+    result.append(entryText).append(kLineBreak);
     return result;
 }
 
 int ParseProfileInt(std::u16string_view value) {
     std::size_t i = 0;
-    while (i < value.size() && IsSpaceOrTab(value[i]))
+    while (i < value.size() && IsSpaceOrTab(value[i])) {
         ++i;
+    }
     bool negative = false;
     if (i < value.size() && (value[i] == u'-' || value[i] == u'+')) {
         negative = value[i] == u'-';
@@ -321,73 +351,84 @@ int ParseProfileInt(std::u16string_view value) {
     for (; i < value.size() && value[i] >= u'0' && value[i] <= u'9'; ++i) {
         number = number * 10 + static_cast<std::uint32_t>(value[i] - u'0');
     }
-    if (negative)
+    if (negative) {
         number = 0u - number;
+    }
     return static_cast<int>(number);
 }
 
 std::u16string ProfileFileGetString(std::u16string_view section, std::u16string_view key,
                                     std::u16string_view fallback, std::size_t size,
                                     std::u16string_view path) {
-    if (size == 0)
+    if (size == 0) {
         return {};
+    }
     ProfileText file;
     std::optional<std::u16string> value;
-    if (ReadProfileFile(path, file) == ReadResult::kRead) {
+    if (ReadProfileFile(path, file) == ReadResult::Read) {
         value = FindProfileValue(file.text, section, key);
     }
     std::u16string result = value ? std::move(*value) : TrimTrailingBlanks(fallback);
-    if (result.size() > size - 1)
+    if (result.size() > size - 1) {
         result.resize(size - 1);
+    }
     return result;
 }
 
 int ProfileFileGetInt(std::u16string_view section, std::u16string_view key, int fallback,
                       std::u16string_view path) {
     ProfileText file;
-    if (ReadProfileFile(path, file) != ReadResult::kRead)
+    if (ReadProfileFile(path, file) != ReadResult::Read) {
         return fallback;
+    }
     std::optional<std::u16string> value = FindProfileValue(file.text, section, key);
     // An empty value counts as missing, as with GetPrivateProfileIntW.
-    if (!value || value->empty())
+    if (!value || value->empty()) {
         return fallback;
+    }
     return ParseProfileInt(*value);
 }
 
 bool ProfileFileWriteString(std::u16string_view section, std::u16string_view key,
                             std::optional<std::u16string_view> value, std::u16string_view path) {
-    if (TrimBlanks(section).empty() || TrimBlanks(key).empty())
+    if (TrimBlanks(section).empty() || TrimBlanks(key).empty()) {
         return false;
+    }
     ProfileText file;
     ReadResult read = ReadProfileFile(path, file);
-    if (read == ReadResult::kUnreadable)
+    if (read == ReadResult::Unreadable) {
         return false;
-    if (read == ReadResult::kMissing && !value)
+    }
+    if (read == ReadResult::Missing && !value) {
         return true;
+    }
     std::u16string updated = UpdateProfileText(file.text, section, key, value);
-    if (read == ReadResult::kRead && updated == file.text)
+    if (read == ReadResult::Read && updated == file.text) {
         return true;
+    }
     // A new file is written in the ANSI code page, as WritePrivateProfileStringW
     // does; a text that code page cannot hold turns an ANSI file into UTF-16LE
     // rather than losing characters.
-    if (file.encoding == ProfileEncoding::kAnsi) {
+    if (file.encoding == ProfileEncoding::Ansi) {
         for (char16_t c : updated) {
             if (c > 0xFF) {
-                file.encoding = ProfileEncoding::kUtf16Le;
+                file.encoding = ProfileEncoding::Utf16Le;
                 break;
             }
         }
     }
     std::string bytes = EncodeProfileText(updated, file.encoding);
-    if (bytes.size() > kMaxProfileFileSize)
+    if (bytes.size() > kMaxProfileFileSize) {
         return false;
+    }
 
     std::u16string temporary(path);
     temporary += u".tmp";
     {
         FileHandle out = CreateForWrite(temporary);
-        if (!out)
+        if (!out) {
             return false;
+        }
         if (!WriteBytes(out, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                        bytes.size()))) {
             out.Close();

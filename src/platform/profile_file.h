@@ -21,12 +21,12 @@ namespace uledger {
 // fail), so a stray huge file cannot exhaust memory.
 inline constexpr std::uint64_t kMaxProfileFileSize = 16u * 1024 * 1024;
 
-enum class ProfileEncoding { kAnsi, kUtf8, kUtf8WithBom, kUtf16Le };
+enum class ProfileEncoding { Ansi, Utf8, Utf8WithBom, Utf16Le };
 
 // The text of a profile file and the encoding it came in.
 struct ProfileText {
     std::u16string text;
-    ProfileEncoding encoding = ProfileEncoding::kAnsi;
+    ProfileEncoding encoding = ProfileEncoding::Ansi;
 };
 
 // Decodes a profile file's bytes: UTF-16LE after FF FE, UTF-8 after EF BB BF

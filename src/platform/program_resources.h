@@ -28,7 +28,7 @@ struct OwnMenuItem {
 std::vector<std::uint16_t> OwnMenuIds();
 // The items of a menu depth first, each before the items of its pop-up;
 // separators included (they have no text). Empty when there is no such menu.
-std::vector<OwnMenuItem> OwnMenuItems(std::uint16_t menu_id);
+std::vector<OwnMenuItem> OwnMenuItems(std::uint16_t menuId);
 
 struct OwnDialogChild {
     std::int32_t Id = 0;
@@ -46,7 +46,7 @@ struct OwnDialogTexts {
 std::vector<std::uint16_t> OwnDialogIds();
 // The texts of a dialog created hidden from its template; false when it
 // cannot be created.
-bool ReadOwnDialogTexts(std::uint16_t dialog_id, OwnDialogTexts& texts);
+bool ReadOwnDialogTexts(std::uint16_t dialogId, OwnDialogTexts& texts);
 
 // The version text of the program file (FileVersion); empty when none.
 std::u16string ProgramVersionText();

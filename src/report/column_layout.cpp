@@ -4,20 +4,20 @@
 
 namespace uledger {
 
-ColumnLayout::ColumnLayout(std::size_t count, ListViewPort* list_view)
-    : entries_(count), list_view_(list_view) {
+ColumnLayout::ColumnLayout(std::size_t count, ListViewPort* listView)
+    : entries_(count), listView_(listView) {
     for (std::size_t i = 0; i < count; ++i) {
         entries_[i].Position = static_cast<std::int16_t>(i);
     }
 }
 
 void ColumnLayout::Capture() {
-    if (!list_view_) {
+    if (!listView_) {
         return;
     }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         entries_[i] = ColumnLayoutEntry{0, 0};
-        if (auto column = list_view_->GetColumnWidthAndOrder(static_cast<int>(i))) {
+        if (auto column = listView_->GetColumnWidthAndOrder(static_cast<int>(i))) {
             entries_[i].Width = static_cast<std::int16_t>(column->Width);
             entries_[i].Position = static_cast<std::int16_t>(column->Order);
         }
@@ -51,7 +51,7 @@ std::vector<int> ColumnLayout::ShownOrder() const {
     }
     std::vector<int> positions(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const auto shown = list_view_->GetColumnWidthAndOrder(static_cast<int>(i));
+        const auto shown = listView_->GetColumnWidthAndOrder(static_cast<int>(i));
         positions[i] = shown ? shown->Order : static_cast<int>(i);
     }
     std::stable_sort(order.begin(), order.end(),
@@ -64,7 +64,7 @@ std::vector<int> ColumnLayout::ShownOrder() const {
 // a position twice or not at all is settled as it always was). The order
 // then goes to the list view in one step.
 void ColumnLayout::Apply() const {
-    if (!list_view_ || ClaimsPositionZeroTwice()) {
+    if (!listView_ || ClaimsPositionZeroTwice()) {
         return;
     }
     std::vector<int> order = ShownOrder();
@@ -75,12 +75,12 @@ void ColumnLayout::Apply() const {
             continue;
         }
         if (entry->Width >= 0 && entry->Width < kMaxWidth) {
-            list_view_->SetColumn(column, kColumnWidth, entry->Width, 0);
+            listView_->SetColumn(column, kColumnWidth, entry->Width, 0);
         }
         order.erase(std::find(order.begin(), order.end(), column));
         order.insert(order.begin() + position, column);
     }
-    list_view_->SetColumnOrder(order);
+    listView_->SetColumnOrder(order);
 }
 
 std::vector<std::uint8_t> ColumnLayout::ToBytes() const {

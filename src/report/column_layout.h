@@ -27,7 +27,7 @@ class ColumnLayout {
 
     ColumnLayout() = default;
     // Width 100 and position = column index for every entry.
-    ColumnLayout(std::size_t count, ListViewPort* list_view);
+    ColumnLayout(std::size_t count, ListViewPort* listView);
 
     std::size_t Count() const { return entries_.size(); }
     std::span<ColumnLayoutEntry> Entries() { return entries_; }
@@ -53,7 +53,7 @@ class ColumnLayout {
     const ColumnLayoutEntry* FirstAtPosition(int position, int& column) const;
 
     std::vector<ColumnLayoutEntry> entries_;
-    ListViewPort* list_view_ = nullptr;
+    ListViewPort* listView_ = nullptr;
 };
 
 }  // namespace uledger

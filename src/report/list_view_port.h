@@ -79,11 +79,10 @@ class ListViewPort {
     virtual bool DeleteAllItems() = 0;
     // LVM_GETITEMW asking for the item parameter only; none when no such row.
     virtual std::optional<std::intptr_t> GetItemParam(int row) const = 0;
-    // LVM_GETITEMW asking for the image and the state under state_mask.
-    virtual std::optional<RowImage> GetItemImage(int row, std::uint32_t state_mask) const = 0;
-    // LVM_SETITEMW with the image and the state under state_mask.
-    virtual bool SetItemImage(int row, int image, std::uint32_t state,
-                              std::uint32_t state_mask) = 0;
+    // LVM_GETITEMW asking for the image and the state under stateMask.
+    virtual std::optional<RowImage> GetItemImage(int row, std::uint32_t stateMask) const = 0;
+    // LVM_SETITEMW with the image and the state under stateMask.
+    virtual bool SetItemImage(int row, int image, std::uint32_t state, std::uint32_t stateMask) = 0;
     // LVM_GETITEMTEXTW: copies at most buffer.size() - 1 characters and
     // terminates; returns the number copied (0 for no such row or column).
     virtual std::size_t GetItemText(int row, int column, std::span<char16_t> buffer) const = 0;

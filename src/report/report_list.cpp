@@ -21,7 +21,7 @@ constexpr std::uint32_t kStringNumberLimit = 0x10000;
 
 }  // namespace
 
-ReportList::ReportList(std::span<const ColumnSpec> column_table) : column_table_(column_table) {}
+ReportList::ReportList(std::span<const ColumnSpec> columnTable) : columnTable_(columnTable) {}
 
 ReportList::~ReportList() {
     Columns.clear();
@@ -56,18 +56,18 @@ std::uint32_t ReportList::GetHeaderTextColor() const {
 
 bool ReportList::ItemMatchesFind(const ReportItem& item, const FindRequest& request) {
     const std::u16string_view wanted = FieldText(request.Text);
-    const bool match_case = (request.Flags & kFindMatchCase) != 0;
-    const bool whole_word = (request.Flags & kFindWholeWord) != 0;
+    const bool matchCase = (request.Flags & kFindMatchCase) != 0;
+    const bool wholeWord = (request.Flags & kFindWholeWord) != 0;
     for (int column = 0; column < ColumnCount(); ++column) {
         if (!IsColumnSearchable(column)) {
             continue;
         }
         const std::u16string_view cell = GetCellText(item, column, TextBuffers[0]);
         bool matches = false;
-        if (whole_word) {
-            matches = match_case ? cell == wanted : EqualsNoCase(cell, wanted);
+        if (wholeWord) {
+            matches = matchCase ? cell == wanted : EqualsNoCase(cell, wanted);
         } else {
-            matches = (match_case ? FindText(cell, wanted) : FindTextNoCase(cell, wanted)) >= 0;
+            matches = (matchCase ? FindText(cell, wanted) : FindTextNoCase(cell, wanted)) >= 0;
         }
         if (matches) {
             return true;
@@ -173,20 +173,20 @@ std::optional<CellColors> ReportList::OnCustomDrawCell(const ReportItem&, int) c
     return std::nullopt;
 }
 
-void ReportList::Attach(ListViewPort* list_view, int descending_image) {
+void ReportList::Attach(ListViewPort* listView, int descendingImage) {
     ItemSize = GetItemSize();
     Columns.clear();
     Items.Free();
     ItemCount = 0;
     ItemCapacity = 0;
-    ListView = list_view;
+    ListView = listView;
     ResolveColumns();
     AscendingImage = 0;
-    DescendingImage = descending_image;
+    DescendingImage = descendingImage;
     VisibleColumns.clear();
     VisibleColumns.reserve(Columns.size());
     GrowthStep = kDefaultGrowthStep;
-    Layout = ColumnLayout(Columns.size(), list_view);
+    Layout = ColumnLayout(Columns.size(), listView);
     SortAfterSync = true;
     SelectFirstAfterSync = true;
     ProgressInterval = kDefaultProgressInterval;
@@ -199,10 +199,10 @@ void ReportList::Attach(ListViewPort* list_view, int descending_image) {
 void ReportList::ResolveColumns() {
     // The sort key keeps the column in 12 bits: no more columns than that.
     const std::size_t count =
-        std::min<std::size_t>(column_table_.size(), static_cast<std::size_t>(kSortColumnMask));
+        std::min<std::size_t>(columnTable_.size(), static_cast<std::size_t>(kSortColumnMask));
     Columns.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const ColumnSpec& declared = column_table_[i];
+        const ColumnSpec& declared = columnTable_[i];
         ColumnDef& column = Columns[i];
         column.Index = static_cast<int>(i);
         column.InsertMask = declared.InsertMask;
@@ -344,7 +344,7 @@ void ReportList::SetRowState(int row, std::uint32_t state, std::uint32_t mask) {
     }
 }
 
-void ReportList::SyncView(bool after_load) {
+void ReportList::SyncView(bool afterLoad) {
     for (std::size_t i = 0; i < ItemCount; ++i) {
         ReportItem& item = *ItemAt(i);
         item.Pending = ((item.Flags & kItemRemoved) == 0 && IsItemShown(item, i)) ? 1 : 0;
@@ -364,7 +364,7 @@ void ReportList::SyncView(bool after_load) {
             InsertRow(*ItemAt(i), i);
         }
     }
-    if (!after_load) {
+    if (!afterLoad) {
         return;
     }
     if (SortAfterSync) {
@@ -429,16 +429,16 @@ void ReportList::UpdateRowImage(ReportItem& item, int row) {
     }
     item.Image = GetItemImage(item);
     item.Overlay = GetItemOverlay(item);
-    const bool with_overlay = item.Overlay >= 0;
-    const std::uint32_t overlay_state =
-        with_overlay ? static_cast<std::uint32_t>(item.Overlay) << kOverlayShift : 0;
-    const std::uint32_t state_mask = with_overlay ? kRowOverlayMask : 0;
-    const std::optional<RowImage> shown = ListView->GetItemImage(row, state_mask);
+    const bool withOverlay = item.Overlay >= 0;
+    const std::uint32_t overlayState =
+        withOverlay ? static_cast<std::uint32_t>(item.Overlay) << kOverlayShift : 0;
+    const std::uint32_t stateMask = withOverlay ? kRowOverlayMask : 0;
+    const std::optional<RowImage> shown = ListView->GetItemImage(row, stateMask);
     if (!shown) {
         return;
     }
-    if (shown->Image != item.Image || (with_overlay && shown->State != overlay_state)) {
-        ListView->SetItemImage(row, item.Image, overlay_state, state_mask);
+    if (shown->Image != item.Image || (withOverlay && shown->State != overlayState)) {
+        ListView->SetItemImage(row, item.Image, overlayState, stateMask);
     }
 }
 
@@ -485,13 +485,13 @@ void ReportList::SaveOrLoadLayout(SettingsStore& store) {
         Layout.Capture();
     }
     std::vector<std::uint8_t> bytes = Layout.ToBytes();
-    const bool columns_present =
+    const bool columnsPresent =
         !bytes.empty() && store.Binary(u"Columns", bytes.data(), bytes.size());
     if (!store.Saving()) {
         Layout.ReplaceFromBytes(bytes);
     }
     store.Number(u"Sort", SortKey, DefaultSortKey);
-    if (!store.Saving() && columns_present) {
+    if (!store.Saving() && columnsPresent) {
         Layout.Apply();
         LayoutLoaded = true;
     }

@@ -97,7 +97,7 @@ class ReportList {
     // Colours are 0x00BBGGRR; this one means none.
     static constexpr std::uint32_t kNoColour = 0xFFFFFFFF;
 
-    explicit ReportList(std::span<const ColumnSpec> column_table);
+    explicit ReportList(std::span<const ColumnSpec> columnTable);
     virtual ~ReportList();
     ReportList(const ReportList&) = delete;
     ReportList& operator=(const ReportList&) = delete;
@@ -132,21 +132,21 @@ class ReportList {
     virtual bool IsRowExported(const ReportItem& item, int row) const;
     // Below 0, 0 or above 0 in ascending order, or kCompareCellTexts.
     virtual int CompareItems(int column, const ReportItem& a, const ReportItem& b);
-    virtual void SyncView(bool after_load);
+    virtual void SyncView(bool afterLoad);
     virtual void AfterItemWritten();
     virtual std::u16string_view GetProgramName() const;
     virtual std::u16string_view GetCreditText() const;
     // The text of a cell: filled into buffer, or a text of the item type's own.
     virtual std::u16string_view GetCellText(const ReportItem& item, int column,
                                             TextBuffer& buffer) = 0;
-    // The colours of a cell as the list view draws it; display_row counts the
+    // The colours of a cell as the list view draws it; displayRow counts the
     // rows from 0 in display order. None: the control's own colours.
     virtual std::optional<CellColors> OnCustomDrawCell(const ReportItem& item,
-                                                       int display_row) const;
+                                                       int displayRow) const;
 
     // Binds the list to its control (none for command-line exports) and
     // builds the columns.
-    void Attach(ListViewPort* list_view, int descending_image);
+    void Attach(ListViewPort* listView, int descendingImage);
     // One list-view column per ColumnDef, in index order.
     void InsertColumns();
     int ColumnCount() const { return static_cast<int>(Columns.size()); }
@@ -183,17 +183,17 @@ class ReportList {
     bool FindNext(const FindRequest& request);
 
     // Sorting.
-    void SortByColumn(std::int32_t key, bool keep_direction);
+    void SortByColumn(std::int32_t key, bool keepDirection);
     // The list view's comparison callback; context is the list.
     static int CompareRows(std::intptr_t a, std::intptr_t b, std::intptr_t context);
     // Compares two items on a key, cell texts ignoring case where the item
     // type leaves it to the list.
     int CompareOnKey(std::int32_t key, const ReportItem& a, const ReportItem& b);
     void AddSortKey(SortKeyList& keys, std::u16string_view text, bool descending);
-    // The command-line sort: sort_values are the texts after each "/sort"
+    // The command-line sort: sortValues are the texts after each "/sort"
     // ("~" in front: descending), in command-line order. Loads the items,
-    // then sorts them in memory unless no_sort.
-    void SortForCommandLine(std::span<const std::u16string_view> sort_values, bool no_sort);
+    // then sorts them in memory unless noSort.
+    void SortForCommandLine(std::span<const std::u16string_view> sortValues, bool noSort);
     // Sorts the stored items on each key in turn; equal items keep their order.
     void SortStoredItems(std::span<const std::int32_t> keys);
 
@@ -238,7 +238,7 @@ class ReportList {
     std::optional<int> ColumnByNumber(std::u16string_view text) const;
     std::optional<int> ColumnByTitle(std::u16string_view text, bool partial) const;
 
-    std::span<const ColumnSpec> column_table_;
+    std::span<const ColumnSpec> columnTable_;
 };
 
 // A list of items of one record type. Item is a plain, trivially copyable

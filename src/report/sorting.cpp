@@ -42,10 +42,10 @@ int ReportList::CompareItems(int, const ReportItem&, const ReportItem&) {
 
 int ReportList::CompareRows(std::intptr_t a, std::intptr_t b, std::intptr_t context) {
     auto* list = reinterpret_cast<ReportList*>(context);
-    const auto in_range = [list](std::intptr_t index) {
+    const auto inRange = [list](std::intptr_t index) {
         return index >= 0 && static_cast<std::size_t>(index) < list->ItemCount;
     };
-    if (!list || !in_range(a) || !in_range(b)) {
+    if (!list || !inRange(a) || !inRange(b)) {
         return 0;
     }
     return list->CompareOnKey(list->ActiveSortKey, *list->ItemAt(static_cast<std::size_t>(a)),
@@ -64,20 +64,20 @@ void ReportList::ShowSortArrow(std::int32_t key) {
                             arrow);
 }
 
-void ReportList::SortByColumn(std::int32_t key, bool keep_direction) {
-    std::int32_t new_key = key;
-    if (!keep_direction) {
+void ReportList::SortByColumn(std::int32_t key, bool keepDirection) {
+    std::int32_t newKey = key;
+    if (!keepDirection) {
         // A click on the sort column reverses it; any other column starts ascending.
-        new_key = key == SortKeyColumn(SortKey) ? SortKey ^ kSortDescending : SortKeyColumn(key);
+        newKey = key == SortKeyColumn(SortKey) ? SortKey ^ kSortDescending : SortKeyColumn(key);
     }
-    SortKey = new_key;
+    SortKey = newKey;
     if (!ListView) {
         return;
     }
     if (HasHeaderImages) {
-        ShowSortArrow(new_key);
+        ShowSortArrow(newKey);
     }
-    ActiveSortKey = new_key;
+    ActiveSortKey = newKey;
     ListView->SortItems(&ReportList::CompareRows, reinterpret_cast<std::intptr_t>(this));
 }
 
@@ -128,16 +128,15 @@ void ReportList::AddSortKey(SortKeyList& keys, std::u16string_view text, bool de
     keys.Add(key);
 }
 
-void ReportList::SortForCommandLine(std::span<const std::u16string_view> sort_values,
-                                    bool no_sort) {
+void ReportList::SortForCommandLine(std::span<const std::u16string_view> sortValues, bool noSort) {
     SortKeyList keys;
-    for (std::u16string_view value : sort_values) {
+    for (std::u16string_view value : sortValues) {
         const bool descending = !value.empty() && value[0] == u'~';
         AddSortKey(keys, descending ? value.substr(1) : value, descending);
     }
     ItemCount = 0;
     LoadItems();
-    if (no_sort) {
+    if (noSort) {
         return;
     }
     if (keys.Empty()) {

@@ -156,11 +156,13 @@ void ByteBuffer::Free() {
 
 bool RecordBlock::Resize(std::size_t count, std::size_t size) {
     if (size == 0 || count == 0 ||
-        count > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / size)
+        count > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / size) {
         return false;
+    }
     void* resized = std::realloc(data_.get(), count * size);
-    if (resized == nullptr)
+    if (resized == nullptr) {
         return false;
+    }
     // realloc has taken the old block over.
     static_cast<void>(data_.release());
     data_.reset(static_cast<std::byte*>(resized));

@@ -103,15 +103,18 @@ class GrowableArray {
     bool Append(const T& record) { return Append(std::span<const T>(&record, 1)); }
     // Several records at once; none is added when the array cannot grow.
     bool Append(std::span<const T> records) {
-        if (records.empty())
+        if (records.empty()) {
             return true;
+        }
         if (records.size() > capacity_ - count_) {
-            if (records.size() > std::numeric_limits<std::size_t>::max() - count_)
+            if (records.size() > std::numeric_limits<std::size_t>::max() - count_) {
                 return false;
+            }
             const std::size_t last = count_ + records.size() - 1;
             const std::size_t grown = GrowLinear(capacity_, last, step_);
-            if (grown <= last || !block_.Resize(grown, sizeof(T)))
+            if (grown <= last || !block_.Resize(grown, sizeof(T))) {
                 return false;
+            }
             capacity_ = grown;
         }
         std::memcpy(block_.Data() + count_ * sizeof(T), records.data(), records.size_bytes());

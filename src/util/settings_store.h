@@ -39,8 +39,9 @@ class SettingsStore {
                                std::int16_t fallback) {
         std::int32_t wide = value;
         bool result = Value(key, wide, fallback);
-        if (!saving_)
+        if (!saving_) {
             value = static_cast<std::int16_t>(wide);
+        }
         return result;
     }
     virtual bool Delete(std::u16string_view key) = 0;

@@ -201,17 +201,17 @@ TEST(PeriodLoaderCancel, AFlagSetDuringTheLoadEndsItBeforeTheNextFile) {
         std::atomic<bool> cancel{false};
         PeriodLoader loader(settings, newer);
         loader.SetCancelFlag(&cancel);
-        std::uint64_t events_at_cancel = 0;
+        std::uint64_t eventsAtCancel = 0;
         loader.SetObserver([&](const LoadProgress& progress) {
             if (progress.LogsRead == 1 && !cancel) {
-                events_at_cancel = progress.Events;
+                eventsAtCancel = progress.Events;
                 cancel = true;
             }
         });
         loader.LoadAll();
         EXPECT_TRUE(loader.Cancelled());
         EXPECT_EQ(ComputersOf(loader.Periods()), std::vector<std::u16string>{u"A"});
-        EXPECT_GT(events_at_cancel, 0u);
+        EXPECT_GT(eventsAtCancel, 0u);
 
         PeriodLoader never(settings, newer);
         never.SetCancelFlag(&cancel);
@@ -711,27 +711,27 @@ constexpr WevtFunctions kFakeWevt = {FakeOpenSession, FakeQuery, FakeNext, FakeR
 
 class PeriodLoaderComputers : public ::testing::Test {
   protected:
-    void SetUp() override { services = &fake; }
+    void SetUp() override { services = &fake_; }
     void TearDown() override { services = nullptr; }
 
     // Gives a computer a live log of these events.
     void GiveLog(std::u16string_view computer, const std::vector<Logged>& events) {
         const std::u16string name = u"live-" + std::u16string(computer.empty() ? u"empty" : u"") +
-                                    FromUtf8(std::to_string(fake.LiveLogs.size())) + u".evtx";
-        fake.LiveLogs[std::u16string(computer)] = folder.WriteFile(name, AsEvtx(events));
+                                    FromUtf8(std::to_string(fake_.LiveLogs.size())) + u".evtx";
+        fake_.LiveLogs[std::u16string(computer)] = folder_.WriteFile(name, AsEvtx(events));
     }
 
     std::vector<PowerPeriod> Load(const SourceSettings& settings, bool newer) {
-        fake.Calls.clear();
-        fake.OpenSessions.clear();
+        fake_.Calls.clear();
+        fake_.OpenSessions.clear();
         WevtApi newerApi{kFakeWevt};
         PeriodLoader loader(settings, newer, newerApi, kFakeAdvapi);
         loader.LoadAll();
         return std::vector<PowerPeriod>(loader.Periods().begin(), loader.Periods().end());
     }
 
-    FakeServices fake;
-    TempFolder folder;
+    FakeServices fake_;
+    TempFolder folder_;
 };
 
 std::vector<std::u16string> Texts(std::initializer_list<std::u16string_view> texts) {
@@ -793,7 +793,7 @@ TEST_F(PeriodLoaderComputers, EachDataSourceReadsItsComputers) {
         for (const bool newer : {false, true}) {
             const std::vector<PowerPeriod> periods = Load(settings, newer);
             const auto& expected = newer ? c.Newer : c.Classic;
-            EXPECT_EQ(Joined(fake.Calls), Joined(expected)) << InterfaceName(newer);
+            EXPECT_EQ(Joined(fake_.Calls), Joined(expected)) << InterfaceName(newer);
             EXPECT_EQ(periods.size(), c.Source == 3 && !c.External.empty() ? 1u : 0u);
         }
     }

@@ -15,8 +15,9 @@ namespace {
 // The arguments in UTF-8, so that a failure prints them readably.
 std::vector<std::string> Texts(const ArgumentList& list) {
     std::vector<std::string> texts;
-    for (int i = 0; i < list.Count(); ++i)
+    for (int i = 0; i < list.Count(); ++i) {
         texts.push_back(ToUtf8(list.Argument(i).value_or(u"<no text>")));
+    }
     return texts;
 }
 
@@ -71,8 +72,9 @@ TEST(SplitCommandLine, HandlesVeryLongLinesAndManyArguments) {
     EXPECT_EQ(one.Argument(0)->size(), word.size());
 
     std::u16string many;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 100000; ++i) {
         many += i % 2 == 0 ? u"a " : u"\"\" ";
+    }
     many += u"last";
     const ArgumentList list = SplitCommandLine(many);
     ASSERT_EQ(list.Count(), 100001);
@@ -91,8 +93,9 @@ TEST(ArgumentList, PositionsOutsideTheListGiveEmptyOrNoText) {
         ASSERT_TRUE(list.Argument(position).has_value()) << position;
         EXPECT_TRUE(list.Argument(position)->empty()) << position;
     }
-    for (int position : {-1, INT_MIN})
+    for (int position : {-1, INT_MIN}) {
         EXPECT_FALSE(list.Argument(position).has_value()) << position;
+    }
 
     const ArgumentList empty;
     EXPECT_EQ(empty.Count(), 0);
@@ -162,9 +165,8 @@ TEST(ArgumentsFromUtf8, ConvertsEachArgumentAfterTheProgramName) {
     EXPECT_EQ(names, expected);
     EXPECT_EQ(*list.Argument(2), u"\xDCFF\xDCFE bad");
 #ifndef _WIN32
-    char* mutable_argv[] = {const_cast<char*>("uptimeledger"), const_cast<char*>("/stext"),
-                            nullptr};
-    EXPECT_EQ(Texts(ProgramArguments(2, mutable_argv)), std::vector<std::string>{"/stext"});
+    char* mutableArgv[] = {const_cast<char*>("uptimeledger"), const_cast<char*>("/stext"), nullptr};
+    EXPECT_EQ(Texts(ProgramArguments(2, mutableArgv)), std::vector<std::string>{"/stext"});
 #endif
 }
 
@@ -185,8 +187,9 @@ TEST(ProgramArguments, OnWindowsSplitsTheProcessCommandLine) {
     std::vector<std::string> expected;
     for (int i = 1; i < __argc; ++i) {
         const std::string argument = __argv[i];
-        if (argument.find_first_of("\"\\ \t") != std::string::npos)
+        if (argument.find_first_of("\"\\ \t") != std::string::npos) {
             GTEST_SKIP() << "an argument the two rules split differently: " << argument;
+        }
         expected.push_back(argument);
     }
     // argv is ignored on Windows.
@@ -222,8 +225,9 @@ TEST(ExportSwitchFormat, NamesTheFormatOfEachSwitchIgnoringCase) {
         {u"", 0},
         {u"/", 0},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(ExportSwitchFormat(c.Argument), c.Format) << ToUtf8(c.Argument);
+    }
     EXPECT_EQ(static_cast<int>(ExportFormat::PlainText), 1);
 }
 

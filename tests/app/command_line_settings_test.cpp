@@ -68,8 +68,9 @@ std::vector<NumberCase> NumberCases() {
 }
 
 TEST(LeadingNumber, ReadsTheNumberAsTheRunTimeDoes) {
-    for (const NumberCase& c : NumberCases())
+    for (const NumberCase& c : NumberCases()) {
         EXPECT_EQ(LeadingNumber(c.Text), c.Number) << ToUtf8(c.Text.substr(0, 40));
+    }
 }
 
 #ifdef _WIN32
@@ -78,8 +79,9 @@ int RuntimeNumber(const std::u16string& text) {
 }
 
 TEST(LeadingNumber, TheRunTimeReadsTheSameNumbers) {
-    for (const NumberCase& c : NumberCases())
+    for (const NumberCase& c : NumberCases()) {
         EXPECT_EQ(RuntimeNumber(c.Text), c.Number) << ToUtf8(c.Text.substr(0, 40));
+    }
 }
 
 // Every code unit as leading white space or sign, and as a digit after one.
@@ -106,8 +108,8 @@ AppSettings LoadOnto(AppSettings settings, ArgumentList arguments) {
     return settings;
 }
 
-AppSettings LoadLine(std::u16string_view command_line) {
-    return LoadOnto(AppSettings(), SplitCommandLine(command_line));
+AppSettings LoadLine(std::u16string_view commandLine) {
+    return LoadOnto(AppSettings(), SplitCommandLine(commandLine));
 }
 
 std::string Field(const char16_t* field, std::size_t capacity) {
@@ -248,13 +250,13 @@ TEST(CommandLineSettings, OtherOperationsOfTheStore) {
         u"/Small 70000 /Wide -40000 /Flag 9 /Value 8 /Font \"41 42\" /Ratio 2.5 /Name abcdef"));
     EXPECT_FALSE(store.Saving());
 
-    std::int16_t small = 1, wide = 1, missing_short = 5;
+    std::int16_t small = 1, wide = 1, missingShort = 5;
     EXPECT_TRUE(store.Short(u"small", small, 0));
     EXPECT_EQ(small, static_cast<std::int16_t>(70000));
     EXPECT_TRUE(store.ShortAsNumber(u"Wide", wide, 0));
     EXPECT_EQ(wide, static_cast<std::int16_t>(-40000));
-    EXPECT_FALSE(store.Short(u"Missing", missing_short, 0));
-    EXPECT_EQ(missing_short, 5);
+    EXPECT_FALSE(store.Short(u"Missing", missingShort, 0));
+    EXPECT_EQ(missingShort, 5);
 
     std::int32_t flag = 0, value = 0, missing = 7;
     EXPECT_TRUE(store.Flag(u"Flag", flag, 0));

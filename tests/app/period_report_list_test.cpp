@@ -19,10 +19,10 @@ using testing::FakeListView;
 constexpr FileTime kSecond = 10'000'000;
 constexpr FileTime kBase = 0x01DC8A0000000000;  // a day in 2026
 
-PowerPeriod Period(int start_hours, int seconds, std::uint32_t code = 0,
+PowerPeriod Period(int startHours, int seconds, std::uint32_t code = 0,
                    std::u16string_view reason = u"") {
     PowerPeriod period;
-    period.StartupTime = kBase + static_cast<FileTime>(start_hours) * 3600 * kSecond;
+    period.StartupTime = kBase + static_cast<FileTime>(startHours) * 3600 * kSecond;
     if (seconds >= 0) {
         period.ShutdownTime = period.StartupTime + static_cast<FileTime>(seconds) * kSecond;
         period.LastSystemEventTime = period.ShutdownTime;
@@ -44,8 +44,9 @@ struct ShownPeriods {
     }
     std::vector<std::string> Column(int column) const {
         std::vector<std::string> texts;
-        for (int row = 0; row < view.GetItemCount(); ++row)
+        for (int row = 0; row < view.GetItemCount(); ++row) {
             texts.push_back(ToUtf8(view.Text(row, column)));
+        }
         return texts;
     }
 
@@ -61,8 +62,9 @@ TEST(PeriodReportList, DeclaresItsColumnsAndTitle) {
     EXPECT_EQ(list.GrowthStep, 64);
     EXPECT_EQ(ToUtf8(list.GetReportTitle()), "Startup and Shutdown Times");
     std::vector<std::string> titles;
-    for (const ColumnDef& column : list.Columns)
+    for (const ColumnDef& column : list.Columns) {
         titles.push_back(ToUtf8(column.BuiltInTitle));
+    }
     EXPECT_EQ(titles,
               (std::vector<std::string>{"Startup Time", "Shutdown Time", "Last System Event Time",
                                         "Duration", "Shutdown Reason", "Shutdown Type",
@@ -86,8 +88,9 @@ TEST(PeriodReportList, ShowsEachPeriodAsARowWithItsImage) {
               (std::vector<std::string>{"0x80040001", "0x00000000", "0x00000000"}));
     EXPECT_EQ(shown.Column(8)[0], "PC-OFFICE");
     std::vector<int> images;
-    for (const testing::FakeRow& row : shown.view.Rows)
+    for (const testing::FakeRow& row : shown.view.Rows) {
         images.push_back(row.Image);
+    }
     EXPECT_EQ(images, (std::vector<int>{0, 2, 1}));
 }
 
@@ -151,8 +154,9 @@ TEST(PeriodReportList, MarksOddRowsWhenAsked) {
 
 TEST(PeriodReportList, LoadsTheDemoFolder) {
     const std::u16string folder = testing::ExamplesPath(u"demo-logs");
-    if (folder.empty())
+    if (folder.empty()) {
         GTEST_SKIP() << "no examples folder";
+    }
     for (int newer = 0; newer <= 1; ++newer) {
         AppSettings settings;
         settings.UseNewEventLogAPI = newer;

@@ -34,17 +34,17 @@ bool Says(const std::string& reason, std::string_view words) {
 TEST(EmptyLoadReason, NamesWhatIsMissing) {
     TempFolder folder;
     const std::u16string empty = folder.MakeFolder(u"empty");
-    const std::u16string classic_only = folder.MakeFolder(u"classic");
+    const std::u16string classicOnly = folder.MakeFolder(u"classic");
     folder.WriteFile(u"classic/SYSEVENT.EVT", "x");
-    const std::u16string with_log = folder.MakeFolder(u"newer");
+    const std::u16string withLog = folder.MakeFolder(u"newer");
     folder.WriteFile(u"newer/System.evtx", "x");
 
     EXPECT_TRUE(Says(ReasonFor(kSourceExternalDisk, folder.PathOf(u"none")), "does not exist"));
     EXPECT_TRUE(
         Says(ReasonFor(kSourceExternalDisk, empty), "holds no System.evtx or SysEvent.Evt"));
-    EXPECT_TRUE(Says(ReasonFor(kSourceExternalDisk, classic_only, 1), "/UseNewEventLogAPI 0"));
-    EXPECT_TRUE(Says(ReasonFor(kSourceExternalDisk, classic_only, 0), "records no system start"));
-    EXPECT_TRUE(Says(ReasonFor(kSourceExternalDisk, with_log, 1), "records no system start"));
+    EXPECT_TRUE(Says(ReasonFor(kSourceExternalDisk, classicOnly, 1), "/UseNewEventLogAPI 0"));
+    EXPECT_TRUE(Says(ReasonFor(kSourceExternalDisk, classicOnly, 0), "records no system start"));
+    EXPECT_TRUE(Says(ReasonFor(kSourceExternalDisk, withLog, 1), "records no system start"));
     // No folder, or the local computer: how to read a copied folder.
     EXPECT_TRUE(Says(ReasonFor(kSourceExternalDisk, u""), "/Source 3 /ExternalFolder"));
     EXPECT_TRUE(Says(ReasonFor(kSourceLocalComputer, u""), "no Windows event log"));

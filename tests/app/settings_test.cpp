@@ -52,8 +52,9 @@ TEST(FileSettings, MissingFileGivesTheDefaultsAndSaveWritesEveryKeyInOrder) {
     for (const char* key : keys) {
         std::size_t next = text.find(std::string("\n") + key, position);
         EXPECT_NE(next, std::string::npos) << key << " in order in\n" << text;
-        if (next != std::string::npos)
+        if (next != std::string::npos) {
             position = next;
+        }
     }
     EXPECT_EQ(testing::SettingsDifferences(Load(path), defaults), "");
 }
@@ -106,13 +107,13 @@ TEST(FileSettings, MainFontIsWrittenAs92HexGroups) {
 
 TEST(FileSettings, HandEditedValuesAreReadAsTheProfileFunctionsGiveThem) {
     TempFolder folder;
-    std::string long_name(300, 'r');
-    std::string long_folder(kPathCapacity + 140, 'f');
-    std::string long_list(5000, 'm');
+    std::string longName(300, 'r');
+    std::string longFolder(kPathCapacity + 140, 'f');
+    std::string longList(5000, 'm');
     std::u16string path = folder.WriteFile(
         u"h.cfg",
         "[General]\r\nSource=7\r\nShowInfoTip=yes\r\nShowGridLines=2x\r\nRemoteComputer=" +
-            long_name + "\r\nExternalFolder=" + long_folder + "\r\nMultiServers=" + long_list +
+            longName + "\r\nExternalFolder=" + longFolder + "\r\nMultiServers=" + longList +
             "\r\nMainFont=41 42  43\r\n");
     AppSettings loaded = Load(path);
     // An unknown source stays as written; the loader reads the local computer for it.
@@ -244,10 +245,10 @@ TEST(SettingGroups, RunInTheirOrder) {
     KeyRecorder store(true);
     AppSettings settings;
     WindowPlacementRecord placement;
-    SaveOrLoadSettingGroups(store, settings, placement, [](SettingsStore& list_store) {
+    SaveOrLoadSettingGroups(store, settings, placement, [](SettingsStore& listStore) {
         std::int32_t sort = 0;
-        list_store.Binary(u"Columns", nullptr, 0);
-        list_store.Number(u"Sort", sort, 0);
+        listStore.Binary(u"Columns", nullptr, 0);
+        listStore.Number(u"Sort", sort, 0);
     });
     EXPECT_EQ(store.Keys, (std::vector<std::string>{
                               "MarkOddEvenRows", "ShowGridLines", "SaveFilterIndex", "ShowInfoTip",
@@ -260,8 +261,9 @@ TEST(SettingGroups, WindowPlacementRoundTripsAndIsClearedBeforeLoading) {
     TempFolder folder;
     const std::u16string path = folder.PathOf(u"UptimeLedger.cfg");
     WindowPlacementRecord saved;
-    for (std::size_t i = 0; i < kWindowPlacementSize; ++i)
+    for (std::size_t i = 0; i < kWindowPlacementSize; ++i) {
         saved.Bytes[i] = static_cast<std::uint8_t>(i * 7);
+    }
     saved.Bytes[8] = 3;
     saved.Bytes[9] = saved.Bytes[10] = saved.Bytes[11] = 0;
     {

@@ -127,50 +127,50 @@ class RecordingReader : public ModernEventLogReader {
 
 class ModernReaderTest : public ::testing::Test {
   protected:
-    void SetUp() override { service = &fake; }
+    void SetUp() override { service = &fake_; }
     void TearDown() override { service = nullptr; }
 
-    FakeService fake;
-    WevtApi api{kFakeFunctions};
+    FakeService fake_;
+    WevtApi api_{kFakeFunctions};
 };
 
 TEST_F(ModernReaderTest, DeliversEveryTimedEventInLogOrder) {
-    fake.Events = {EventXml(6005, u"2024-03-01T08:00:00.0000000Z"),
-                   EventXml(7036, u""),  // no creation time: dropped
-                   EventXml(6006, u"2024-03-01T09:00:00.0000000Z"),
-                   EventXml(6005, u"2024-03-01T10:00:00.0000000Z")};
-    RecordingReader reader(api);
+    fake_.Events = {EventXml(6005, u"2024-03-01T08:00:00.0000000Z"),
+                    EventXml(7036, u""),  // no creation time: dropped
+                    EventXml(6006, u"2024-03-01T09:00:00.0000000Z"),
+                    EventXml(6005, u"2024-03-01T10:00:00.0000000Z")};
+    RecordingReader reader(api_);
     EXPECT_EQ(reader.ReadLog(nullptr, u"System", 0x101), 0u);
-    EXPECT_EQ(fake.QueriedPath, u"System");
-    EXPECT_EQ(fake.QueriedFlags, 0x101u);
+    EXPECT_EQ(fake_.QueriedPath, u"System");
+    EXPECT_EQ(fake_.QueriedFlags, 0x101u);
     EXPECT_EQ(reader.Ids, (std::vector<std::int32_t>{6005, 6006, 6005}));
     // A channel read names no file.
     EXPECT_EQ(reader.Paths, (std::vector<std::u16string>{u"", u"", u""}));
-    EXPECT_TRUE(fake.Open.empty());
+    EXPECT_TRUE(fake_.Open.empty());
 }
 
 TEST_F(ModernReaderTest, FileReadsNameTheirFile) {
-    fake.Events = {EventXml(6005, u"2024-03-01T08:00:00Z")};
-    RecordingReader reader(api);
+    fake_.Events = {EventXml(6005, u"2024-03-01T08:00:00Z")};
+    RecordingReader reader(api_);
     EXPECT_EQ(reader.ReadLog(nullptr, u"C:\\logs\\System.evtx", 0x102), 0u);
     EXPECT_EQ(reader.Paths, (std::vector<std::u16string>{u"C:\\logs\\System.evtx"}));
 }
 
 TEST_F(ModernReaderTest, OnEventStoppingEndsTheReadWithEveryHandleClosed) {
     for (int i = 0; i < 6; ++i) {
-        fake.Events.push_back(EventXml(6000 + i, u"2024-03-01T08:00:00Z"));
+        fake_.Events.push_back(EventXml(6000 + i, u"2024-03-01T08:00:00Z"));
     }
-    RecordingReader reader(api);
+    RecordingReader reader(api_);
     reader.StopAfter = 3;
     EXPECT_EQ(reader.ReadLog(nullptr, u"System", 0x101), 0u);
     EXPECT_EQ(reader.Ids, (std::vector<std::int32_t>{6000, 6001, 6002}));
-    EXPECT_TRUE(fake.Open.empty());
+    EXPECT_TRUE(fake_.Open.empty());
 }
 
 TEST_F(ModernReaderTest, FailedQueryReturnsItsErrorAndDeliversNothing) {
-    fake.QueryFails = true;
-    fake.Events = {EventXml(6005, u"2024-03-01T08:00:00Z")};
-    RecordingReader reader(api);
+    fake_.QueryFails = true;
+    fake_.Events = {EventXml(6005, u"2024-03-01T08:00:00Z")};
+    RecordingReader reader(api_);
     EXPECT_EQ(reader.ReadLog(nullptr, u"System", 0x101), kErrorEvtChannelNotFound);
     EXPECT_TRUE(reader.Ids.empty());
 }
@@ -178,9 +178,9 @@ TEST_F(ModernReaderTest, FailedQueryReturnsItsErrorAndDeliversNothing) {
 TEST_F(ModernReaderTest, EventsLargerThanAnyBeforeGrowTheBuffer) {
     std::u16string big = EventXml(6005, u"2024-03-01T08:00:00Z");
     big.insert(big.find(u"<Data>x"), 20000, u' ');
-    fake.Events = {EventXml(6006, u"2024-03-01T07:00:00Z"), big,
-                   EventXml(6006, u"2024-03-01T09:00:00Z")};
-    RecordingReader reader(api);
+    fake_.Events = {EventXml(6006, u"2024-03-01T07:00:00Z"), big,
+                    EventXml(6006, u"2024-03-01T09:00:00Z")};
+    RecordingReader reader(api_);
     reader.ReadLog(nullptr, u"System", 0x101);
     EXPECT_EQ(reader.Ids, (std::vector<std::int32_t>{6006, 6005, 6006}));
 }

@@ -292,7 +292,7 @@ struct TranslatedReport {
 TEST(ExportFormats, LanguageFileTranslatesTitlesButNotXmlNames) {
     TranslatedReport report;
     ASSERT_TRUE(report.Catalog.State().RightToLeft);
-    const std::string html_start =
+    const std::string htmlStart =
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\r\n"
         "<html><head><meta http-equiv='content-type' content='text/html;charset=windows-1255'>"
         "<title>Laufzeiten</title></head>\r\n"
@@ -301,7 +301,7 @@ TEST(ExportFormats, LanguageFileTranslatesTitlesButNotXmlNames) {
         " <h3>Laufzeiten</h3>\r\n"
         "<br><h4>Erstellt mit <a href=\"https://uptimeledger.example/\" "
         "target=\"newwin\">UptimeLedger</a></h4><p>";
-    const std::string rtl_end = "</table>\r\n</body></html>";
+    const std::string rtlEnd = "</table>\r\n</body></html>";
     struct Case {
         ExportFormat Format;
         std::string Expected;
@@ -309,15 +309,15 @@ TEST(ExportFormats, LanguageFileTranslatesTitlesButNotXmlNames) {
         {ExportFormat::TabDelimited,
          UnicodeDocument("Startzeit\tEndzeit\tDauer\t\r\na\tb\tc\t\r\n")},
         {ExportFormat::HtmlHorizontal,
-         UnicodeDocument(html_start +
+         UnicodeDocument(htmlStart +
                          "<table border=\"1\" cellpadding=\"5\"><tr bgcolor=\"E0E0E0\">\r\n"
                          "<th>Startzeit\r\n<th>Endzeit\r\n<th>Dauer\r\n"
                          "<tr><td bgcolor=#FFFFFF nowrap>a<td bgcolor=#FFFFFF nowrap>b"
                          "<td bgcolor=#FFFFFF nowrap>c\r\n"
                          "</table>\r\n" +
-                         rtl_end)},
+                         rtlEnd)},
         {ExportFormat::HtmlVertical,
-         UnicodeDocument(html_start +
+         UnicodeDocument(htmlStart +
                          "<table border=\"1\" cellpadding=\"5\">\r\n"
                          "<tr><td bgcolor=\"E0E0E0\" nowrap><b>Startzeit</b>"
                          "<td bgcolor=#FFFFFF nowrap>a\r\n"
@@ -326,7 +326,7 @@ TEST(ExportFormats, LanguageFileTranslatesTitlesButNotXmlNames) {
                          "<tr><td bgcolor=\"E0E0E0\" nowrap><b>Dauer</b>"
                          "<td bgcolor=#FFFFFF nowrap>c\r\n"
                          "</table><p>\r\n" +
-                         rtl_end)},
+                         rtlEnd)},
         {ExportFormat::Xml,
          UnicodeDocument("<?xml version=\"1.0\" ?>\r\n<startup_and_shutdown_times>\r\n<item>\r\n"
                          "<startup_time>a</startup_time>\r\n"
@@ -375,11 +375,11 @@ TEST(ExportFormats, HtmlColoursComeFromTheListByDisplayPosition) {
 
 TEST(ExportFormats, LinesAreCutAtTheirLimit) {
     constexpr ColumnSpec kOneColumn[] = {{.TitleText = u"T"}};
-    const std::u16string long_cell(9000, u'x');
+    const std::u16string longCell(9000, u'x');
     // A record's cell holds 63 characters: the long text comes from the
     // title, which the title lines write as a field.
     ShownExportList shown(std::vector<ExportRecord>{}, kOneColumn);
-    shown.List.Columns[0].Title = long_cell;
+    shown.List.Columns[0].Title = longCell;
     // The tab line keeps 8192 characters and loses its tab; the line end is
     // a piece of its own.
     EXPECT_EQ(Saved(shown.List, ExportFormat::TabDelimited),
@@ -389,7 +389,7 @@ TEST(ExportFormats, LinesAreCutAtTheirLimit) {
     // The plain-text line: 8192 characters of "%-18s: %s\r\n", cut inside
     // the title.
     ShownExportList item(std::vector<ExportRecord>{Cells({u"cell"})}, kOneColumn);
-    item.List.Columns[0].Title = long_cell;
+    item.List.Columns[0].Title = longCell;
     EXPECT_EQ(Saved(item.List, ExportFormat::PlainText),
               UnicodeDocument(kRule + "\r\n" + std::string(8192, 'x') + kRule + "\r\n\r\n"));
 }
@@ -452,7 +452,7 @@ class ExportRun : public ::testing::Test {
 
     // The file that ExportStoredItems writes, and its result.
     std::string Exported(ReportList& list, ExportFormat format, bool* result = nullptr) {
-        const std::u16string path = Folder.PathOf(u"stored.out");
+        const std::u16string path = folder_.PathOf(u"stored.out");
         ReportExporter exporter(list, kNoLanguageFile, RecordFailure);
         const bool written = exporter.ExportStoredItems(path, format);
         if (result) {
@@ -463,7 +463,7 @@ class ExportRun : public ::testing::Test {
         return testing::ReadWholeFile(path);
     }
 
-    TempFolder Folder;
+    TempFolder folder_;
 };
 
 TEST_F(ExportRun, RowsInDisplayedOrderStoredItemsInStoredOrder) {
@@ -479,7 +479,7 @@ TEST_F(ExportRun, SelectedRowsOnlyAndWithoutByteOrderMark) {
     ArrangedReport report;
     report.List.SetRowState(0, kRowSelected, kRowSelected);
     report.List.SetRowState(2, kRowSelected, kRowSelected);
-    const std::u16string path = Folder.PathOf(u"copy.out");
+    const std::u16string path = folder_.PathOf(u"copy.out");
     ReportExporter exporter(report.List, kNoLanguageFile, FailTheTestOnReport);
     // As Copy Selected Items writes it.
     ASSERT_TRUE(exporter.SaveItemsToFile(path, ExportFormat::TabDelimited, true, true));
@@ -502,25 +502,25 @@ TEST_F(ExportRun, ItemsTheListDoesNotExportAreLeftOut) {
 
 TEST_F(ExportRun, ReplacesAnExistingFile) {
     ArrangedReport report;
-    const std::u16string path = Folder.WriteFile(u"stored.out", std::string(5000, 'o'));
+    const std::u16string path = folder_.WriteFile(u"stored.out", std::string(5000, 'o'));
     EXPECT_EQ(Exported(report.List, ExportFormat::Xml).size(), kXml.size());
     EXPECT_EQ(testing::ReadWholeFile(path), Exported(report.List, ExportFormat::Xml));
 }
 
 TEST_F(ExportRun, OutputInAMissingFolderFailsAndIsReported) {
     ArrangedReport report;
-    const std::u16string path = JoinPath(Folder.PathOf(u"missing"), u"export.out");
+    const std::u16string path = JoinPath(folder_.PathOf(u"missing"), u"export.out");
     ReportExporter exporter(report.List, kNoLanguageFile, RecordFailure);
     EXPECT_FALSE(exporter.SaveItemsToFile(path, ExportFormat::Xml, false, false));
     // The window's command tells the user itself.
     EXPECT_TRUE(ReportedFailures().empty());
     EXPECT_FALSE(exporter.ExportStoredItems(path, ExportFormat::Xml));
 #ifdef _WIN32
-    const std::uint32_t path_not_found = 3;
+    const std::uint32_t pathNotFound = 3;
 #else
-    const std::uint32_t path_not_found = ENOENT;
+    const std::uint32_t pathNotFound = ENOENT;
 #endif
-    EXPECT_EQ(ReportedFailures(), std::vector<std::uint32_t>{path_not_found});
+    EXPECT_EQ(ReportedFailures(), std::vector<std::uint32_t>{pathNotFound});
     EXPECT_EQ(report.List.CellReads, 0);
     EXPECT_FALSE(FileExists(path));
 }
@@ -528,7 +528,7 @@ TEST_F(ExportRun, OutputInAMissingFolderFailsAndIsReported) {
 #ifndef _WIN32
 TEST_F(ExportRun, CommandLineFailureGoesToStandardErrorAsOneLine) {
     ArrangedReport report;
-    const std::u16string path = JoinPath(Folder.PathOf(u"missing"), u"export.out");
+    const std::u16string path = JoinPath(folder_.PathOf(u"missing"), u"export.out");
     ::testing::internal::CaptureStderr();
     const bool written = ExportStoredItems(report.List, path, ExportFormat::Tabular);
     const std::string error = ::testing::internal::GetCapturedStderr();
@@ -541,7 +541,7 @@ TEST_F(ExportRun, CommandLineFailureGoesToStandardErrorAsOneLine) {
 TEST_F(ExportRun, EmptyPathWritesToStandardOutputAndLeavesItOpen) {
     const testing::EnvironmentScope locale("LC_ALL", "C.UTF-8");
     ArrangedReport report;
-    const std::u16string path = Folder.PathOf(u"standard-output.out");
+    const std::u16string path = folder_.PathOf(u"standard-output.out");
     FileHandle target = CreateForWrite(path);
     ASSERT_TRUE(target);
     std::fflush(stdout);
@@ -549,15 +549,15 @@ TEST_F(ExportRun, EmptyPathWritesToStandardOutputAndLeavesItOpen) {
     ASSERT_GE(saved, 0);
     ::dup2(static_cast<int>(target.Get()), STDOUT_FILENO);
     ReportExporter exporter(report.List, kNoLanguageFile, RecordFailure);
-    const bool saved_items = exporter.SaveItemsToFile(u"", ExportFormat::Xml, false, false);
+    const bool savedItems = exporter.SaveItemsToFile(u"", ExportFormat::Xml, false, false);
     const bool exported = exporter.ExportStoredItems(u"", ExportFormat::TabDelimited);
     // Still open: this lands after the two documents.
-    const bool still_open = ::write(STDOUT_FILENO, "!", 1) == 1;
+    const bool stillOpen = ::write(STDOUT_FILENO, "!", 1) == 1;
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);
-    EXPECT_TRUE(saved_items);
+    EXPECT_TRUE(savedItems);
     EXPECT_TRUE(exported);
-    EXPECT_TRUE(still_open);
+    EXPECT_TRUE(stillOpen);
     target.Close();
     EXPECT_EQ(testing::ReadWholeFile(path),
               kXmlText + kTabTitles + kTabAlpha + kTabTwentyFive + kTabShort + "!");
@@ -589,21 +589,21 @@ class FileSizeLimit {
   public:
     explicit FileSizeLimit(rlim_t bytes) {
         ::getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit lower = old_;
         lower.rlim_cur = bytes;
         ::setrlimit(RLIMIT_FSIZE, &lower);
     }
     ~FileSizeLimit() {
         ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
+        std::signal(SIGXFSZ, oldHandler_);
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
   private:
     rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
+    void (*oldHandler_)(int) = nullptr;
 };
 
 // The names in the export's folder: a failed export leaves no temporary file.
@@ -621,7 +621,7 @@ TEST_F(ExportRun, AWriteThatFailsStopsTheExportAndKeepsTheFileItWasToReplace) {
         SCOPED_TRACE(existed ? "over an earlier export" : "a new file");
         const std::string earlier = "an earlier export";
         if (existed) {
-            Folder.WriteFile(u"stored.out", earlier);
+            folder_.WriteFile(u"stored.out", earlier);
         }
         ArrangedReport report;
         bool written = true;
@@ -635,7 +635,7 @@ TEST_F(ExportRun, AWriteThatFailsStopsTheExportAndKeepsTheFileItWasToReplace) {
         // The first item fails within its 4 cells and the others are never read.
         EXPECT_LE(report.List.CellReads, 4);
         EXPECT_EQ(file, existed ? earlier : "");
-        EXPECT_EQ(NamesIn(Folder),
+        EXPECT_EQ(NamesIn(folder_),
                   existed ? std::vector<std::string>{"stored.out"} : std::vector<std::string>{});
         ReportedFailures().clear();
     }
@@ -651,7 +651,7 @@ TEST_F(ExportRun, AFailedHeaderFailsTheExport) {
             Exported(report.List, format, &written);
         }
         EXPECT_FALSE(written);
-        EXPECT_TRUE(NamesIn(Folder).empty());
+        EXPECT_TRUE(NamesIn(folder_).empty());
         EXPECT_EQ(report.List.CellReads, 0);
     }
     EXPECT_EQ(ReportedFailures(), (std::vector<std::uint32_t>{EFBIG, EFBIG}));
@@ -659,10 +659,10 @@ TEST_F(ExportRun, AFailedHeaderFailsTheExport) {
 
 TEST_F(ExportRun, AnExportReplacesAFileWholeButWritesThroughWhatIsNotAFile) {
     ArrangedReport report;
-    Folder.WriteFile(u"stored.out", std::string(100000, 'x'));
+    folder_.WriteFile(u"stored.out", std::string(100000, 'x'));
     EXPECT_EQ(Exported(report.List, ExportFormat::TabDelimited),
               UnicodeDocument(kTabTitles + kTabAlpha + kTabTwentyFive + kTabShort));
-    EXPECT_EQ(NamesIn(Folder), std::vector<std::string>{"stored.out"});
+    EXPECT_EQ(NamesIn(folder_), std::vector<std::string>{"stored.out"});
     // A device takes the export as it comes.
     ReportExporter exporter(report.List, kNoLanguageFile, RecordFailure);
     EXPECT_TRUE(exporter.ExportStoredItems(u"/dev/null", ExportFormat::TabDelimited));

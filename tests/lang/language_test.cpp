@@ -46,8 +46,9 @@ TEST(LoadText, GivesTheProgramsOwnTextsWithoutALanguageFile) {
 TEST(LoadText, HandsOutTextsThatStayInPlace) {
     TextCatalog catalog;
     const std::u16string_view first = catalog.LoadText(1001);
-    for (std::uint32_t number = 2001; number <= 2025; ++number)
+    for (std::uint32_t number = 2001; number <= 2025; ++number) {
         catalog.LoadText(number);
+    }
     const std::u16string_view again = catalog.LoadText(1001);
     EXPECT_EQ(first.data(), again.data());
     EXPECT_EQ(Utf8(first), "Startup Time");
@@ -80,27 +81,31 @@ TEST(LoadText, LooksAMissingTextUpAgainNextTime) {
 
 TEST(LoadText, CutsTextsAndStopsCachingWhenFull) {
     std::string lines = "[strings]\r\n1=" + std::string(5000, 'a') + "\r\n";
-    for (int number = 2; number <= 300; ++number)
+    for (int number = 2; number <= 300; ++number) {
         lines += std::to_string(30000 + number) + "=t" + std::to_string(number) + "\r\n";
+    }
     Translated language(lines);
     TextCatalog& catalog = language.Catalog;
     EXPECT_EQ(catalog.LoadText(1).size(), 4095u);
     // 255 more entries fill the index of 256; the next text is not cached.
-    for (int number = 2; number <= 256; ++number)
+    for (int number = 2; number <= 256; ++number) {
         ASSERT_FALSE(catalog.LoadText(30000 + number).empty()) << number;
+    }
     EXPECT_TRUE(catalog.LoadText(30000 + 257).empty());
     EXPECT_EQ(catalog.LoadText(1).size(), 4095u);
 }
 
 TEST(LoadText, StopsWhenThePoolIsFull) {
     std::string lines = "[strings]\r\n";
-    for (int number = 1; number <= 9; ++number)
+    for (int number = 1; number <= 9; ++number) {
         lines += std::to_string(number) + "=" + std::string(4095, 'a' + number) + "\r\n";
+    }
     Translated language(lines);
     // Seven texts of 4096 characters each (terminator included) use 28672;
     // the eighth would leave fewer than 2 free of 32768.
-    for (int number = 1; number <= 7; ++number)
+    for (int number = 1; number <= 7; ++number) {
         ASSERT_EQ(language.Catalog.LoadText(number).size(), 4095u) << number;
+    }
     EXPECT_TRUE(language.Catalog.LoadText(8).empty());
     // Short texts still fit.
     EXPECT_EQ(Utf8(language.Catalog.LoadText(501)), "Text File");
@@ -139,10 +144,10 @@ TEST(LanguageFile, IsActiveOnlyWhenThePathExists) {
     missing.LoadLanguageFile(folder.PathOf(u"none_lng.ini"));
     EXPECT_TRUE(missing.State().LanguageFile.empty());
     // A folder of that name counts, and gives the program's own texts.
-    TextCatalog as_folder;
-    as_folder.LoadLanguageFile(folder.MakeFolder(u"odd_lng.ini"));
-    EXPECT_FALSE(as_folder.State().LanguageFile.empty());
-    EXPECT_EQ(Utf8(as_folder.LoadText(1009)), "Computer Name");
+    TextCatalog asFolder;
+    asFolder.LoadLanguageFile(folder.MakeFolder(u"odd_lng.ini"));
+    EXPECT_FALSE(asFolder.State().LanguageFile.empty());
+    EXPECT_EQ(Utf8(asFolder.LoadText(1009)), "Computer Name");
 }
 
 TEST(LanguageFile, IsNamedAfterTheProgramFile) {
@@ -160,18 +165,21 @@ std::vector<std::string> SectionLines(const std::string& text, std::string_view 
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             end = text.size();
+        }
         std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
+        if (!line.empty() && line.back() == '\r') {
             line.pop_back();
+        }
         start = end + 1;
         if (!line.empty() && line.front() == '[') {
             inside = line == std::string("[").append(section) + "]";
             continue;
         }
-        if (inside && !line.empty())
+        if (inside && !line.empty()) {
             lines.push_back(line);
+        }
     }
     return lines;
 }
@@ -181,10 +189,12 @@ std::vector<std::string> SectionNames(const std::string& text) {
     std::size_t at = 0;
     while ((at = text.find('[', at)) != std::string::npos) {
         const std::size_t end = text.find(']', at);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             break;
-        if (at == 0 || text[at - 1] == '\n')
+        }
+        if (at == 0 || text[at - 1] == '\n') {
             names.push_back(text.substr(at + 1, end - at - 1));
+        }
         at = end;
     }
     return names;

@@ -56,11 +56,13 @@ TEST(ProgramResources, DialogsAreListedInNumberOrder) {
 #ifdef _WIN32
 TEST(ProgramResources, CompiledResourcesMatchTheGeneratedTable) {
     const ResourceTable& table = GeneratedResources();
-    for (const TableString& entry : table.Strings)
+    for (const TableString& entry : table.Strings) {
         EXPECT_EQ(Utf8(OwnStringText(entry.Id)), Utf8(entry.Text)) << entry.Id;
+    }
     std::size_t strings = 0;
-    for (std::uint32_t id = 0; id <= 0xFFFF; ++id)
+    for (std::uint32_t id = 0; id <= 0xFFFF; ++id) {
         strings += OwnStringText(id).empty() ? 0 : 1;
+    }
     EXPECT_EQ(strings, table.Strings.size());
 
     for (const TableMenu& menu : table.Menus) {
@@ -81,12 +83,14 @@ TEST(ProgramResources, CompiledResourcesMatchTheGeneratedTable) {
         // Every control with a number of its own, in template order.
         std::vector<std::pair<std::int32_t, std::string>> created, listed;
         for (const OwnDialogChild& child : texts.Children) {
-            if (child.Id > 0)
+            if (child.Id > 0) {
                 created.emplace_back(child.Id, Utf8(child.Text));
+            }
         }
         for (const TableControl& control : dialog.Controls) {
-            if (control.Id > 0)
+            if (control.Id > 0) {
                 listed.emplace_back(control.Id, Utf8(control.Text));
+            }
         }
         EXPECT_EQ(created, listed) << dialog.Id;
     }

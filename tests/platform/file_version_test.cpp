@@ -20,8 +20,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 void PadToFour(Bytes& bytes) {
-    while (bytes.size() % 4 != 0)
+    while (bytes.size() % 4 != 0) {
         bytes.push_back(0);
+    }
 }
 
 void PutWord(Bytes& bytes, std::uint16_t value) {
@@ -30,14 +31,15 @@ void PutWord(Bytes& bytes, std::uint16_t value) {
 }
 
 void PutText(Bytes& bytes, std::u16string_view text) {
-    for (char16_t c : text)
+    for (char16_t c : text) {
         PutWord(bytes, c);
+    }
     PutWord(bytes, 0);
 }
 
 // One node: length, value length, type, key, value, children, each part
 // starting on a four-byte boundary.
-Bytes Node(std::u16string_view key, const Bytes& value, std::uint16_t value_length,
+Bytes Node(std::u16string_view key, const Bytes& value, std::uint16_t valueLength,
            std::uint16_t type, const std::vector<Bytes>& children) {
     Bytes node(6, 0);
     PutText(node, key);
@@ -50,8 +52,8 @@ Bytes Node(std::u16string_view key, const Bytes& value, std::uint16_t value_leng
     }
     node[0] = static_cast<std::uint8_t>(node.size());
     node[1] = static_cast<std::uint8_t>(node.size() >> 8);
-    node[2] = static_cast<std::uint8_t>(value_length);
-    node[3] = static_cast<std::uint8_t>(value_length >> 8);
+    node[2] = static_cast<std::uint8_t>(valueLength);
+    node[3] = static_cast<std::uint8_t>(valueLength >> 8);
     node[4] = static_cast<std::uint8_t>(type);
     return node;
 }
@@ -64,27 +66,29 @@ Bytes TextValue(std::u16string_view key, std::u16string_view text) {
 
 Bytes StringTable(std::u16string_view name, std::u16string_view version) {
     std::vector<Bytes> strings{TextValue(u"ProductName", u"UptimeLedger")};
-    if (!version.empty())
+    if (!version.empty()) {
         strings.push_back(TextValue(u"FileVersion", version));
+    }
     return Node(name, {}, 0, 1, strings);
 }
 
-Bytes Translation(std::uint16_t language, std::uint16_t code_page) {
+Bytes Translation(std::uint16_t language, std::uint16_t codePage) {
     Bytes value;
     PutWord(value, language);
-    PutWord(value, code_page);
+    PutWord(value, codePage);
     return Node(u"VarFileInfo", {}, 0, 1, {Node(u"Translation", value, 4, 0, {})});
 }
 
-std::vector<std::uint32_t> VersionBlock(const std::vector<Bytes>& string_tables,
-                                        const std::vector<Bytes>& var_info) {
+std::vector<std::uint32_t> VersionBlock(const std::vector<Bytes>& stringTables,
+                                        const std::vector<Bytes>& varInfo) {
     Bytes fixed(52, 0);
     const std::uint32_t signature = 0xFEEF04BD;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         fixed[i] = static_cast<std::uint8_t>(signature >> (8 * i));
+    }
     fixed[6] = 1;  // structure version 1.0
-    std::vector<Bytes> children{Node(u"StringFileInfo", {}, 0, 1, string_tables)};
-    children.insert(children.end(), var_info.begin(), var_info.end());
+    std::vector<Bytes> children{Node(u"StringFileInfo", {}, 0, 1, stringTables)};
+    children.insert(children.end(), varInfo.begin(), varInfo.end());
     const Bytes root = Node(u"VS_VERSION_INFO", fixed, 52, 0, children);
     // Room behind the block, as the system's copy has, and four-byte alignment.
     std::vector<std::uint32_t> block(root.size() / 2 + 16, 0);
@@ -115,8 +119,8 @@ TEST(FileVersion, FallsBackTo040904E4) {
 TEST(FileVersion, MissingOrLongValues) {
     EXPECT_EQ(VersionOf(VersionBlock({StringTable(u"040904E4", u"")}, {})), "");
     EXPECT_EQ(VersionOf(VersionBlock({StringTable(u"041104B0", u"9.9")}, {})), "");
-    const std::u16string long_version(300, u'7');
-    EXPECT_EQ(VersionOf(VersionBlock({StringTable(u"040904E4", long_version)}, {})),
+    const std::u16string longVersion(300, u'7');
+    EXPECT_EQ(VersionOf(VersionBlock({StringTable(u"040904E4", longVersion)}, {})),
               std::string(254, '7'));
 }
 

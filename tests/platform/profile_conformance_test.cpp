@@ -123,7 +123,7 @@ TEST_P(ProfileConformance, ReadsTextsAsTheWindowsFunctionsDo) {
         {u"General", u"Missing", u"  padded fallback  ", 100, u"  padded fallback"},
         {u"General", u"Late", u"d", 100, u"d"},
     };
-    std::u16string path = NewFile(Bytes(kSample, ProfileEncoding::kAnsi));
+    std::u16string path = NewFile(Bytes(kSample, ProfileEncoding::Ansi));
     for (const Case& c : cases) {
         EXPECT_EQ(ToUtf8(Api().GetString(c.Section, c.Key, c.Fallback, c.Size, path)),
                   ToUtf8(c.Expected))
@@ -143,7 +143,7 @@ TEST_P(ProfileConformance, ReadsNumbersAsTheWindowsFunctionsDo) {
         {u"Num7", 9, 3},  {u"Num8", 9, -1}, {u"Missing", 9, 9},
         {u"Plain", 9, 0},
     };
-    std::u16string path = NewFile(Bytes(kSample, ProfileEncoding::kAnsi));
+    std::u16string path = NewFile(Bytes(kSample, ProfileEncoding::Ansi));
     for (const Case& c : cases) {
         EXPECT_EQ(Api().GetInt(u"General", c.Key, c.Fallback, path), c.Expected) << ToUtf8(c.Key);
     }
@@ -153,7 +153,7 @@ TEST_P(ProfileConformance, ReadsNumbersAsTheWindowsFunctionsDo) {
 TEST_P(ProfileConformance, ReadsEveryEncoding) {
     constexpr std::u16string_view kText = u"[General]\r\nName=Caf\u00e9 \u00fc\r\n";
     for (ProfileEncoding encoding :
-         {ProfileEncoding::kAnsi, ProfileEncoding::kUtf16Le, ProfileEncoding::kUtf8WithBom}) {
+         {ProfileEncoding::Ansi, ProfileEncoding::Utf16Le, ProfileEncoding::Utf8WithBom}) {
         std::u16string path = NewFile(Bytes(kText, encoding));
         EXPECT_EQ(ToUtf8(Api().GetString(u"General", u"Name", u"", 100, path)),
                   "Caf\xC3\xA9 \xC3\xBC")
@@ -171,7 +171,7 @@ TEST_P(ProfileConformance, WritesInPlaceAndKeepsTheOtherLines) {
         u"\r\n"
         u"[Other]\r\n"
         u"A=x\r\n";
-    std::u16string path = NewFile(Bytes(kBefore, ProfileEncoding::kUtf16Le));
+    std::u16string path = NewFile(Bytes(kBefore, ProfileEncoding::Utf16Le));
     EXPECT_TRUE(Api().Write(u"general", u"a", u"10", path));
     EXPECT_TRUE(Api().Write(u"General", u"C", u"3", path));
     EXPECT_TRUE(Api().Write(u"Other", u"B", u"y", path));
@@ -192,16 +192,18 @@ TEST_P(ProfileConformance, WritesInPlaceAndKeepsTheOtherLines) {
     // Wine rewrites the file without its blank lines; ours keeps them, as
     // Windows does. The rest must agree line by line.
     std::u16string text = FileText(path);
-    std::u16string without_blank_lines;
+    std::u16string withoutBlankLines;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find(u"\r\n", start);
-        if (end == std::u16string::npos)
+        if (end == std::u16string::npos) {
             end = text.size();
-        if (end > start)
-            without_blank_lines.append(text, start, end - start).append(u"\n");
+        }
+        if (end > start) {
+            withoutBlankLines.append(text, start, end - start).append(u"\n");
+        }
         start = end + 2;
     }
-    EXPECT_EQ(ToUtf8(without_blank_lines),
+    EXPECT_EQ(ToUtf8(withoutBlankLines),
               "; top comment\n"
               "[General]\n"
               "A=10\n"
@@ -227,7 +229,7 @@ TEST_P(ProfileConformance, CreatesANewFile) {
 
 TEST_P(ProfileConformance, KeepsTheEncodingOfAnExistingFile) {
     for (ProfileEncoding encoding :
-         {ProfileEncoding::kAnsi, ProfileEncoding::kUtf16Le, ProfileEncoding::kUtf8WithBom}) {
+         {ProfileEncoding::Ansi, ProfileEncoding::Utf16Le, ProfileEncoding::Utf8WithBom}) {
         std::u16string path = NewFile(Bytes(u"[General]\r\nA=1\r\n", encoding));
         EXPECT_TRUE(Api().Write(u"General", u"B", u"\u00e9", path));
         EXPECT_EQ(testing::ReadWholeFile(path),
@@ -240,9 +242,10 @@ TEST_P(ProfileConformance, KeepsTheEncodingOfAnExistingFile) {
 TEST(ProfileFile, SurvivesHostileFiles) {
     TempFolder folder;
     std::string garbage;
-    for (int i = 0; i < 70000; ++i)
+    for (int i = 0; i < 70000; ++i) {
         garbage += static_cast<char>((i * 7919) >> 3);
-    std::string long_line = "[General]\r\nKey=" + std::string(1 << 20, 'x') + "\r\nAfter=1\r\n";
+    }
+    std::string longLine = "[General]\r\nKey=" + std::string(1 << 20, 'x') + "\r\nAfter=1\r\n";
     std::string huge(kMaxProfileFileSize + 1, 'a');
     huge.replace(0, 14, "[General]\nA=5\n");
     // UTF-16 with an odd last byte and a lone surrogate.
@@ -253,7 +256,7 @@ TEST(ProfileFile, SurvivesHostileFiles) {
     struct Case {
         const char* Name;
         const std::string& Bytes;
-    } const cases[] = {{"garbage", garbage}, {"long", long_line}, {"huge", huge}, {"odd", odd}};
+    } const cases[] = {{"garbage", garbage}, {"long", longLine}, {"huge", huge}, {"odd", odd}};
     for (const Case& c : cases) {
         std::u16string path = folder.WriteFile(FromUtf8(c.Name), c.Bytes);
         ProfileFileGetString(u"General", u"Key", u"", 100, path);
@@ -283,7 +286,7 @@ TEST(ProfileFile, AnAnsiFileThatCannotHoldAValueBecomesUtf16) {
     std::u16string path = folder.PathOf(u"new.ini");
     EXPECT_TRUE(ProfileFileWriteString(u"General", u"Name", u"\u20ac", path));
     EXPECT_EQ(testing::ReadWholeFile(path),
-              EncodeProfileText(u"[General]\r\nName=\u20ac\r\n", ProfileEncoding::kUtf16Le));
+              EncodeProfileText(u"[General]\r\nName=\u20ac\r\n", ProfileEncoding::Utf16Le));
 }
 
 TEST(ProfileFile, AFileWithoutEndingLineBreakGetsOneBeforeNewLines) {

@@ -180,12 +180,12 @@ TEST_F(LayoutFile, WithoutAListViewTheLoadedLayoutGivesTheVisibleColumns) {
     saved.View.DragColumn(2, 0);
     Save(saved);
 
-    testing::TestList command_line;
-    command_line.Attach(nullptr, 1);
+    testing::TestList commandLine;
+    commandLine.Attach(nullptr, 1);
     FileSettings store(false, path_);
-    command_line.SaveOrLoadLayout(store);
-    command_line.BuildVisibleColumns();
-    EXPECT_EQ(command_line.VisibleColumns, (std::vector<int>{2, 1, 3}));
+    commandLine.SaveOrLoadLayout(store);
+    commandLine.BuildVisibleColumns();
+    EXPECT_EQ(commandLine.VisibleColumns, (std::vector<int>{2, 1, 3}));
 }
 
 }  // namespace

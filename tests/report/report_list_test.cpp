@@ -49,8 +49,8 @@ TEST(ReportListItems, AttachTakesTheDefaultGrowthStep) {
 TEST(ReportListItems, ARecordOfAnotherSizeIsNotStored) {
     TestList list;
     list.Attach(nullptr, 1);
-    const std::byte short_record[sizeof(ReportItem)] = {};
-    EXPECT_EQ(list.AddItem(short_record), nullptr);
+    const std::byte shortRecord[sizeof(ReportItem)] = {};
+    EXPECT_EQ(list.AddItem(shortRecord), nullptr);
     EXPECT_EQ(list.ItemCount, 0u);
 }
 
@@ -196,10 +196,10 @@ TEST(ReportListRows, RefreshWritesOnlyChangedCells) {
 
 TEST(ReportListRows, ImageAndOverlayWrittenOnlyWhenChanged) {
     ShownList shown;
-    TestRecord with_overlay = Record(u"b", 2);
-    with_overlay.ImageIndex = 1;
-    with_overlay.OverlayIndex = 2;
-    shown.Load({Record(u"a", 1), with_overlay});
+    TestRecord withOverlay = Record(u"b", 2);
+    withOverlay.ImageIndex = 1;
+    withOverlay.OverlayIndex = 2;
+    shown.Load({Record(u"a", 1), withOverlay});
     EXPECT_EQ(shown.View.Rows[1].Image, 1);
     EXPECT_EQ(shown.View.Rows[1].State & kRowOverlayMask, 2u << kOverlayShift);
     EXPECT_EQ(shown.List.At(1).Head.Image, 1);
@@ -279,7 +279,7 @@ struct FindCase {
     std::u16string_view text;
     std::uint32_t flags;
     int selected;  // -1: none
-    bool search_all;
+    bool searchAll;
     int expected;  // -1: not found
 };
 
@@ -290,7 +290,7 @@ class ReportListFind : public ::testing::TestWithParam<FindCase> {};
 TEST_P(ReportListFind, FindsTheNextMatchingRow) {
     const FindCase& c = GetParam();
     ShownList shown;
-    shown.List.SearchAllColumns = c.search_all;
+    shown.List.SearchAllColumns = c.searchAll;
     shown.Load({Record(u"beta", 1), Record(u"Alpha", 2), Record(u"gamma", 42, u"Oslo"),
                 Record(u"alphabet", 4), Record(u"zeta alpha", 5)});
     shown.List.SetRowState(-1, 0, kRowSelected | kRowFocused);

@@ -24,71 +24,71 @@ std::vector<TestRecord> Cities() {
 class HeaderSort : public ::testing::Test {
   protected:
     void SetUp() override {
-        shown.List.HasHeaderImages = true;
-        shown.Load(Cities());
+        shown_.List.HasHeaderImages = true;
+        shown_.Load(Cities());
     }
-    ShownList shown;
+    ShownList shown_;
 };
 
 TEST_F(HeaderSort, ClicksToggleTheDirectionAndShowOneArrow) {
-    shown.List.SortByColumn(1, false);
-    EXPECT_EQ(shown.List.SortKey, 1);
-    EXPECT_EQ(shown.ColumnTexts(1), (std::vector<std::u16string>{u"1", u"2", u"3", u"10"}));
-    EXPECT_EQ(shown.View.ColumnsWithArrow(), std::vector<int>{1});
-    EXPECT_EQ(shown.View.Columns[1].HeaderImage, shown.List.AscendingImage);
-    EXPECT_EQ(shown.View.Columns[1].HeaderFormat, 0x5800);
+    shown_.List.SortByColumn(1, false);
+    EXPECT_EQ(shown_.List.SortKey, 1);
+    EXPECT_EQ(shown_.ColumnTexts(1), (std::vector<std::u16string>{u"1", u"2", u"3", u"10"}));
+    EXPECT_EQ(shown_.View.ColumnsWithArrow(), std::vector<int>{1});
+    EXPECT_EQ(shown_.View.Columns[1].HeaderImage, shown_.List.AscendingImage);
+    EXPECT_EQ(shown_.View.Columns[1].HeaderFormat, 0x5800);
 
-    shown.List.SortByColumn(1, false);
-    EXPECT_EQ(shown.List.SortKey, 1 | kSortDescending);
-    EXPECT_EQ(shown.ColumnTexts(1), (std::vector<std::u16string>{u"10", u"3", u"2", u"1"}));
-    EXPECT_EQ(shown.View.ColumnsWithArrow(), std::vector<int>{1});
-    EXPECT_EQ(shown.View.Columns[1].HeaderImage, 1);
+    shown_.List.SortByColumn(1, false);
+    EXPECT_EQ(shown_.List.SortKey, 1 | kSortDescending);
+    EXPECT_EQ(shown_.ColumnTexts(1), (std::vector<std::u16string>{u"10", u"3", u"2", u"1"}));
+    EXPECT_EQ(shown_.View.ColumnsWithArrow(), std::vector<int>{1});
+    EXPECT_EQ(shown_.View.Columns[1].HeaderImage, 1);
 
-    shown.List.SortByColumn(3, false);
-    EXPECT_EQ(shown.List.SortKey, 3);
-    EXPECT_EQ(shown.View.ColumnsWithArrow(), std::vector<int>{3});
-    EXPECT_EQ(shown.View.Columns[1].HeaderFormat, kHeaderFormatString);
+    shown_.List.SortByColumn(3, false);
+    EXPECT_EQ(shown_.List.SortKey, 3);
+    EXPECT_EQ(shown_.View.ColumnsWithArrow(), std::vector<int>{3});
+    EXPECT_EQ(shown_.View.Columns[1].HeaderFormat, kHeaderFormatString);
 }
 
 TEST_F(HeaderSort, ADescendingClickedColumnStartsAscendingWhenAnotherColumnIsClicked) {
-    shown.List.SortByColumn(1, false);
-    shown.List.SortByColumn(1, false);
-    shown.List.SortByColumn(2, false);
-    EXPECT_EQ(shown.List.SortKey, 2);
-    shown.List.SortByColumn(1, false);
-    EXPECT_EQ(shown.List.SortKey, 1);
+    shown_.List.SortByColumn(1, false);
+    shown_.List.SortByColumn(1, false);
+    shown_.List.SortByColumn(2, false);
+    EXPECT_EQ(shown_.List.SortKey, 2);
+    shown_.List.SortByColumn(1, false);
+    EXPECT_EQ(shown_.List.SortKey, 1);
 }
 
 TEST_F(HeaderSort, TextsCompareIgnoringCase) {
-    shown.List.SortByColumn(0, true);
+    shown_.List.SortByColumn(0, true);
     // In plain code-unit order every capital comes before every small letter.
-    EXPECT_EQ(shown.ColumnTexts(0),
+    EXPECT_EQ(shown_.ColumnTexts(0),
               (std::vector<std::u16string>{u"Alpha", u"alpha2", u"beta", u"gamma"}));
-    shown.List.SortByColumn(2 | kSortDescending, true);
-    EXPECT_EQ(shown.ColumnTexts(2),
+    shown_.List.SortByColumn(2 | kSortDescending, true);
+    EXPECT_EQ(shown_.ColumnTexts(2),
               (std::vector<std::u16string>{u"rome", u"Oslo", u"Oslo", u"Bern"}));
 }
 
 TEST_F(HeaderSort, KeepDirectionTakesTheKeyAsItIs) {
-    shown.List.SortKey = 1;
-    shown.List.SortByColumn(1 | kSortDescending, true);
-    EXPECT_EQ(shown.List.SortKey, 1 | kSortDescending);
-    EXPECT_EQ(shown.ColumnTexts(1), (std::vector<std::u16string>{u"10", u"3", u"2", u"1"}));
-    EXPECT_EQ(shown.View.Columns[1].HeaderImage, 1);
+    shown_.List.SortKey = 1;
+    shown_.List.SortByColumn(1 | kSortDescending, true);
+    EXPECT_EQ(shown_.List.SortKey, 1 | kSortDescending);
+    EXPECT_EQ(shown_.ColumnTexts(1), (std::vector<std::u16string>{u"10", u"3", u"2", u"1"}));
+    EXPECT_EQ(shown_.View.Columns[1].HeaderImage, 1);
 }
 
 TEST_F(HeaderSort, SelectionAndFocusMoveWithTheirRows) {
     // Rows by name: Alpha(1) alpha2(3) beta(0) gamma(2).
-    shown.List.SetRowState(-1, 0, kRowSelected | kRowFocused);
-    shown.List.SetRowState(1, kRowSelected, kRowSelected);
-    shown.List.SetRowState(3, kRowSelected | kRowFocused, kRowSelected | kRowFocused);
-    shown.List.SortByColumn(1, false);
+    shown_.List.SetRowState(-1, 0, kRowSelected | kRowFocused);
+    shown_.List.SetRowState(1, kRowSelected, kRowSelected);
+    shown_.List.SetRowState(3, kRowSelected | kRowFocused, kRowSelected | kRowFocused);
+    shown_.List.SortByColumn(1, false);
     // By number: Alpha(1) gamma(2) beta(0) alpha2(3).
-    EXPECT_EQ(shown.View.Params(), (std::vector<std::intptr_t>{1, 2, 0, 3}));
-    EXPECT_EQ(shown.View.SelectedRows(), (std::vector<int>{1, 3}));
-    EXPECT_EQ(shown.View.FocusedRow(), 1);
+    EXPECT_EQ(shown_.View.Params(), (std::vector<std::intptr_t>{1, 2, 0, 3}));
+    EXPECT_EQ(shown_.View.SelectedRows(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(shown_.View.FocusedRow(), 1);
     // The items stay where they were stored.
-    EXPECT_EQ(FieldText(shown.List.At(0).Name), u"beta");
+    EXPECT_EQ(FieldText(shown_.List.At(0).Name), u"beta");
 }
 
 TEST(SortAfterLoad, UsesTheSavedKeyWithoutToggling) {
@@ -163,22 +163,22 @@ TEST(SortKeyList, HoldsThirtyTwoKeys) {
 class CommandLineSortTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        list.Attach(nullptr, 1);
-        list.ToLoad = {Record(u"a", 2, u"Oslo", u"x"), Record(u"b", 1, u"Bern", u"y"),
-                       Record(u"c", 3, u"oslo", u"x"), Record(u"d", 1, u"Oslo", u"y"),
-                       Record(u"e", 2, u"Bern", u"x")};
+        list_.Attach(nullptr, 1);
+        list_.ToLoad = {Record(u"a", 2, u"Oslo", u"x"), Record(u"b", 1, u"Bern", u"y"),
+                        Record(u"c", 3, u"oslo", u"x"), Record(u"d", 1, u"Oslo", u"y"),
+                        Record(u"e", 2, u"Bern", u"x")};
     }
     std::u16string Names(std::vector<std::u16string> arguments) {
         ArgumentList parsed(std::move(arguments));
         const CommandLineSort sort = SortSwitches(parsed);
-        list.SortForCommandLine(sort.Values, sort.NoSort);
+        list_.SortForCommandLine(sort.Values, sort.NoSort);
         std::u16string names;
-        for (std::size_t i = 0; i < list.ItemCount; ++i) {
-            names += FieldText(list.At(i).Name);
+        for (std::size_t i = 0; i < list_.ItemCount; ++i) {
+            names += FieldText(list_.At(i).Name);
         }
         return names;
     }
-    TestList list;
+    TestList list_;
 };
 
 TEST_F(CommandLineSortTest, SeveralKeysFirstMostSignificant) {
@@ -190,15 +190,15 @@ TEST_F(CommandLineSortTest, ItemsEqualOnEveryKeyKeepTheirLoadOrder) {
 }
 
 TEST_F(CommandLineSortTest, ManyEqualItemsKeepTheirLoadOrder) {
-    list.ToLoad.clear();
+    list_.ToLoad.clear();
     for (int i = 0; i < 100; ++i) {
-        list.ToLoad.push_back(Record(u"item", (i * 7) % 3));
-        list.ToLoad.back().ImageIndex = i;
+        list_.ToLoad.push_back(Record(u"item", (i * 7) % 3));
+        list_.ToLoad.back().ImageIndex = i;
     }
     Names({u"/sort", u"number"});
-    for (std::size_t i = 1; i < list.ItemCount; ++i) {
-        const TestRecord& before = list.At(i - 1);
-        const TestRecord& after = list.At(i);
+    for (std::size_t i = 1; i < list_.ItemCount; ++i) {
+        const TestRecord& before = list_.At(i - 1);
+        const TestRecord& after = list_.At(i);
         ASSERT_LE(before.Number, after.Number);
         if (before.Number == after.Number) {
             EXPECT_LT(before.ImageIndex, after.ImageIndex) << "at " << i;
@@ -211,7 +211,7 @@ TEST_F(CommandLineSortTest, NoSortKeepsTheLoadOrderEvenWithKeys) {
 }
 
 TEST_F(CommandLineSortTest, WithoutKeysTheSavedKeyIsUsed) {
-    list.SortKey = 1 | kSortDescending;
+    list_.SortKey = 1 | kSortDescending;
     EXPECT_EQ(Names({u"/stab", u"out.txt"}), u"caebd");
 }
 
@@ -225,7 +225,7 @@ TEST_F(CommandLineSortTest, SortAsTheLastArgumentSortsByTheLastColumn) {
 TEST_F(CommandLineSortTest, EachRunLoadsAfresh) {
     Names({u"/sort", u"name"});
     EXPECT_EQ(Names({u"/sort", u"~name"}), u"edcba");
-    EXPECT_EQ(list.ItemCount, 5u);
+    EXPECT_EQ(list_.ItemCount, 5u);
 }
 
 }  // namespace

@@ -24,12 +24,12 @@ struct TestRecord {
 };
 
 inline TestRecord Record(std::u16string_view name, int number, std::u16string_view place = u"",
-                         std::u16string_view last_place = u"") {
+                         std::u16string_view lastPlace = u"") {
     TestRecord record{};
     CopyBounded(record.Name, name);
     record.Number = number;
     CopyBounded(record.Place, place);
-    CopyBounded(record.LastPlace, last_place);
+    CopyBounded(record.LastPlace, lastPlace);
     record.OverlayIndex = -1;
     return record;
 }

@@ -14,16 +14,18 @@ namespace uledger::testing {
 class EnvironmentScope {
   public:
     EnvironmentScope(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
+        if (const char* old = std::getenv(name)) {
             old_ = old;
+        }
         ::setenv(name, value, 1);
         Apply();
     }
     ~EnvironmentScope() {
-        if (old_)
+        if (old_) {
             ::setenv(name_.c_str(), old_->c_str(), 1);
-        else
+        } else {
             ::unsetenv(name_.c_str());
+        }
         Apply();
     }
     EnvironmentScope(const EnvironmentScope&) = delete;
@@ -31,8 +33,9 @@ class EnvironmentScope {
 
   private:
     void Apply() const {
-        if (name_ == "TZ")
+        if (name_ == "TZ") {
             ::tzset();
+        }
     }
 
     std::string name_;

@@ -52,21 +52,21 @@ std::optional<std::intptr_t> FakeListView::GetItemParam(int row) const {
     return Rows[static_cast<std::size_t>(row)].Param;
 }
 
-std::optional<RowImage> FakeListView::GetItemImage(int row, std::uint32_t state_mask) const {
+std::optional<RowImage> FakeListView::GetItemImage(int row, std::uint32_t stateMask) const {
     if (!HasRow(row)) {
         return std::nullopt;
     }
     const FakeRow& shown = Rows[static_cast<std::size_t>(row)];
-    return RowImage{shown.Image, shown.State & state_mask};
+    return RowImage{shown.Image, shown.State & stateMask};
 }
 
-bool FakeListView::SetItemImage(int row, int image, std::uint32_t state, std::uint32_t state_mask) {
+bool FakeListView::SetItemImage(int row, int image, std::uint32_t state, std::uint32_t stateMask) {
     if (!HasRow(row)) {
         return false;
     }
     FakeRow& changed = Rows[static_cast<std::size_t>(row)];
     changed.Image = image;
-    changed.State = (changed.State & ~state_mask) | (state & state_mask);
+    changed.State = (changed.State & ~stateMask) | (state & stateMask);
     ++ImageWrites;
     return true;
 }

@@ -37,8 +37,8 @@ class FakeListView final : public ListViewPort {
     bool DeleteItem(int row) override;
     bool DeleteAllItems() override;
     std::optional<std::intptr_t> GetItemParam(int row) const override;
-    std::optional<RowImage> GetItemImage(int row, std::uint32_t state_mask) const override;
-    bool SetItemImage(int row, int image, std::uint32_t state, std::uint32_t state_mask) override;
+    std::optional<RowImage> GetItemImage(int row, std::uint32_t stateMask) const override;
+    bool SetItemImage(int row, int image, std::uint32_t state, std::uint32_t stateMask) override;
     std::size_t GetItemText(int row, int column, std::span<char16_t> buffer) const override;
     bool SetItemText(int row, int column, std::u16string_view text) override;
     std::uint32_t GetItemState(int row, std::uint32_t mask) const override;

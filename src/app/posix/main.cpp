@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
     }
     uledger::AppSettings settings;
     const uledger::StartResult start = uledger::StartWithoutWindow(arguments, settings);
-    if (!start.OpenWindow)
+    if (!start.OpenWindow) {
         return start.ExitCode;
+    }
     return uledger::RunCommandLineExport(arguments, {uledger::ExportFormat::Tabular, u""},
                                          settings);
 }

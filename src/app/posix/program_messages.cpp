@@ -37,8 +37,9 @@ void ExplainEmptyLoad(const AppSettings& settings) {
 }
 
 LoadObserver TerminalLoadProgress() {
-    if (!::isatty(STDERR_FILENO))
+    if (!::isatty(STDERR_FILENO)) {
         return {};
+    }
     return [](const LoadProgress& progress) {
         std::fprintf(stderr, "\r%s\033[K", ToUtf8(ProgressText(progress)).c_str());
         std::fflush(stderr);

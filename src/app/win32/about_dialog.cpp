@@ -23,16 +23,17 @@ void SetControlText(HWND dialog, int id, std::u16string_view text) {
 
 }  // namespace
 
-AboutDialog::AboutDialog(std::u16string product_line, std::u16string link_text,
-                         const LanguageState& language, LinkOpener open_link)
+AboutDialog::AboutDialog(std::u16string productLine, std::u16string linkText,
+                         const LanguageState& language, LinkOpener openLink)
     : Dialog(kTemplateId),
-      product_line_(std::move(product_line)),
-      link_text_(std::move(link_text)),
-      translator_name_(language.TranslatorName.substr(0, kTranslatorNameLength)),
-      translator_address_(language.TranslatorURL.substr(0, kTranslatorAddressLength)),
-      open_link_(std::move(open_link)) {
-    if (!open_link_)
-        open_link_ = OpenWithShell;
+      productLine_(std::move(productLine)),
+      linkText_(std::move(linkText)),
+      translatorName_(language.TranslatorName.substr(0, kTranslatorNameLength)),
+      translatorAddress_(language.TranslatorURL.substr(0, kTranslatorAddressLength)),
+      openLink_(std::move(openLink)) {
+    if (!openLink_) {
+        openLink_ = OpenWithShell;
+    }
 }
 
 INT_PTR AboutDialog::DialogProc(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -46,7 +47,7 @@ INT_PTR AboutDialog::DialogProc(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_COMMAND:
             return OnCommand(HIWORD(wparam), LOWORD(wparam));
         case WM_DESTROY:
-            link_font_.reset();
+            linkFont_.reset();
             return 0;
         default:
             return 0;
@@ -56,8 +57,8 @@ INT_PTR AboutDialog::DialogProc(UINT message, WPARAM wparam, LPARAM lparam) {
 INT_PTR AboutDialog::OnInitDialog() {
     ShowTranslator();
     ::SetWindowTextW(Window, Wide(std::u16string(kProgramName)));
-    SetControlText(Window, kProductLine, product_line_);
-    SetControlText(Window, kHomePageLink, link_text_);
+    SetControlText(Window, kProductLine, productLine_);
+    SetControlText(Window, kHomePageLink, linkText_);
     SetLinkFont();
     CenterWindow(Window, true);
     // The system puts the focus on the first control (OK).
@@ -65,35 +66,39 @@ INT_PTR AboutDialog::OnInitDialog() {
 }
 
 void AboutDialog::ShowTranslator() {
-    if (translator_name_.empty()) {
+    if (translatorName_.empty()) {
         ::ShowWindow(::GetDlgItem(Window, kTranslationLabel), SW_HIDE);
         ::ShowWindow(::GetDlgItem(Window, kTranslatorName), SW_HIDE);
         return;
     }
-    SetControlText(Window, kTranslatorName, translator_name_);
+    SetControlText(Window, kTranslatorName, translatorName_);
 }
 
 void AboutDialog::SetLinkFont() {
     LOGFONTW description;
     MakeLogFont(description, kLinkFontFace, kLinkFontHeight, true);
-    link_font_.reset(::CreateFontIndirectW(&description));
-    const auto font = reinterpret_cast<WPARAM>(link_font_.get());
+    linkFont_.reset(::CreateFontIndirectW(&description));
+    const auto font = reinterpret_cast<WPARAM>(linkFont_.get());
     ::SendDlgItemMessageW(Window, kHomePageLink, WM_SETFONT, font, FALSE);
-    if (TranslatorIsLink())
+    if (TranslatorIsLink()) {
         ::SendDlgItemMessageW(Window, kTranslatorName, WM_SETFONT, font, FALSE);
+    }
 }
 
 bool AboutDialog::IsLink(HWND control) const {
-    if (control == nullptr)
+    if (control == nullptr) {
         return false;
-    if (control == ::GetDlgItem(Window, kHomePageLink))
+    }
+    if (control == ::GetDlgItem(Window, kHomePageLink)) {
         return true;
+    }
     return TranslatorIsLink() && control == ::GetDlgItem(Window, kTranslatorName);
 }
 
 INT_PTR AboutDialog::ColorLink(HDC device, HWND control) {
-    if (!IsLink(control))
+    if (!IsLink(control)) {
         return 0;
+    }
     ::SetTextColor(device, kLinkColor);
     ::SetBkMode(device, TRANSPARENT);
     // The brush is the answer itself, not the message result.
@@ -101,11 +106,13 @@ INT_PTR AboutDialog::ColorLink(HDC device, HWND control) {
 }
 
 INT_PTR AboutDialog::ShowHandCursor(HWND control) {
-    if (!IsLink(control))
+    if (!IsLink(control)) {
         return 0;
+    }
     HCURSOR hand = ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kHandCursorId));
-    if (hand == nullptr)
+    if (hand == nullptr) {
         return 0;
+    }
     ::SetCursor(hand);
     Handled = true;
     Result = TRUE;
@@ -114,19 +121,21 @@ INT_PTR AboutDialog::ShowHandCursor(HWND control) {
 
 INT_PTR AboutDialog::OnCommand(int code, int id) {
     // A button's click and a link's (STN_CLICKED) share the code.
-    if (code != BN_CLICKED)
+    if (code != BN_CLICKED) {
         return 0;
+    }
     switch (id) {
         case IDOK:
         case IDCANCEL:
             ::EndDialog(Window, id);
             return TRUE;
         case kHomePageLink:
-            open_link_(Window, link_text_);
+            openLink_(Window, linkText_);
             return TRUE;
         case kTranslatorName:
-            if (TranslatorIsLink())
-                open_link_(Window, translator_address_);
+            if (TranslatorIsLink()) {
+                openLink_(Window, translatorAddress_);
+            }
             return TRUE;
         default:
             return 0;
@@ -136,8 +145,9 @@ INT_PTR AboutDialog::OnCommand(int code, int id) {
 std::u16string AboutProductLine() {
     std::u16string line(kProgramName);
     const std::u16string version = ProgramVersionText();
-    if (!version.empty())
+    if (!version.empty()) {
         line.append(u" v").append(version);
+    }
     return line;
 }
 

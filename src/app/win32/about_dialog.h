@@ -40,10 +40,10 @@ class AboutDialog final : public Dialog {
     static constexpr std::size_t kTranslatorNameLength = 62;
     static constexpr std::size_t kTranslatorAddressLength = 254;
 
-    // link_text is the home page's address, shown and opened. Links open
-    // through open_link (the shell's "open").
-    AboutDialog(std::u16string product_line, std::u16string link_text,
-                const LanguageState& language, LinkOpener open_link = LinkOpener());
+    // linkText is the home page's address, shown and opened. Links open
+    // through openLink (the shell's "open").
+    AboutDialog(std::u16string productLine, std::u16string linkText, const LanguageState& language,
+                LinkOpener openLink = LinkOpener());
 
     INT_PTR DialogProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
@@ -52,17 +52,17 @@ class AboutDialog final : public Dialog {
     void ShowTranslator();
     void SetLinkFont();
     bool IsLink(HWND control) const;
-    bool TranslatorIsLink() const { return !translator_address_.empty(); }
+    bool TranslatorIsLink() const { return !translatorAddress_.empty(); }
     INT_PTR ColorLink(HDC device, HWND control);
     INT_PTR ShowHandCursor(HWND control);
     INT_PTR OnCommand(int code, int id);
 
-    std::u16string product_line_;
-    std::u16string link_text_;
-    std::u16string translator_name_;
-    std::u16string translator_address_;
-    LinkOpener open_link_;
-    FontHandle link_font_;
+    std::u16string productLine_;
+    std::u16string linkText_;
+    std::u16string translatorName_;
+    std::u16string translatorAddress_;
+    LinkOpener openLink_;
+    FontHandle linkFont_;
 };
 
 // "UptimeLedger v" and the program file's version.

@@ -28,10 +28,11 @@ void Terminate(char16_t (&field)[N]) {
 }  // namespace
 
 AdvancedOptionsDialog::AdvancedOptionsDialog(const SourceSettings& sources,
-                                             FolderChooser choose_folder)
-    : FormDialog(kTemplateId), sources_(sources), choose_folder_(std::move(choose_folder)) {
-    if (!choose_folder_)
-        choose_folder_ = BrowseForFolder;
+                                             FolderChooser chooseFolder)
+    : FormDialog(kTemplateId), sources_(sources), chooseFolder_(std::move(chooseFolder)) {
+    if (!chooseFolder_) {
+        chooseFolder_ = BrowseForFolder;
+    }
     Terminate(sources_.RemoteComputer);
     Terminate(sources_.ExternalFolder);
     Terminate(sources_.MultiServers);
@@ -39,15 +40,17 @@ AdvancedOptionsDialog::AdvancedOptionsDialog(const SourceSettings& sources,
 
 INT_PTR AdvancedOptionsDialog::DialogProc(UINT message, WPARAM wparam, LPARAM lparam) {
     // Sizes and paints before the layout is recorded need no anchoring.
-    const bool laid_out = layout_.DialogWindow != nullptr;
+    const bool laidOut = layout_.DialogWindow != nullptr;
     switch (message) {
         case WM_SIZE:
-            if (laid_out)
+            if (laidOut) {
                 MoveAnchoredControls();
+            }
             break;
         case WM_PAINT:
-            if (laid_out)
+            if (laidOut) {
                 layout_.PaintGrip();
+            }
             break;
         case WM_GETMINMAXINFO: {
             auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
@@ -61,21 +64,22 @@ INT_PTR AdvancedOptionsDialog::DialogProc(UINT message, WPARAM wparam, LPARAM lp
     return FormDialog::DialogProc(message, wparam, lparam);
 }
 
-void AdvancedOptionsDialog::ExchangeData(bool to_controls) {
-    ExchangeComboData(sources_.Source, to_controls);
-    ExchangeText(to_controls, kComputerEdit, sources_.RemoteComputer);
-    ExchangeText(to_controls, kFolderEdit, sources_.ExternalFolder);
-    ExchangeText(to_controls, kServersEdit, sources_.MultiServers);
-    ExchangeCheck(sources_.SleepEvents, to_controls, kSleepEventsCheck);
-    ExchangeCheck(sources_.ReadArchiveFiles, to_controls, kArchiveFilesCheck);
+void AdvancedOptionsDialog::ExchangeData(bool toControls) {
+    ExchangeComboData(sources_.Source, toControls);
+    ExchangeText(toControls, kComputerEdit, sources_.RemoteComputer);
+    ExchangeText(toControls, kFolderEdit, sources_.ExternalFolder);
+    ExchangeText(toControls, kServersEdit, sources_.MultiServers);
+    ExchangeCheck(sources_.SleepEvents, toControls, kSleepEventsCheck);
+    ExchangeCheck(sources_.ReadArchiveFiles, toControls, kArchiveFilesCheck);
 }
 
 INT_PTR AdvancedOptionsDialog::OnCommand(int code, int id, HWND control) {
     if (code == BN_CLICKED) {
         ExchangeData(false);
         UpdateEnabledControls();
-        if (id == kFolderButton)
+        if (id == kFolderButton) {
             ChooseExternalFolder();
+        }
     } else if (code == CBN_SELCHANGE) {
         ExchangeData(false);
         UpdateEnabledControls();
@@ -114,32 +118,35 @@ void AdvancedOptionsDialog::UpdateEnabledControls() {
 
 void AdvancedOptionsDialog::ChooseExternalFolder() {
     std::u16string folder(sources_.ExternalFolder);
-    if (!choose_folder_(Window, LoadText(kFolderBrowserTitleText), folder))
+    if (!chooseFolder_(Window, LoadText(kFolderBrowserTitleText), folder)) {
         return;
+    }
     CopyBounded(sources_.ExternalFolder, folder);
     ExchangeData(true);
 }
 
 void AdvancedOptionsDialog::MoveAnchoredControls() {
-    const RECT old_grip = layout_.GripRect;
+    const RECT oldGrip = layout_.GripRect;
     HDWP batch = ::BeginDeferWindowPos(kAnchoredControlCount);
     batch = layout_.MoveChild(batch, kFolderEdit, 0, 0, 1);
     batch = layout_.MoveChild(batch, kServersEdit, 0, 0, 1);
     batch = layout_.MoveChild(batch, kFolderButton, 1, 0, 0);
     batch = layout_.MoveChild(batch, IDOK, 1, 1, 0);
     batch = layout_.MoveChild(batch, IDCANCEL, 1, 1, 0);
-    if (batch != nullptr)
+    if (batch != nullptr) {
         ::EndDeferWindowPos(batch);
-    ::InvalidateRect(Window, &old_grip, TRUE);
+    }
+    ::InvalidateRect(Window, &oldGrip, TRUE);
     // Where the grip goes now: a smaller dialog does not repaint that corner.
-    const RECT new_grip = layout_.CurrentGripRect();
-    ::InvalidateRect(Window, &new_grip, TRUE);
+    const RECT newGrip = layout_.CurrentGripRect();
+    ::InvalidateRect(Window, &newGrip, TRUE);
 }
 
 bool ShowAdvancedOptions(HWND owner, AppSettings& settings) {
     AdvancedOptionsDialog dialog(settings.Sources);
-    if (!dialog.DoModal(owner))
+    if (!dialog.DoModal(owner)) {
         return false;
+    }
     settings.Sources = dialog.Sources();
     return true;
 }

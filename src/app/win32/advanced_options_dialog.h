@@ -39,15 +39,15 @@ class AdvancedOptionsDialog final : public FormDialog {
     static constexpr int kMinimumWidth = 200;
     static constexpr int kMinimumHeight = 270;
 
-    // The folder button opens choose_folder (the shell's folder browser).
+    // The folder button opens chooseFolder (the shell's folder browser).
     explicit AdvancedOptionsDialog(const SourceSettings& sources,
-                                   FolderChooser choose_folder = FolderChooser());
+                                   FolderChooser chooseFolder = FolderChooser());
 
     // The copy the dialog edits; its result after OK.
     const SourceSettings& Sources() const { return sources_; }
 
     INT_PTR DialogProc(UINT message, WPARAM wparam, LPARAM lparam) override;
-    void ExchangeData(bool to_controls) override;
+    void ExchangeData(bool toControls) override;
     INT_PTR OnCommand(int code, int id, HWND control) override;
     INT_PTR OnInitDialog() override;
     // Every notification is answered 1.
@@ -61,7 +61,7 @@ class AdvancedOptionsDialog final : public FormDialog {
     void MoveAnchoredControls();
 
     SourceSettings sources_;
-    FolderChooser choose_folder_;
+    FolderChooser chooseFolder_;
     ResizeLayout layout_;
 };
 

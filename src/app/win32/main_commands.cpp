@@ -30,8 +30,9 @@ static_assert(std::size(FindRequest{}.Text) == kFindTextLength + 1);
 }  // namespace
 
 void MainWindow::OnCommand(int code, WPARAM wparam, LPARAM) {
-    if (code != kMenuNotification && code != kAcceleratorNotification)
+    if (code != kMenuNotification && code != kAcceleratorNotification) {
         return;
+    }
     HandleCommand(LOWORD(wparam));
 }
 
@@ -65,10 +66,10 @@ void MainWindow::HandleCommand(UINT command) {
             ToggleEventLogInterface();
             break;
         case kAutoSizeColumnsCommand:
-            AutoSizeColumns(list_view_);
+            AutoSizeColumns(listView_);
             break;
         case kAutoSizeColumnsAndHeadersCommand:
-            AutoSizeColumnsAndHeaders(list_view_);
+            AutoSizeColumnsAndHeaders(listView_);
             break;
         case kFindCommand:
             ShowFindDialog();
@@ -82,13 +83,13 @@ void MainWindow::HandleCommand(UINT command) {
             break;
         case kHtmlReportAllCommand:
         case kHtmlReportSelectedCommand:
-            ShowHtmlReport(Window, list_, report_file_path_, command == kHtmlReportSelectedCommand);
+            ShowHtmlReport(Window, list_, reportFilePath_, command == kHtmlReportSelectedCommand);
             break;
         case kPropertiesCommand:
             ShowProperties(Window, list_);
             break;
         case kChooseColumnsCommand:
-            ShowColumnSettings(list_.Columns, Window, list_view_);
+            ShowColumnSettings(list_.Columns, Window, listView_);
             break;
         case kChooseFontCommand:
             SelectAnotherFont();
@@ -97,8 +98,9 @@ void MainWindow::HandleCommand(UINT command) {
             UseDefaultListFont();
             break;
         case kAdvancedOptionsCommand:
-            if (ShowAdvancedOptions(Window, settings_))
+            if (ShowAdvancedOptions(Window, settings_)) {
                 PostCommand(kReloadMessage);
+            }
             break;
         case kRunAsAdministratorCommand:
             RestartAsAdministrator();
@@ -113,8 +115,9 @@ void MainWindow::HandleCommand(UINT command) {
 }
 
 void MainWindow::SelectAnotherFont() {
-    if (ChooseListFont(Window, settings_))
+    if (ChooseListFont(Window, settings_)) {
         ApplyListFont();
+    }
     list_.Focus();
 }
 
@@ -126,8 +129,9 @@ void MainWindow::UseDefaultListFont() {
 void MainWindow::RestartAsAdministrator() {
     // Saved first: the new instance reads them, and this one ends.
     SaveOrLoadSettings(true);
-    if (RunAsAdministrator())
+    if (RunAsAdministrator()) {
         ::DestroyWindow(Window);
+    }
 }
 
 void MainWindow::SetAllRowsSelected(bool selected) {
@@ -145,7 +149,7 @@ void MainWindow::ToggleOddEvenMarking() {
     UpdateCommandStates(nullptr);
     UpdateStatusText();
     // The colours change, not the rows: no erase, no flicker.
-    ::InvalidateRect(list_view_, nullptr, FALSE);
+    ::InvalidateRect(listView_, nullptr, FALSE);
 }
 
 void MainWindow::ToggleTimeInGmt() {
@@ -162,15 +166,16 @@ void MainWindow::ToggleEventLogInterface() {
 }
 
 void MainWindow::ShowFindDialog() {
-    if (find_dialog_ != nullptr)
+    if (findDialog_ != nullptr) {
         return;
-    find_request_ = FINDREPLACEW{};
-    find_request_.lStructSize = sizeof find_request_;
-    find_request_.hwndOwner = Window;
-    find_request_.Flags = FR_DOWN;
-    find_request_.lpstrFindWhat = reinterpret_cast<wchar_t*>(list_.FindState.Text);
-    find_request_.wFindWhatLen = kFindTextLength;
-    find_dialog_ = ::FindTextW(&find_request_);
+    }
+    findRequest_ = FINDREPLACEW{};
+    findRequest_.lStructSize = sizeof findRequest_;
+    findRequest_.hwndOwner = Window;
+    findRequest_.Flags = FR_DOWN;
+    findRequest_.lpstrFindWhat = reinterpret_cast<wchar_t*>(list_.FindState.Text);
+    findRequest_.wFindWhatLen = kFindTextLength;
+    findDialog_ = ::FindTextW(&findRequest_);
 }
 
 }  // namespace uledger

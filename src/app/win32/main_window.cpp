@@ -140,54 +140,60 @@ FontHandle CreateLinkFont() {
 }
 
 std::u16string CutTo(std::u16string text, std::size_t limit) {
-    if (text.size() > limit)
+    if (text.size() > limit) {
         text.resize(limit);
+    }
     return text;
 }
 
 // The folder of the HTML report: the program's, unless it is read-only or
 // cannot be asked, then the temporary folder.
 std::u16string ReportFolder() {
-    const std::u16string program_folder = ProgramFolder();
-    const DWORD attributes = ::GetFileAttributesW(Wide(program_folder));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0)
-        return program_folder;
+    const std::u16string programFolder = ProgramFolder();
+    const DWORD attributes = ::GetFileAttributesW(Wide(programFolder));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+        return programFolder;
+    }
     wchar_t temporary[MAX_PATH + 1] = {};
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, temporary);
-    if (length == 0 || length > MAX_PATH)
+    if (length == 0 || length > MAX_PATH) {
         return {};
+    }
     return FromWide(temporary, length);
 }
 
 std::u16string MakeReportFilePath() {
     const std::u16string folder = ReportFolder();
-    if (folder.empty() || folder.size() + kReportFileName.size() + 1 >= MAX_PATH)
+    if (folder.empty() || folder.size() + kReportFileName.size() + 1 >= MAX_PATH) {
         return {};
+    }
     return JoinPath(folder, kReportFileName);
 }
 
 std::u16string LocalComputerName() {
     wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
     DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
-    if (!::GetComputerNameW(name, &length))
+    if (!::GetComputerNameW(name, &length)) {
         return {};
+    }
     return FromWide(name, length);
 }
 
 }  // namespace
 
-MainWindow::MainWindow(ArgumentList arguments, std::u16string configuration_path)
+MainWindow::MainWindow(ArgumentList arguments, std::u16string configurationPath)
     : arguments_(std::move(arguments)),
-      configuration_path_(std::move(configuration_path)),
-      link_font_(CreateLinkFont()),
-      link_text_(std::u16string(kProgramName) + u" - " + std::u16string(kHomePageAddress)) {
+      configurationPath_(std::move(configurationPath)),
+      linkFont_(CreateLinkFont()),
+      linkText_(std::u16string(kProgramName) + u" - " + std::u16string(kHomePageAddress)) {
     SetClassInfo(::LoadIconW(ProgramInstance(), MAKEINTRESOURCEW(kProgramIconId)));
 }
 
 MainWindow::~MainWindow() {
     StopLoad();
-    if (Window != nullptr)
+    if (Window != nullptr) {
         ::DestroyWindow(Window);
+    }
 }
 
 void MainWindow::OnCreate() {
@@ -196,16 +202,16 @@ void MainWindow::OnCreate() {
     CreateToolbar();
     CreateListView();
     AttachList();
-    context_menu_.reset(LoadTranslatedMenu(kContextMenuId));
-    no_save_load_ = arguments_.FindArgument(u"/nosaveload") >= 0;
+    contextMenu_.reset(LoadTranslatedMenu(kContextMenuId));
+    noSaveLoad_ = arguments_.FindArgument(u"/nosaveload") >= 0;
     SaveOrLoadSettings(false);
-    fit_first_load_ = !no_save_load_ && !list_.LayoutLoaded;
+    fitFirstLoad_ = !noSaveLoad_ && !list_.LayoutLoaded;
     ApplyCommandLineSettings();
     list_.Focus();
-    report_file_path_ = MakeReportFilePath();
-    SetExtendedStyle(list_view_, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP, true);
+    reportFilePath_ = MakeReportFilePath();
+    SetExtendedStyle(listView_, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP, true);
     ApplyListStyles();
-    find_message_id_ = ::RegisterWindowMessageW(FINDMSGSTRINGW);
+    findMessageId_ = ::RegisterWindowMessageW(FINDMSGSTRINGW);
     UpdateCommandStates(nullptr);
     SplitStatusBar();
     PostCommand(kReloadMessage);
@@ -213,9 +219,9 @@ void MainWindow::OnCreate() {
 }
 
 void MainWindow::CreateStatusBar() {
-    status_bar_ = ::CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", Window, kStatusBarId);
-    int whole_width = -1;
-    ::SendMessageW(status_bar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&whole_width));
+    statusBar_ = ::CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", Window, kStatusBarId);
+    int wholeWidth = -1;
+    ::SendMessageW(statusBar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&wholeWidth));
 }
 
 void MainWindow::CreateToolbar() {
@@ -228,82 +234,87 @@ void MainWindow::CreateToolbar() {
         button.fsState = TBSTATE_ENABLED;
         button.fsStyle = wanted.Image < 0 ? BTNS_SEP : BTNS_BUTTON;
     }
-    toolbar_bitmap_ = LoadToolbarBitmap();
+    toolbarBitmap_ = LoadToolbarBitmap();
     // The record size is this system's TBBUTTON (32 bytes on x64).
     toolbar_ = ::CreateToolbarEx(
         // Not a Tab stop: it shows no focus and answers no key, so the
         // keyboard reaches its commands through the menus.
         Window, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, kToolbarId,
-        kToolbarImageCount, nullptr, reinterpret_cast<UINT_PTR>(toolbar_bitmap_.get()),
+        kToolbarImageCount, nullptr, reinterpret_cast<UINT_PTR>(toolbarBitmap_.get()),
         buttons.data(), static_cast<int>(buttons.size()), kToolbarImageSize, kToolbarImageSize,
         kToolbarImageSize * kToolbarImageCount, kToolbarImageSize, sizeof(TBBUTTON));
     const BitmapHandle disabled = MakeDisabledToolbarBitmap();
-    disabled_toolbar_images_.reset(::ImageList_Create(kToolbarImageSize, kToolbarImageSize,
-                                                      ILC_COLOR24, kToolbarImageCount, 0));
-    if (disabled_toolbar_images_ && disabled) {
-        ::ImageList_Add(disabled_toolbar_images_.get(), disabled.get(), nullptr);
+    disabledToolbarImages_.reset(::ImageList_Create(kToolbarImageSize, kToolbarImageSize,
+                                                    ILC_COLOR24, kToolbarImageCount, 0));
+    if (disabledToolbarImages_ && disabled) {
+        ::ImageList_Add(disabledToolbarImages_.get(), disabled.get(), nullptr);
         ::SendMessageW(toolbar_, TB_SETDISABLEDIMAGELIST, 0,
-                       reinterpret_cast<LPARAM>(disabled_toolbar_images_.get()));
+                       reinterpret_cast<LPARAM>(disabledToolbarImages_.get()));
     }
 }
 
 void MainWindow::CreateListView() {
-    list_view_ = ::CreateWindowExW(
+    listView_ = ::CreateWindowExW(
         0, WC_LISTVIEWW, L"", kListStyle, 0, 0, kInitialListWidth, kInitialListHeight, Window,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListViewId)), ProgramInstance(), nullptr);
-    default_list_font_ = reinterpret_cast<HFONT>(::SendMessageW(list_view_, WM_GETFONT, 0, 0));
-    if (default_list_font_ == nullptr)
-        default_list_font_ = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    defaultListFont_ = reinterpret_cast<HFONT>(::SendMessageW(listView_, WM_GETFONT, 0, 0));
+    if (defaultListFont_ == nullptr) {
+        defaultListFont_ = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    }
 }
 
 void MainWindow::SetListFont(HFONT font) {
-    ::SendMessageW(list_view_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::SendMessageW(listView_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     // The titles take the rows' font: not every list view passes it on.
-    const HWND header = list_view_port_ ? list_view_port_->Header() : nullptr;
-    if (header != nullptr)
+    const HWND header = listViewPort_ ? listViewPort_->Header() : nullptr;
+    if (header != nullptr) {
         ::SendMessageW(header, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
     // The titles' height may have changed: the list lays itself out again and
     // is drawn whole, so no strip of the rows drawn before stays.
-    ::SetWindowPos(list_view_, nullptr, 0, 0, 0, 0,
+    ::SetWindowPos(listView_, nullptr, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    ::RedrawWindow(list_view_, nullptr, nullptr,
+    ::RedrawWindow(listView_, nullptr, nullptr,
                    RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void MainWindow::AttachList() {
-    list_view_port_ = std::make_unique<Win32ListView>(list_view_);
-    status_port_ = std::make_unique<Win32StatusBar>(status_bar_);
-    list_.AttachList(list_view_port_.get(), kDescendingImageOfWindow);
+    listViewPort_ = std::make_unique<Win32ListView>(listView_);
+    statusPort_ = std::make_unique<Win32StatusBar>(statusBar_);
+    list_.AttachList(listViewPort_.get(), kDescendingImageOfWindow);
     list_.InsertColumns();
-    list_.ProgressWindow = status_port_.get();
-    images_ = CreateImageLists(list_, list_view_);
+    list_.ProgressWindow = statusPort_.get();
+    images_ = CreateImageLists(list_, listView_);
     images_.LoadRowIcons(kRowIconIds);
 }
 
 void MainWindow::SplitStatusBar() {
-    ::SendMessageW(status_bar_, SB_SETPARTS, std::size(kStatusBarPartEdges),
+    ::SendMessageW(statusBar_, SB_SETPARTS, std::size(kStatusBarPartEdges),
                    reinterpret_cast<LPARAM>(kStatusBarPartEdges));
-    ::SendMessageW(status_bar_, SB_SETTEXTW, kLinkPart | SBT_OWNERDRAW, 0);
+    ::SendMessageW(statusBar_, SB_SETTEXTW, kLinkPart | SBT_OWNERDRAW, 0);
 }
 
 void MainWindow::ApplyCommandLineSettings() {
     CommandLineSettings overrides(arguments_);
     SaveOrLoadGeneralSettings(overrides, settings_);
     // A refused value leaves its setting as it was; the user is told why.
-    if (!overrides.Problem().empty())
+    if (!overrides.Problem().empty()) {
         ReportProblem(overrides.Problem());
+    }
 }
 
 void MainWindow::SaveOrLoadSettings(bool saving) {
-    if (no_save_load_)
+    if (noSaveLoad_) {
         return;
-    FileSettings store(saving, configuration_path_);
+    }
+    FileSettings store(saving, configurationPath_);
     WindowPlacementRecord placement = saving ? CurrentPlacement() : WindowPlacementRecord{};
-    SaveOrLoadSettingGroups(store, settings_, placement, [this](SettingsStore& list_store) {
-        list_.SaveOrLoadLayout(list_store);
+    SaveOrLoadSettingGroups(store, settings_, placement, [this](SettingsStore& listStore) {
+        list_.SaveOrLoadLayout(listStore);
     });
-    if (!saving)
+    if (!saving) {
         LoadPlacement(placement);
+    }
 }
 
 WindowPlacementRecord MainWindow::CurrentPlacement() {
@@ -318,14 +329,15 @@ WindowPlacementRecord MainWindow::CurrentPlacement() {
 
 void MainWindow::LoadPlacement(const WindowPlacementRecord& record) {
     std::memcpy(&Placement, record.Bytes, sizeof record.Bytes);
-    placement_saved_ = IsPlausiblePlacement(Placement, ::GetSystemMetrics(SM_CXSCREEN),
-                                            ::GetSystemMetrics(SM_CYSCREEN));
+    placementSaved_ = IsPlausiblePlacement(Placement, ::GetSystemMetrics(SM_CXSCREEN),
+                                           ::GetSystemMetrics(SM_CYSCREEN));
     RestorePlacement();
 }
 
 void MainWindow::OnSize() {
-    if (Created)
+    if (Created) {
         LayoutChildren();
+    }
 }
 
 void MainWindow::LayoutChildren() {
@@ -334,37 +346,40 @@ void MainWindow::LayoutChildren() {
     RECT status{};
     ::GetClientRect(Window, &client);
     ::GetWindowRect(toolbar_, &toolbar);
-    ::GetWindowRect(status_bar_, &status);
+    ::GetWindowRect(statusBar_, &status);
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
-    const int toolbar_height = toolbar.bottom - toolbar.top + 1;
-    const int status_height = status.bottom - status.top + 1;
+    const int toolbarHeight = toolbar.bottom - toolbar.top + 1;
+    const int statusHeight = status.bottom - status.top + 1;
     HDWP batch = ::BeginDeferWindowPos(3);
     if (batch != nullptr) {
         batch =
-            ::DeferWindowPos(batch, toolbar_, nullptr, 0, 0, width, toolbar_height, SWP_NOZORDER);
+            ::DeferWindowPos(batch, toolbar_, nullptr, 0, 0, width, toolbarHeight, SWP_NOZORDER);
     }
     if (batch != nullptr) {
-        batch = ::DeferWindowPos(batch, status_bar_, nullptr, 0, 0, width, status_height,
+        batch = ::DeferWindowPos(batch, statusBar_, nullptr, 0, 0, width, statusHeight,
                                  SWP_NOZORDER | SWP_NOMOVE);
     }
     if (batch != nullptr) {
-        batch = ::DeferWindowPos(batch, list_view_, nullptr, 0, toolbar_height, width,
-                                 height - toolbar_height - status_height, SWP_NOZORDER);
+        batch = ::DeferWindowPos(batch, listView_, nullptr, 0, toolbarHeight, width,
+                                 height - toolbarHeight - statusHeight, SWP_NOZORDER);
     }
-    if (batch != nullptr)
+    if (batch != nullptr) {
         ::EndDeferWindowPos(batch);
+    }
 }
 
 void MainWindow::FitFirstStart() {
     int total = 0;
     for (int column = 0; column < static_cast<int>(kPeriodColumnCount); ++column) {
-        if (column != kColumnShutdownReason && column != kColumnShutdownProcess)
-            AutoSizeColumnAndHeader(list_view_, column);
-        total += static_cast<int>(::SendMessageW(list_view_, LVM_GETCOLUMNWIDTH, column, 0));
+        if (column != kColumnShutdownReason && column != kColumnShutdownProcess) {
+            AutoSizeColumnAndHeader(listView_, column);
+        }
+        total += static_cast<int>(::SendMessageW(listView_, LVM_GETCOLUMNWIDTH, column, 0));
     }
-    if (placement_saved_)
+    if (placementSaved_) {
         return;
+    }
     RECT work{};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     RECT frame{0, 0, total + ::GetSystemMetrics(SM_CXVSCROLL) + 4, 0};
@@ -386,32 +401,34 @@ void MainWindow::Reload() {
     }
     // The system cannot open such a path; what it could not read is named
     // rather than missing without a word.
-    if (const std::u16string problem = PathProblem(settings_); !problem.empty())
+    if (const std::u16string problem = PathProblem(settings_); !problem.empty()) {
         ReportProblem(problem);
-    cancel_load_ = false;
-    {
-        const std::lock_guard<std::mutex> lock(progress_lock_);
-        load_progress_ = {};
     }
-    progress_posted_ = false;
-    loaded_periods_.clear();
+    cancelLoad_ = false;
+    {
+        const std::lock_guard<std::mutex> lock(progressLock_);
+        loadProgress_ = {};
+    }
+    progressPosted_ = false;
+    loadedPeriods_.clear();
     const SourceSettings sources = settings_.Sources;
     const bool newer = settings_.UseNewEventLogAPI != 0;
     const HWND window = Window;
-    load_thread_ = std::thread([this, sources, newer, window] {
+    loadThread_ = std::thread([this, sources, newer, window] {
         PeriodLoader loader(sources, newer);
-        loader.SetCancelFlag(&cancel_load_);
+        loader.SetCancelFlag(&cancelLoad_);
         loader.SetObserver([this, window](const LoadProgress& progress) {
             {
-                const std::lock_guard<std::mutex> lock(progress_lock_);
-                load_progress_ = progress;
+                const std::lock_guard<std::mutex> lock(progressLock_);
+                loadProgress_ = progress;
             }
             // One progress message waits at a time.
-            if (!progress_posted_.exchange(true))
+            if (!progressPosted_.exchange(true)) {
                 ::PostMessageW(window, kLoadProgressMessage, 0, 0);
+            }
         });
         loader.LoadAll();
-        loaded_periods_.assign(loader.Periods().begin(), loader.Periods().end());
+        loadedPeriods_.assign(loader.Periods().begin(), loader.Periods().end());
         ::PostMessageW(window, kLoadDoneMessage, 0, 0);
     });
     OnLoadProgress();
@@ -421,58 +438,62 @@ void MainWindow::Reload() {
 }
 
 void MainWindow::CancelLoad() {
-    cancel_load_ = true;
+    cancelLoad_ = true;
 }
 
 void MainWindow::StopLoad() {
-    if (!Loading())
+    if (!Loading()) {
         return;
-    cancel_load_ = true;
-    load_thread_.join();
+    }
+    cancelLoad_ = true;
+    loadThread_.join();
 }
 
 void MainWindow::OnLoadProgress() {
-    progress_posted_ = false;
-    if (!Loading() || status_bar_ == nullptr)
+    progressPosted_ = false;
+    if (!Loading() || statusBar_ == nullptr) {
         return;
+    }
     LoadProgress progress;
     {
-        const std::lock_guard<std::mutex> lock(progress_lock_);
-        progress = load_progress_;
+        const std::lock_guard<std::mutex> lock(progressLock_);
+        progress = loadProgress_;
     }
     const std::u16string text = ProgressText(
         progress, {LoadText(kReadingShareText), LoadText(kReadingText), list_.GetProgressFormat()});
-    ::SendMessageW(status_bar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text)));
+    ::SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text)));
 }
 
 void MainWindow::OnLoadDone() {
-    if (!Loading())
+    if (!Loading()) {
         return;
-    load_thread_.join();
-    const bool cancelled = cancel_load_;
+    }
+    loadThread_.join();
+    const bool cancelled = cancelLoad_;
     if (!cancelled) {
         list_.SetRedraw(false);
         list_.ItemCount = 0;
         list_.Clear();
-        list_.AddPeriods(loaded_periods_);
+        list_.AddPeriods(loadedPeriods_);
         loaded_ = true;
         list_.SyncView(true);
-        if (fit_first_load_) {
-            fit_first_load_ = false;
+        if (fitFirstLoad_) {
+            fitFirstLoad_ = false;
             FitFirstStart();
         }
         list_.Focus();
         list_.SetRedraw(true);
         UpdateTitle();
     }
-    std::vector<PowerPeriod>().swap(loaded_periods_);
+    std::vector<PowerPeriod>().swap(loadedPeriods_);
     UpdateStatusText();
     UpdateCommandStates(nullptr);
 }
 
 void MainWindow::UpdateStatusText() {
-    if (Window == nullptr)
+    if (Window == nullptr) {
         return;
+    }
     if (Loading()) {
         OnLoadProgress();
         return;
@@ -480,14 +501,15 @@ void MainWindow::UpdateStatusText() {
     std::u16string text =
         CutTo(Format(LoadText(kItemCountText), list_.RowCount()), kMaxStatusPiece);
     const int selected = list_.SelectedCount();
-    if (selected > 0)
+    if (selected > 0) {
         text += CutTo(Format(LoadText(kSelectedCountText), selected), kMaxStatusPiece);
+    }
     // An empty list after a load says why, as far as the settings tell.
     if (loaded_ && list_.RowCount() == 0) {
         text += u" - ";
         text += CutTo(EmptyLoadText(), kMaxStatusPiece);
     }
-    ::SendMessageW(status_bar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text)));
+    ::SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text)));
 }
 
 std::u16string MainWindow::EmptyLoadText() const {
@@ -530,20 +552,22 @@ void MainWindow::UpdateCommandStates(HMENU menu) {
     for (const CommandStateSpec& state : kCommandStates) {
         const bool enable = IsEnabled(state.Rule, rows, selected);
         EnableMenuCommand(menu, state.MenuPosition, state.Command, enable);
-        if (state.OnToolbar)
+        if (state.OnToolbar) {
             EnableToolbarButton(toolbar_, state.Command, enable);
+        }
     }
-    for (const CheckMarkSpec& mark : kCheckMarks)
+    for (const CheckMarkSpec& mark : kCheckMarks) {
         CheckMenuCommand(Window, mark.MenuPosition, mark.Command, settings_.*mark.Setting != 0);
+    }
 }
 
 void MainWindow::ApplyListStyles() {
-    SetExtendedStyle(list_view_, LVS_EX_GRIDLINES, settings_.ShowGridLines != 0);
-    SetExtendedStyle(list_view_, LVS_EX_INFOTIP, settings_.ShowInfoTip != 0);
+    SetExtendedStyle(listView_, LVS_EX_GRIDLINES, settings_.ShowGridLines != 0);
+    SetExtendedStyle(listView_, LVS_EX_INFOTIP, settings_.ShowInfoTip != 0);
     // A mirrored list draws its double buffer mirrored under Wine (every cell's
     // text reads backwards): drawn directly there.
-    const bool mirrored = (::GetWindowLongPtrW(list_view_, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
-    SetExtendedStyle(list_view_, LVS_EX_DOUBLEBUFFER, !mirrored);
+    const bool mirrored = (::GetWindowLongPtrW(listView_, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+    SetExtendedStyle(listView_, LVS_EX_DOUBLEBUFFER, !mirrored);
 }
 
 void MainWindow::ApplyListFont() {
@@ -552,8 +576,8 @@ void MainWindow::ApplyListFont() {
     // The record comes from the configuration file: its name may lack an end.
     stored.lfFaceName[LF_FACESIZE - 1] = L'\0';
     if (stored.lfFaceName[0] == L'\0') {
-        SetListFont(default_list_font_);
-        list_font_.reset();
+        SetListFont(defaultListFont_);
+        listFont_.reset();
         return;
     }
     LOGFONTW font{};
@@ -562,16 +586,18 @@ void MainWindow::ApplyListFont() {
     font.lfCharSet = DEFAULT_CHARSET;
     std::memcpy(font.lfFaceName, stored.lfFaceName, sizeof font.lfFaceName);
     FontHandle made(::CreateFontIndirectW(&font));
-    if (!made)
+    if (!made) {
         return;
+    }
     SetListFont(made.get());
     // The list view uses the new font now; the old one can go.
-    list_font_ = std::move(made);
+    listFont_ = std::move(made);
 }
 
 LRESULT MainWindow::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (const std::optional<LRESULT> answer = HandleOwnMessage(message, wparam, lparam))
+    if (const std::optional<LRESULT> answer = HandleOwnMessage(message, wparam, lparam)) {
         return *answer;
+    }
     return Dispatch(message, wparam, lparam);
 }
 
@@ -581,16 +607,19 @@ std::optional<LRESULT> MainWindow::HandleOwnMessage(UINT message, WPARAM wparam,
             OnActivate(wparam);
             return std::nullopt;
         case WM_SETCURSOR:
-            if (OnSetCursor(wparam))
+            if (OnSetCursor(wparam)) {
                 return TRUE;
+            }
             return std::nullopt;
         case WM_DRAWITEM:
-            if (OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam)))
+            if (OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam))) {
                 return TRUE;
+            }
             return std::nullopt;
         case WM_CONTEXTMENU:
-            if (reinterpret_cast<HWND>(wparam) != list_view_)
+            if (reinterpret_cast<HWND>(wparam) != listView_) {
                 return std::nullopt;
+            }
             OnContextMenu(lparam);
             return 0;
         case kSelectionChangedMessage:
@@ -611,7 +640,7 @@ std::optional<LRESULT> MainWindow::HandleOwnMessage(UINT message, WPARAM wparam,
         default:
             break;
     }
-    if (message != 0 && message == find_message_id_) {
+    if (message != 0 && message == findMessageId_) {
         OnFindMessage(*reinterpret_cast<const FINDREPLACEW*>(lparam));
         return 0;
     }
@@ -619,26 +648,29 @@ std::optional<LRESULT> MainWindow::HandleOwnMessage(UINT message, WPARAM wparam,
 }
 
 void MainWindow::OnActivate(WPARAM wparam) {
-    if (LOWORD(wparam) == WA_ACTIVE)
+    if (LOWORD(wparam) == WA_ACTIVE) {
         PostCommand(kFocusListMessage);
+    }
 }
 
 bool MainWindow::OnSetCursor(WPARAM wparam) {
-    if (reinterpret_cast<HWND>(wparam) != status_bar_ || status_bar_ == nullptr)
+    if (reinterpret_cast<HWND>(wparam) != statusBar_ || statusBar_ == nullptr) {
         return false;
+    }
     ::SetCursor(::LoadCursorW(ProgramInstance(), MAKEINTRESOURCEW(kLinkCursorId)));
     return true;
 }
 
 bool MainWindow::OnDrawItem(const DRAWITEMSTRUCT& item) {
-    if (item.hwndItem != status_bar_ || status_bar_ == nullptr)
+    if (item.hwndItem != statusBar_ || statusBar_ == nullptr) {
         return false;
+    }
     ::SetBkMode(item.hDC, TRANSPARENT);
     ::SetTextColor(item.hDC, kLinkColour);
-    const HGDIOBJ previous = ::SelectObject(item.hDC, link_font_.get());
+    const HGDIOBJ previous = ::SelectObject(item.hDC, linkFont_.get());
     RECT area = item.rcItem;
     DRAWTEXTPARAMS margins{sizeof margins, 0, kLinkMargin, 0, 0};
-    std::u16string text = link_text_;
+    std::u16string text = linkText_;
     ::DrawTextExW(item.hDC, Wide(text.data()), static_cast<int>(text.size()), &area,
                   DT_VCENTER | DT_SINGLELINE, &margins);
     ::SelectObject(item.hDC, previous);
@@ -646,36 +678,38 @@ bool MainWindow::OnDrawItem(const DRAWITEMSTRUCT& item) {
 }
 
 POINT MainWindow::ContextMenuPlace(LPARAM place) const {
-    if (place != -1)
+    if (place != -1) {
         return POINT{GET_X_LPARAM(place), GET_Y_LPARAM(place)};
+    }
     POINT corner{0, 0};
     RECT client{};
-    ::GetClientRect(list_view_, &client);
+    ::GetClientRect(listView_, &client);
     const auto focused = static_cast<int>(
-        ::SendMessageW(list_view_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+        ::SendMessageW(listView_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
     RECT row{};
     row.left = LVIR_LABEL;
     if (focused >= 0 &&
-        ::SendMessageW(list_view_, LVM_GETITEMRECT, static_cast<WPARAM>(focused),
+        ::SendMessageW(listView_, LVM_GETITEMRECT, static_cast<WPARAM>(focused),
                        reinterpret_cast<LPARAM>(&row)) != FALSE &&
         row.bottom > client.top && row.bottom <= client.bottom) {
         corner = POINT{row.left, row.bottom};
     }
-    ::ClientToScreen(list_view_, &corner);
+    ::ClientToScreen(listView_, &corner);
     return corner;
 }
 
 void MainWindow::OnContextMenu(LPARAM place) {
-    const HMENU popup = ::GetSubMenu(context_menu_.get(), 0);
-    if (popup == nullptr)
+    const HMENU popup = ::GetSubMenu(contextMenu_.get(), 0);
+    if (popup == nullptr) {
         return;
+    }
     UpdateCommandStates(popup);
     const POINT at = ContextMenuPlace(place);
     ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, Window, nullptr);
 }
 
 void MainWindow::OnSelectionChanged() {
-    status_update_pending_ = false;
+    statusUpdatePending_ = false;
     UpdateStatusText();
     UpdateCommandStates(nullptr);
 }
@@ -688,10 +722,11 @@ void MainWindow::OnFindMessage(const FINDREPLACEW& request) {
                                        reinterpret_cast<const char16_t*>(request.lpstrFindWhat)));
         }
         find.Flags = request.Flags & (kFindDown | kFindWholeWord | kFindMatchCase);
-        if (!list_.FindNext(find))
+        if (!list_.FindNext(find)) {
             ShowCannotFind(find);
+        }
     } else if ((request.Flags & FR_DIALOGTERM) != 0) {
-        find_dialog_ = nullptr;
+        findDialog_ = nullptr;
         list_.Focus();
     }
 }
@@ -699,18 +734,20 @@ void MainWindow::OnFindMessage(const FINDREPLACEW& request) {
 void MainWindow::ShowCannotFind(const FindRequest& find) {
     const std::u16string text =
         Format(LoadText(kCannotFindText), std::u16string(FieldText(find.Text)).c_str());
-    const HWND owner = find_dialog_ != nullptr ? find_dialog_ : Window;
+    const HWND owner = findDialog_ != nullptr ? findDialog_ : Window;
     const std::u16string caption(kProgramName);
     ::MessageBoxW(owner, Wide(text), Wide(caption), MB_OK | MB_ICONINFORMATION);
 }
 
 void MainWindow::OnNotify(WPARAM, NMHDR* header) {
-    if (header == nullptr)
+    if (header == nullptr) {
         return;
-    if (header->hwndFrom == status_bar_ && header->idFrom == kStatusBarId &&
+    }
+    if (header->hwndFrom == statusBar_ && header->idFrom == kStatusBarId &&
         header->code == NM_CLICK) {
-        if (reinterpret_cast<const NMMOUSE*>(header)->dwItemSpec == kLinkPart)
+        if (reinterpret_cast<const NMMOUSE*>(header)->dwItemSpec == kLinkPart) {
             OpenWithShell(Window, kHomePageAddress);
+        }
         return;
     }
     if (header->code == TTN_GETDISPINFOW && toolbar_ != nullptr &&
@@ -719,8 +756,9 @@ void MainWindow::OnNotify(WPARAM, NMHDR* header) {
         OnToolTipText(*reinterpret_cast<NMTTDISPINFOW*>(header));
         return;
     }
-    if (header->hwndFrom == list_view_ && header->idFrom == kListViewId)
+    if (header->hwndFrom == listView_ && header->idFrom == kListViewId) {
         OnListNotify(header);
+    }
 }
 
 void MainWindow::OnToolTipText(NMTTDISPINFOW& info) {
@@ -745,8 +783,8 @@ void MainWindow::OnListNotify(NMHDR* header) {
             break;
         case LVN_ITEMCHANGED:
             if (IsSelectionChange(*reinterpret_cast<const NMLISTVIEW*>(header)) &&
-                !status_update_pending_) {
-                status_update_pending_ = true;
+                !statusUpdatePending_) {
+                statusUpdatePending_ = true;
                 PostCommand(kSelectionChangedMessage);
             }
             break;
@@ -760,34 +798,39 @@ void MainWindow::OnClose() {
 }
 
 void MainWindow::CloseDown() {
-    if (closed_down_)
+    if (closedDown_) {
         return;
-    closed_down_ = true;
+    }
+    closedDown_ = true;
     // A load still running ends first: its periods go nowhere.
     StopLoad();
-    if (!report_file_path_.empty())
-        ::DeleteFileW(Wide(report_file_path_));
+    if (!reportFilePath_.empty()) {
+        ::DeleteFileW(Wide(reportFilePath_));
+    }
     SaveOrLoadSettings(true);
     // No row may point at an item once the items are gone.
     list_.Clear();
     list_.ReleaseItems();
-    find_dialog_ = nullptr;
+    findDialog_ = nullptr;
     ::PostQuitMessage(0);
 }
 
 bool PreTranslateMainWindowMessage(MainWindow& window, HACCEL accelerators, MSG& message) {
-    const HWND find_dialog = window.FindDialog();
-    if (find_dialog != nullptr && ::IsDialogMessageW(find_dialog, &message))
+    const HWND findDialog = window.FindDialog();
+    if (findDialog != nullptr && ::IsDialogMessageW(findDialog, &message)) {
         return true;
-    if (window.Window == nullptr)
+    }
+    if (window.Window == nullptr) {
         return false;
+    }
     // Esc ends a running load.
     if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && window.Loading()) {
         window.CancelLoad();
         return true;
     }
-    if (accelerators != nullptr && ::TranslateAcceleratorW(window.Window, accelerators, &message))
+    if (accelerators != nullptr && ::TranslateAcceleratorW(window.Window, accelerators, &message)) {
         return true;
+    }
     return ::IsDialogMessageW(window.Window, &message) != FALSE;
 }
 

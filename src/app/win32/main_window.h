@@ -63,8 +63,8 @@ class MainWindow : public FrameWindow {
   public:
     // The window is not made yet. arguments: the program's (the
     // configuration-key switches and "/nosaveload" are read from them);
-    // configuration_path: the file the settings are loaded from and saved to.
-    MainWindow(ArgumentList arguments, std::u16string configuration_path);
+    // configurationPath: the file the settings are loaded from and saved to.
+    MainWindow(ArgumentList arguments, std::u16string configurationPath);
     // Closes the window (saving the settings) when it is still open.
     ~MainWindow() override;
 
@@ -83,7 +83,7 @@ class MainWindow : public FrameWindow {
     // Ends a running load early; the rows shown before it stay.
     void CancelLoad();
     // Whether a load is running.
-    bool Loading() const { return load_thread_.joinable(); }
+    bool Loading() const { return loadThread_.joinable(); }
     // Enables, greys and checks the commands; menu: the context menu being
     // prepared, or nullptr for the menu bar.
     void UpdateCommandStates(HMENU menu);
@@ -127,15 +127,15 @@ class MainWindow : public FrameWindow {
 
     AppSettings& Settings() { return settings_; }
     PeriodReportList& List() { return list_; }
-    HWND ListView() const { return list_view_; }
-    HWND StatusBar() const { return status_bar_; }
+    HWND ListView() const { return listView_; }
+    HWND StatusBar() const { return statusBar_; }
     HWND Toolbar() const { return toolbar_; }
     // The modeless Find dialog while it is open.
-    HWND FindDialog() const { return find_dialog_; }
-    const std::u16string& ReportFilePath() const { return report_file_path_; }
+    HWND FindDialog() const { return findDialog_; }
+    const std::u16string& ReportFilePath() const { return reportFilePath_; }
     // Another place for the HTML report (the tests' folders); empty: none.
-    void SetReportFilePath(std::u16string path) { report_file_path_ = std::move(path); }
-    const std::u16string& LinkText() const { return link_text_; }
+    void SetReportFilePath(std::u16string path) { reportFilePath_ = std::move(path); }
+    const std::u16string& LinkText() const { return linkText_; }
 
   private:
     void CreateStatusBar();
@@ -171,48 +171,48 @@ class MainWindow : public FrameWindow {
     void RestartAsAdministrator();
 
     ArgumentList arguments_;
-    std::u16string configuration_path_;
+    std::u16string configurationPath_;
     AppSettings settings_;
     PeriodReportList list_{settings_};
-    FontHandle link_font_;
-    std::u16string link_text_;
-    FontHandle list_font_;
+    FontHandle linkFont_;
+    std::u16string linkText_;
+    FontHandle listFont_;
     // The list view's own font, kept by the control: "the default font".
-    HFONT default_list_font_ = nullptr;
+    HFONT defaultListFont_ = nullptr;
 
-    HWND status_bar_ = nullptr;
+    HWND statusBar_ = nullptr;
     HWND toolbar_ = nullptr;
-    HWND list_view_ = nullptr;
-    MenuHandle context_menu_;
-    std::unique_ptr<Win32ListView> list_view_port_;
-    std::unique_ptr<Win32StatusBar> status_port_;
+    HWND listView_ = nullptr;
+    MenuHandle contextMenu_;
+    std::unique_ptr<Win32ListView> listViewPort_;
+    std::unique_ptr<Win32StatusBar> statusPort_;
     ListViewImages images_;
-    BitmapHandle toolbar_bitmap_;
-    ImageListHandle disabled_toolbar_images_;
+    BitmapHandle toolbarBitmap_;
+    ImageListHandle disabledToolbarImages_;
 
-    std::u16string report_file_path_;
-    bool no_save_load_ = false;
+    std::u16string reportFilePath_;
+    bool noSaveLoad_ = false;
     // A first start (a configuration without a saved layout): the first load
     // fits the columns to what they show, and the window to the columns.
-    bool fit_first_load_ = false;
+    bool fitFirstLoad_ = false;
     // The load's thread and what it shares with the window's thread: the
     // cancel flag, its progress, and the periods, read once it has ended.
-    std::thread load_thread_;
-    std::atomic<bool> cancel_load_{false};
+    std::thread loadThread_;
+    std::atomic<bool> cancelLoad_{false};
     // The load's latest progress, written by its thread, shown by the window's.
-    std::mutex progress_lock_;
-    LoadProgress load_progress_;
-    std::atomic<bool> progress_posted_{false};
-    std::vector<PowerPeriod> loaded_periods_;
+    std::mutex progressLock_;
+    LoadProgress loadProgress_;
+    std::atomic<bool> progressPosted_{false};
+    std::vector<PowerPeriod> loadedPeriods_;
     // Whether a load has run (an empty list before it says nothing).
     bool loaded_ = false;
     // Whether the configuration gave a placement that was applied.
-    bool placement_saved_ = false;
-    bool status_update_pending_ = false;
-    bool closed_down_ = false;
-    UINT find_message_id_ = 0;
-    HWND find_dialog_ = nullptr;
-    FINDREPLACEW find_request_{};
+    bool placementSaved_ = false;
+    bool statusUpdatePending_ = false;
+    bool closedDown_ = false;
+    UINT findMessageId_ = 0;
+    HWND findDialog_ = nullptr;
+    FINDREPLACEW findRequest_{};
 };
 
 // The program's message loop takes a message first to the Find dialog, then

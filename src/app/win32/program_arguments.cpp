@@ -9,10 +9,11 @@
 namespace uledger {
 
 ArgumentList ProgramArguments(int, char**) {
-    const wchar_t* command_line = ::GetCommandLineW();
-    if (command_line == nullptr)
+    const wchar_t* commandLine = ::GetCommandLineW();
+    if (commandLine == nullptr) {
         return ArgumentList();
-    const std::u16string_view whole(reinterpret_cast<const char16_t*>(command_line));
+    }
+    const std::u16string_view whole(reinterpret_cast<const char16_t*>(commandLine));
     return SplitCommandLine(TextAfterProgramName(whole));
 }
 

@@ -37,15 +37,15 @@ class DialogContext {
     explicit DialogContext(HWND dialog) : dialog_(dialog), context_(::GetDC(dialog)) {
         const auto font = reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0));
         if (context_ && font) {
-            old_font_ = ::SelectObject(context_, font);
+            oldFont_ = ::SelectObject(context_, font);
         }
     }
     ~DialogContext() {
         if (!context_) {
             return;
         }
-        if (old_font_) {
-            ::SelectObject(context_, old_font_);
+        if (oldFont_) {
+            ::SelectObject(context_, oldFont_);
         }
         ::ReleaseDC(dialog_, context_);
     }
@@ -57,7 +57,7 @@ class DialogContext {
   private:
     HWND dialog_;
     HDC context_;
-    HGDIOBJ old_font_ = nullptr;
+    HGDIOBJ oldFont_ = nullptr;
 };
 
 int TextWidth(HDC context, const std::u16string& text) {
@@ -99,12 +99,12 @@ void PropertiesDialog::BuildRows() {
     WidenLabels(label, box);
     label.Style |= WS_VISIBLE;
     box.Style |= WS_VISIBLE;
-    const int row_height = LinesPerRow * Height(box.Rect) + RowGap;
+    const int rowHeight = LinesPerRow * Height(box.Rect) + RowGap;
     int y = 0;
     for (int column = 0; column < List->ColumnCount(); ++column) {
         OnBuildRow(column);
         AddRow(column, label, box, y);
-        y += row_height;
+        y += rowHeight;
     }
     FitToRows(y);
 }
@@ -153,9 +153,9 @@ void PropertiesDialog::AddRow(int column, const ControlShape& label, const Contr
     AddChild(box, L"EDIT", y, LinesPerRow * Height(box.Rect), cell);
 }
 
-HWND PropertiesDialog::AddChild(const ControlShape& shape, const wchar_t* class_name, int y,
+HWND PropertiesDialog::AddChild(const ControlShape& shape, const wchar_t* className, int y,
                                 int height, std::u16string_view text) {
-    const HWND child = CreateChild(shape.ExtendedStyle, class_name, shape.Style, shape.Rect.left,
+    const HWND child = CreateChild(shape.ExtendedStyle, className, shape.Style, shape.Rect.left,
                                    shape.Rect.top + y, Width(shape.Rect), height);
     if (!child) {
         return nullptr;
@@ -166,22 +166,22 @@ HWND PropertiesDialog::AddChild(const ControlShape& shape, const wchar_t* class_
     return child;
 }
 
-void PropertiesDialog::FitToRows(int rows_height) {
-    const HWND ok_button = ::GetDlgItem(Window, IDOK);
-    const RECT ok = ok_button ? ChildRect(Window, ok_button) : RECT{};
+void PropertiesDialog::FitToRows(int rowsHeight) {
+    const HWND okButton = ::GetDlgItem(Window, IDOK);
+    const RECT ok = okButton ? ChildRect(Window, okButton) : RECT{};
     RECT window{};
     RECT client{};
     ::GetWindowRect(Window, &window);
     ::GetClientRect(Window, &client);
-    const int frame_height = Height(window) - Height(client);
+    const int frameHeight = Height(window) - Height(client);
     ::SetWindowPos(Window, nullptr, 0, 0, Width(window) + 1,
-                   frame_height + Height(ok) + rows_height + 21,
+                   frameHeight + Height(ok) + rowsHeight + 21,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (!ok_button) {
+    if (!okButton) {
         return;
     }
     ::GetClientRect(Window, &client);
-    ::SetWindowPos(ok_button, nullptr, ok.left, Height(client) - Height(ok) - 5, Width(ok) + 1,
+    ::SetWindowPos(okButton, nullptr, ok.left, Height(client) - Height(ok) - 5, Width(ok) + 1,
                    Height(ok) + 1, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -192,11 +192,11 @@ INT_PTR PropertiesDialog::ColorValueBox(HDC context) const {
     return reinterpret_cast<INT_PTR>(::GetStockObject(WHITE_BRUSH));
 }
 
-void ShowProperties(HWND main_window, ReportList& list) {
+void ShowProperties(HWND mainWindow, ReportList& list) {
     const std::optional<RowSelection> selection = list.GetSingleSelection();
     if (selection && selection->ItemIndex < list.ItemCount) {
         PropertiesDialog dialog(list, *list.ItemAt(selection->ItemIndex));
-        dialog.DoModal(main_window);
+        dialog.DoModal(mainWindow);
     }
     list.Focus();
 }

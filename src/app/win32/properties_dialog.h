@@ -61,16 +61,16 @@ class PropertiesDialog : public FormDialog {
     // Makes column's label and value box with their tops at y below the
     // templates'.
     void AddRow(int column, const ControlShape& label, const ControlShape& box, int y);
-    HWND AddChild(const ControlShape& shape, const wchar_t* class_name, int y, int height,
+    HWND AddChild(const ControlShape& shape, const wchar_t* className, int y, int height,
                   std::u16string_view text);
-    // Grows or shrinks the dialog to rows_height of lines, OK below them.
-    void FitToRows(int rows_height);
+    // Grows or shrinks the dialog to rowsHeight of lines, OK below them.
+    void FitToRows(int rowsHeight);
     INT_PTR ColorValueBox(HDC context) const;
 };
 
 // Shows the Properties dialog of the only selected row of list, owned by
-// main_window; with no or several selected rows nothing opens. The list view
+// mainWindow; with no or several selected rows nothing opens. The list view
 // gets the focus back in every case.
-void ShowProperties(HWND main_window, ReportList& list);
+void ShowProperties(HWND mainWindow, ReportList& list);
 
 }  // namespace uledger

@@ -54,9 +54,9 @@ std::u16string SaveFilter() {
 
 // Exports rows and tells the user when it fails.
 bool SaveRowsTo(HWND owner, ReportList& list, std::u16string_view path, ExportFormat format,
-                bool omit_byte_order_mark, bool selected_only) {
+                bool omitByteOrderMark, bool selectedOnly) {
     ReportExporter exporter(list, ProgramTexts().State());
-    if (exporter.SaveItemsToFile(path, format, omit_byte_order_mark, selected_only)) {
+    if (exporter.SaveItemsToFile(path, format, omitByteOrderMark, selectedOnly)) {
         return true;
     }
     ShowFileError(path, exporter.FailureCode(), owner);
@@ -89,17 +89,17 @@ class ScratchFile {
 
 }  // namespace
 
-bool SaveRows(HWND owner, ReportList& list, AppSettings& settings, bool selected_only) {
+bool SaveRows(HWND owner, ReportList& list, AppSettings& settings, bool selectedOnly) {
     std::u16string path;
-    std::int32_t filter_index = settings.SaveFilterIndex;
-    if (!SaveFileDialog(owner, &filter_index, path, SaveFilter(),
+    std::int32_t filterIndex = settings.SaveFilterIndex;
+    if (!SaveFileDialog(owner, &filterIndex, path, SaveFilter(),
                         std::u16string(LoadText(kSaveDialogTitleText)),
                         std::u16string(kDefaultExtension))) {
         return false;
     }
-    settings.SaveFilterIndex = filter_index;
-    return SaveRowsTo(owner, list, path, static_cast<ExportFormat>(filter_index), false,
-                      selected_only);
+    settings.SaveFilterIndex = filterIndex;
+    return SaveRowsTo(owner, list, path, static_cast<ExportFormat>(filterIndex), false,
+                      selectedOnly);
 }
 
 void CopySelectedRows(HWND owner, ReportList& list) {
@@ -122,14 +122,14 @@ void CopySelectedRows(HWND owner, ReportList& list) {
     }
 }
 
-void ShowHtmlReport(HWND owner, ReportList& list, std::u16string_view report_path,
-                    bool selected_only) {
-    if (report_path.empty()) {
+void ShowHtmlReport(HWND owner, ReportList& list, std::u16string_view reportPath,
+                    bool selectedOnly) {
+    if (reportPath.empty()) {
         ShowError(kReportPathTooLong, owner);
         return;
     }
-    if (SaveRowsTo(owner, list, report_path, ExportFormat::HtmlHorizontal, false, selected_only)) {
-        OpenWithShell(owner, report_path);
+    if (SaveRowsTo(owner, list, reportPath, ExportFormat::HtmlHorizontal, false, selectedOnly)) {
+        OpenWithShell(owner, reportPath);
     }
 }
 

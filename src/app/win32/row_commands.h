@@ -19,17 +19,17 @@ inline constexpr int kSaveFilterCount = 7;
 
 // Asks for a file and a type and saves all or the selected rows there; the
 // chosen type becomes SaveFilterIndex. False when cancelled or failed.
-bool SaveRows(HWND owner, ReportList& list, AppSettings& settings, bool selected_only);
+bool SaveRows(HWND owner, ReportList& list, AppSettings& settings, bool selectedOnly);
 
 // The selected rows as tab-delimited text (titles first, no byte order mark)
 // on the clipboard, through a temporary file that is always deleted.
 void CopySelectedRows(HWND owner, ReportList& list);
 
-// Writes the HTML report of all or the selected rows to report_path and opens
+// Writes the HTML report of all or the selected rows to reportPath and opens
 // it with the shell. An empty path (none could be formed) is an error: the
 // window has no standard output to write to.
-void ShowHtmlReport(HWND owner, ReportList& list, std::u16string_view report_path,
-                    bool selected_only);
+void ShowHtmlReport(HWND owner, ReportList& list, std::u16string_view reportPath,
+                    bool selectedOnly);
 
 // The system's font dialog on MainFont; true when the user chose a font.
 bool ChooseListFont(HWND owner, AppSettings& settings);

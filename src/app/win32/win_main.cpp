@@ -18,8 +18,9 @@ class ComApartment {
   public:
     ComApartment() : initialised_(SUCCEEDED(::CoInitialize(nullptr))) {}
     ~ComApartment() {
-        if (initialised_)
+        if (initialised_) {
             ::CoUninitialize();
+        }
     }
     ComApartment(const ComApartment&) = delete;
     ComApartment& operator=(const ComApartment&) = delete;
@@ -34,8 +35,9 @@ void RunMessageLoop(uledger::MainWindow& window) {
     MSG message;
     // Only 0 ends the loop: -1 is handled as any other message.
     while (::GetMessageW(&message, nullptr, 0, 0) != 0) {
-        if (uledger::PreTranslateMainWindowMessage(window, accelerators, message))
+        if (uledger::PreTranslateMainWindowMessage(window, accelerators, message)) {
             continue;
+        }
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
@@ -43,8 +45,9 @@ void RunMessageLoop(uledger::MainWindow& window) {
 
 void RunWindow(uledger::MainWindow& window) {
     const ComApartment com;
-    if (!window.CreateFrameWindow())
+    if (!window.CreateFrameWindow()) {
         return;
+    }
     ::ShowWindow(window.Window, uledger::InitialShowCommand(window));
     ::UpdateWindow(window.Window);
     RunMessageLoop(window);
@@ -53,8 +56,9 @@ void RunWindow(uledger::MainWindow& window) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    if (!uledger::InitCommonControlClasses())
+    if (!uledger::InitCommonControlClasses()) {
         return 1;
+    }
     // Inaccessible drives and files produce no system dialogs.
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     const uledger::ArgumentList arguments = uledger::ProgramArguments(0, nullptr);
@@ -62,7 +66,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // export reads and changes the same ones.
     uledger::MainWindow window(arguments, uledger::ConfigurationPath());
     const uledger::StartResult start = uledger::StartWithoutWindow(arguments, window.Settings());
-    if (start.OpenWindow)
+    if (start.OpenWindow) {
         RunWindow(window);
+    }
     return start.ExitCode;
 }

@@ -56,8 +56,9 @@ std::u16string DumpAt(std::uint64_t address, int group) {
     SIZE_T read = 0;
     if (!::ReadProcessMemory(::GetCurrentProcess(), reinterpret_cast<const void*>(address),
                              bytes.data(), bytes.size(), &read) ||
-        read != bytes.size())
+        read != bytes.size()) {
         return {};
+    }
     return HexDump128(std::span<const std::uint8_t, kDumpSize>(bytes), group);
 }
 
@@ -83,8 +84,9 @@ struct ProcessStatus {
     // True when all five are there.
     bool Bind() {
         SystemLibrary library;
-        if (!library.Load(u"psapi.dll"))
+        if (!library.Load(u"psapi.dll")) {
             return false;
+        }
         library.Keep();
         return library.Bind("GetModuleBaseNameW", GetModuleBaseName) &&
                library.Bind("EnumProcessModules", EnumProcessModules) &&
@@ -104,16 +106,18 @@ const ProcessStatus* BoundProcessStatus() {
 struct ProcessHandle {
     HANDLE Handle;
     ~ProcessHandle() {
-        if (Handle != nullptr)
+        if (Handle != nullptr) {
             ::CloseHandle(Handle);
+        }
     }
 };
 
 bool ModuleContains(const ProcessStatus& status, HANDLE process, HMODULE module,
                     std::uint64_t address) {
     ModuleRange range{};
-    if (!status.GetModuleInformation(process, module, &range, sizeof range))
+    if (!status.GetModuleInformation(process, module, &range, sizeof range)) {
         return false;
+    }
     const auto base = reinterpret_cast<std::uintptr_t>(range.Base);
     return base <= address && address - base < range.Size;
 }
@@ -129,22 +133,26 @@ std::u16string ModulePath(const ProcessStatus& status, HANDLE process, HMODULE m
 std::u16string ModuleNameAt(std::uint64_t address) {
     const std::u16string unknown = u"{Unknown}";
     const ProcessStatus* bound = IsWindowsNT() ? BoundProcessStatus() : nullptr;
-    if (bound == nullptr)
+    if (bound == nullptr) {
         return unknown;
+    }
     const ProcessStatus& status = *bound;
     ProcessHandle process{
         ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ::GetCurrentProcessId())};
-    if (process.Handle == nullptr)
+    if (process.Handle == nullptr) {
         return unknown;
+    }
     std::vector<HMODULE> modules(kMaxModules);
     DWORD needed = 0;
     if (!status.EnumProcessModules(process.Handle, modules.data(),
-                                   static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed))
+                                   static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed)) {
         return unknown;
+    }
     const std::size_t count = std::min<std::size_t>(needed / sizeof(HMODULE), modules.size());
     for (std::size_t index = 0; index < count; ++index) {
-        if (ModuleContains(status, process.Handle, modules[index], address))
+        if (ModuleContains(status, process.Handle, modules[index], address)) {
             return std::u16string(FileNamePart(ModulePath(status, process.Handle, modules[index])));
+        }
     }
     return unknown;
 }
@@ -203,21 +211,25 @@ std::u16string FaultReportText(const EXCEPTION_RECORD& record, const CONTEXT& co
         Full{context.Rsp}, Full{context.R8}, Full{context.R9}, Full{context.R10}, Full{context.R11},
         Full{context.R12}, Full{context.R13}, Full{context.R14}, Full{context.R15},
         Full{context.Rip}, DumpAt(context.Rsp, kStackDumpGroup), DumpAt(context.Rip, 0));
-    if (report.size() > kMaxReportLength)
+    if (report.size() > kMaxReportLength) {
         report.resize(kMaxReportLength);
+    }
     return report;
 }
 
 LONG ReportFault(EXCEPTION_POINTERS* exception, HWND owner) {
     CrashState& crash = Crash();
-    if (crash.DialogOpen)
+    if (crash.DialogOpen) {
         return EXCEPTION_EXECUTE_HANDLER;
+    }
     crash.Record = EXCEPTION_RECORD{};
     crash.Context = CONTEXT{};
-    if (exception != nullptr && exception->ExceptionRecord != nullptr)
+    if (exception != nullptr && exception->ExceptionRecord != nullptr) {
         crash.Record = *exception->ExceptionRecord;
-    if (exception != nullptr && exception->ContextRecord != nullptr)
+    }
+    if (exception != nullptr && exception->ContextRecord != nullptr) {
         crash.Context = *exception->ContextRecord;
+    }
     crash.DialogOpen = true;
     const INT_PTR result =
         ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kExceptionDialogId), owner,

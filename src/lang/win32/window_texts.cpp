@@ -28,10 +28,11 @@ std::u16string MenuItemText(HMENU menu, int position) {
 }
 
 // The translation followed by the item's own accelerator label, tab included.
-std::u16string WithAcceleratorLabel(std::u16string translation, std::u16string_view own_text) {
-    const std::size_t tab = own_text.find(u'\t');
-    if (tab != std::u16string_view::npos)
-        translation.append(own_text.substr(tab));
+std::u16string WithAcceleratorLabel(std::u16string translation, std::u16string_view ownText) {
+    const std::size_t tab = ownText.find(u'\t');
+    if (tab != std::u16string_view::npos) {
+        translation.append(ownText.substr(tab));
+    }
     return translation;
 }
 
@@ -53,18 +54,21 @@ void TranslateMenuItems(HMENU menu, int level, MenuTranslation& translation) {
     const int count = ::GetMenuItemCount(menu);
     for (int position = 0; position < count; ++position) {
         const std::u16string text = MenuItemText(menu, position);
-        if (text.empty())
+        if (text.empty()) {
             continue;
+        }
         HMENU submenu = ::GetSubMenu(menu, position);
         const UINT command = submenu != nullptr ? 0 : ::GetMenuItemID(menu, position);
         const std::uint32_t key =
             translation.Keys.KeyOf(level, position, submenu != nullptr, command);
         std::u16string value =
             Translation(translation.Section, Format(u"%u", key), translation.Language);
-        if (!value.empty())
+        if (!value.empty()) {
             ReplaceMenuItemText(menu, position, WithAcceleratorLabel(std::move(value), text));
-        if (submenu != nullptr && level + 1 < kMaxMenuDepth)
+        }
+        if (submenu != nullptr && level + 1 < kMaxMenuDepth) {
             TranslateMenuItems(submenu, level + 1, translation);
+        }
     }
 }
 
@@ -77,8 +81,9 @@ BOOL CALLBACK TranslateControl(HWND control, LPARAM state) {
     const auto& translation = *reinterpret_cast<const DialogTranslation*>(state);
     const std::u16string value = Translation(
         translation.Section, Format(u"%d", ::GetDlgCtrlID(control)), translation.Language);
-    if (!value.empty())
+    if (!value.empty()) {
         ::SetWindowTextW(control, Wide(value));
+    }
     return TRUE;
 }
 
@@ -92,8 +97,9 @@ BOOL CALLBACK MirrorPosition(HWND window, LPARAM) {
     HWND parent = ::GetParent(window);
     RECT own{};
     RECT client{};
-    if (parent == nullptr || !::GetWindowRect(window, &own) || !::GetClientRect(parent, &client))
+    if (parent == nullptr || !::GetWindowRect(window, &own) || !::GetClientRect(parent, &client)) {
         return TRUE;
+    }
     ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&own), 2);
     const int left = client.right - own.right - client.left;
     ::SetWindowPos(window, nullptr, left, own.top, 0, 0,
@@ -103,44 +109,50 @@ BOOL CALLBACK MirrorPosition(HWND window, LPARAM) {
 
 }  // namespace
 
-void TranslateMenu(HMENU menu, int menu_id, const LanguageState& language) {
-    if (menu == nullptr || language.LanguageFile.empty())
+void TranslateMenu(HMENU menu, int menuId, const LanguageState& language) {
+    if (menu == nullptr || language.LanguageFile.empty()) {
         return;
-    MenuTranslation translation{Format(u"menu_%d", menu_id), language, {}};
+    }
+    MenuTranslation translation{Format(u"menu_%d", menuId), language, {}};
     TranslateMenuItems(menu, 0, translation);
 }
 
-HMENU LoadTranslatedMenu(int menu_id, const LanguageState& language) {
-    HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(menu_id));
-    TranslateMenu(menu, menu_id, language);
+HMENU LoadTranslatedMenu(int menuId, const LanguageState& language) {
+    HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(menuId));
+    TranslateMenu(menu, menuId, language);
     return menu;
 }
 
-HMENU LoadTranslatedMenu(int menu_id) {
-    return LoadTranslatedMenu(menu_id, ProgramTexts().State());
+HMENU LoadTranslatedMenu(int menuId) {
+    return LoadTranslatedMenu(menuId, ProgramTexts().State());
 }
 
-void TranslateDialog(int dialog_id, HWND dialog, const LanguageState& language) {
-    if (language.LanguageFile.empty())
+void TranslateDialog(int dialogId, HWND dialog, const LanguageState& language) {
+    if (language.LanguageFile.empty()) {
         return;
-    const DialogTranslation translation{Format(u"dialog_%d", dialog_id), language};
+    }
+    const DialogTranslation translation{Format(u"dialog_%d", dialogId), language};
     const std::u16string caption = Translation(translation.Section, u"caption", language);
-    if (!caption.empty())
+    if (!caption.empty()) {
         ::SetWindowTextW(dialog, Wide(caption));
+    }
     ::EnumChildWindows(dialog, TranslateControl, reinterpret_cast<LPARAM>(&translation));
 }
 
-void TranslateDialog(int dialog_id, HWND dialog) {
-    TranslateDialog(dialog_id, dialog, ProgramTexts().State());
+void TranslateDialog(int dialogId, HWND dialog) {
+    TranslateDialog(dialogId, dialog, ProgramTexts().State());
 }
 
 void ApplyRightToLeft(HWND window, int flags, const LanguageState& language) {
-    if (!language.RightToLeft)
+    if (!language.RightToLeft) {
         return;
-    if (flags & kChildrenRightToLeft)
+    }
+    if (flags & kChildrenRightToLeft) {
         ::EnumChildWindows(window, MakeRightToLeft, 0);
-    if (flags & kMirrorChildPositions)
+    }
+    if (flags & kMirrorChildPositions) {
         ::EnumChildWindows(window, MirrorPosition, 0);
+    }
     SetRightToLeft(window);
 }
 

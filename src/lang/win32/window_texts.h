@@ -15,16 +15,16 @@ inline constexpr int kChildrenRightToLeft = 2;
 
 // The menu resource with its item texts replaced from section "menu_<id>";
 // accelerator labels (after a tab) are kept. The caller owns the menu.
-HMENU LoadTranslatedMenu(int menu_id);
-HMENU LoadTranslatedMenu(int menu_id, const LanguageState& language);
+HMENU LoadTranslatedMenu(int menuId);
+HMENU LoadTranslatedMenu(int menuId, const LanguageState& language);
 
 // Translates the items of a loaded menu (pop-ups included) from section
-// "menu_<menu_id>".
-void TranslateMenu(HMENU menu, int menu_id, const LanguageState& language);
+// "menu_<menuId>".
+void TranslateMenu(HMENU menu, int menuId, const LanguageState& language);
 
 // The caption and control texts from section "dialog_<id>".
-void TranslateDialog(int dialog_id, HWND dialog);
-void TranslateDialog(int dialog_id, HWND dialog, const LanguageState& language);
+void TranslateDialog(int dialogId, HWND dialog);
+void TranslateDialog(int dialogId, HWND dialog, const LanguageState& language);
 
 // When the language file asks for right to left: lays out the window (and
 // with the flags its descendants) right to left.

@@ -18,8 +18,9 @@ const Entry* FindById(std::span<const Entry> entries, std::uint32_t id) {
 template <typename Entry>
 std::vector<std::uint16_t> IdsOf(std::span<const Entry> entries) {
     std::vector<std::uint16_t> ids;
-    for (const Entry& entry : entries)
+    for (const Entry& entry : entries) {
         ids.push_back(entry.Id);
+    }
     return ids;
 }
 
@@ -27,8 +28,9 @@ std::vector<std::uint16_t> IdsOf(std::span<const Entry> entries) {
 
 std::u16string OwnStringText(std::uint32_t id) {
     const TableString* entry = FindById(GeneratedResources().Strings, id);
-    if (entry == nullptr)
+    if (entry == nullptr) {
         return {};
+    }
     return std::u16string(entry->Text.substr(0, kResourceTextSize - 1));
 }
 
@@ -36,18 +38,19 @@ std::vector<std::uint16_t> OwnMenuIds() {
     return IdsOf(GeneratedResources().Menus);
 }
 
-std::vector<OwnMenuItem> OwnMenuItems(std::uint16_t menu_id) {
+std::vector<OwnMenuItem> OwnMenuItems(std::uint16_t menuId) {
     std::vector<OwnMenuItem> items;
-    const TableMenu* menu = FindById(GeneratedResources().Menus, menu_id);
-    if (menu == nullptr)
+    const TableMenu* menu = FindById(GeneratedResources().Menus, menuId);
+    if (menu == nullptr) {
         return items;
+    }
     // Next free place on each level; a deeper level starts again with each pop-up.
-    std::vector<int> next_position;
+    std::vector<int> nextPosition;
     for (const TableMenuItem& entry : menu->Items) {
-        next_position.resize(entry.Level + 1u, 0);
+        nextPosition.resize(entry.Level + 1u, 0);
         OwnMenuItem item;
         item.Level = entry.Level;
-        item.Position = next_position[entry.Level]++;
+        item.Position = nextPosition[entry.Level]++;
         item.OpensPopup = entry.OpensPopup;
         item.Command = entry.Command;
         item.Text = std::u16string(entry.Text);
@@ -60,10 +63,11 @@ std::vector<std::uint16_t> OwnDialogIds() {
     return IdsOf(GeneratedResources().Dialogs);
 }
 
-bool ReadOwnDialogTexts(std::uint16_t dialog_id, OwnDialogTexts& texts) {
-    const TableDialog* dialog = FindById(GeneratedResources().Dialogs, dialog_id);
-    if (dialog == nullptr)
+bool ReadOwnDialogTexts(std::uint16_t dialogId, OwnDialogTexts& texts) {
+    const TableDialog* dialog = FindById(GeneratedResources().Dialogs, dialogId);
+    if (dialog == nullptr) {
         return false;
+    }
     texts.Caption = std::u16string(dialog->Caption);
     texts.Children.clear();
     for (const TableControl& control : dialog->Controls) {

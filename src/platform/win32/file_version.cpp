@@ -18,8 +18,9 @@ constexpr std::size_t kVersionTextSize = 255;
 const void* QueryValue(const void* block, const std::u16string& path, UINT& length) {
     void* value = nullptr;
     length = 0;
-    if (!::VerQueryValueW(block, Wide(path), &value, &length))
+    if (!::VerQueryValueW(block, Wide(path), &value, &length)) {
         return nullptr;
+    }
     return value;
 }
 
@@ -29,8 +30,9 @@ std::u16string StringBlockName(const void* block) {
         static_cast<const std::uint16_t*>(QueryValue(block, u"\\VarFileInfo\\Translation", length));
     if (translation != nullptr && length >= 4) {
         std::u16string name = Format(u"%4.4X%4.4X", translation[0], translation[1]);
-        if (QueryValue(block, u"\\StringFileInfo\\" + name, length) != nullptr)
+        if (QueryValue(block, u"\\StringFileInfo\\" + name, length) != nullptr) {
             return name;
+        }
     }
     return u"040904E4";
 }
@@ -41,8 +43,9 @@ std::u16string VersionTextOfBlock(const void* block) {
     const std::u16string path = u"\\StringFileInfo\\" + StringBlockName(block) + u"\\FileVersion";
     UINT length = 0;
     const auto* text = static_cast<const char16_t*>(QueryValue(block, path, length));
-    if (text == nullptr)
+    if (text == nullptr) {
         return {};
+    }
     char16_t copy[kVersionTextSize] = {};
     CopyBounded(copy, std::u16string_view(text, FieldText(text, length).size()));
     return TrimSpacesCopy(FieldText(copy));
@@ -53,11 +56,13 @@ bool ReadFileVersion(std::u16string_view path, std::u16string& version) {
     const std::u16string terminated(path);
     DWORD handle = 0;
     const DWORD size = ::GetFileVersionInfoSizeW(Wide(terminated), &handle);
-    if (size == 0)
+    if (size == 0) {
         return false;
+    }
     auto block = std::make_unique<std::uint8_t[]>(size);
-    if (::GetFileVersionInfoW(Wide(terminated), 0, size, block.get()))
+    if (::GetFileVersionInfoW(Wide(terminated), 0, size, block.get())) {
         version = VersionTextOfBlock(block.get());
+    }
     return true;
 }
 

@@ -16,16 +16,19 @@ std::wstring Wide(std::u16string_view text) {
 std::u16string ProfileGetString(std::u16string_view section, std::u16string_view key,
                                 std::u16string_view fallback, std::size_t size,
                                 std::u16string_view path) {
-    if (size == 0)
+    if (size == 0) {
         return {};
-    if (size > 0x7FFFFFFF)
+    }
+    if (size > 0x7FFFFFFF) {
         size = 0x7FFFFFFF;
+    }
     std::wstring buffer(size, L'\0');
     DWORD length =
         GetPrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(), Wide(fallback).c_str(),
                                  buffer.data(), static_cast<DWORD>(size), Wide(path).c_str());
-    if (length >= size)
+    if (length >= size) {
         length = static_cast<DWORD>(size - 1);
+    }
     return std::u16string(buffer.begin(), buffer.begin() + length);
 }
 

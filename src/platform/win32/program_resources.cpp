@@ -17,9 +17,10 @@ HINSTANCE ProgramInstance() {
 }
 
 BOOL CALLBACK CollectId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR state) {
-    if (IS_INTRESOURCE(name))
+    if (IS_INTRESOURCE(name)) {
         reinterpret_cast<std::vector<std::uint16_t>*>(state)->push_back(
             static_cast<std::uint16_t>(reinterpret_cast<ULONG_PTR>(name)));
+    }
     return TRUE;
 }
 
@@ -41,8 +42,9 @@ void CollectMenuItems(HMENU menu, int level, std::vector<OwnMenuItem>& items) {
         info.fMask = MIIM_STRING | MIIM_ID | MIIM_SUBMENU | MIIM_FTYPE;
         info.dwTypeData = text;
         info.cch = kResourceTextSize;
-        if (!::GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info))
+        if (!::GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info)) {
             continue;
+        }
         OwnMenuItem item;
         item.Level = level;
         item.Position = position;
@@ -50,8 +52,9 @@ void CollectMenuItems(HMENU menu, int level, std::vector<OwnMenuItem>& items) {
         item.Command = item.OpensPopup ? 0 : info.wID;
         item.Text = FromWide(text, ::wcsnlen(text, kResourceTextSize));
         items.push_back(std::move(item));
-        if (info.hSubMenu != nullptr && level + 1 < kMaxMenuDepth)
+        if (info.hSubMenu != nullptr && level + 1 < kMaxMenuDepth) {
             CollectMenuItems(info.hSubMenu, level + 1, items);
+        }
     }
 }
 
@@ -66,11 +69,10 @@ std::u16string WindowText(HWND window) {
 }
 
 BOOL CALLBACK CollectChild(HWND window, LPARAM state) {
-    wchar_t class_name[256] = {};
-    const int length = ::GetClassNameW(window, class_name, 256);
+    wchar_t className[256] = {};
+    const int length = ::GetClassNameW(window, className, 256);
     reinterpret_cast<std::vector<OwnDialogChild>*>(state)->push_back(
-        {::GetDlgCtrlID(window), FromWide(class_name, length > 0 ? length : 0),
-         WindowText(window)});
+        {::GetDlgCtrlID(window), FromWide(className, length > 0 ? length : 0), WindowText(window)});
     return TRUE;
 }
 
@@ -87,11 +89,12 @@ std::vector<std::uint16_t> OwnMenuIds() {
     return ResourceIds(RT_MENU);
 }
 
-std::vector<OwnMenuItem> OwnMenuItems(std::uint16_t menu_id) {
+std::vector<OwnMenuItem> OwnMenuItems(std::uint16_t menuId) {
     std::vector<OwnMenuItem> items;
-    MenuHandle menu(::LoadMenuW(ProgramInstance(), MAKEINTRESOURCEW(menu_id)));
-    if (menu)
+    MenuHandle menu(::LoadMenuW(ProgramInstance(), MAKEINTRESOURCEW(menuId)));
+    if (menu) {
         CollectMenuItems(menu.get(), 0, items);
+    }
     return items;
 }
 
@@ -99,14 +102,16 @@ std::vector<std::uint16_t> OwnDialogIds() {
     return ResourceIds(RT_DIALOG);
 }
 
-bool ReadOwnDialogTexts(std::uint16_t dialog_id, OwnDialogTexts& texts) {
-    WindowHandle dialog(::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(dialog_id),
-                                             nullptr, IgnoreEverything, 0));
-    if (!dialog)
-        dialog.reset(::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(dialog_id),
+bool ReadOwnDialogTexts(std::uint16_t dialogId, OwnDialogTexts& texts) {
+    WindowHandle dialog(::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(dialogId), nullptr,
+                                             IgnoreEverything, 0));
+    if (!dialog) {
+        dialog.reset(::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(dialogId),
                                           ::GetDesktopWindow(), IgnoreEverything, 0));
-    if (!dialog)
+    }
+    if (!dialog) {
         return false;
+    }
     texts.Caption = WindowText(dialog.get());
     texts.Children.clear();
     ::EnumChildWindows(dialog.get(), CollectChild, reinterpret_cast<LPARAM>(&texts.Children));

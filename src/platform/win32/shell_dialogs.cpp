@@ -53,13 +53,15 @@ int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM data) {
     if (message == BFFM_INITIALIZED) {
         const auto* start = reinterpret_cast<const char16_t*>(data);
         // A network path would make the browser wait for the network.
-        const bool network_path = start[0] == u'\\' && start[1] == u'\\';
-        if (!network_path)
+        const bool networkPath = start[0] == u'\\' && start[1] == u'\\';
+        if (!networkPath) {
             ::SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, data);
+        }
     } else if (message == BFFM_SELCHANGED) {
         wchar_t path[MAX_PATH] = {};
-        if (::SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(data), path))
+        if (::SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(data), path)) {
             ::SendMessageW(browser, BFFM_SETSTATUSTEXTW, 0, reinterpret_cast<LPARAM>(path));
+        }
     }
     return 0;
 }
@@ -70,10 +72,12 @@ std::int64_t ReadInto(const FileHandle& file, std::uint8_t* bytes, std::uint32_t
     while (total < size) {
         DWORD read = 0;
         if (!::ReadFile(reinterpret_cast<HANDLE>(file.Get()), bytes + total, size - total, &read,
-                        nullptr))
+                        nullptr)) {
             return -1;
-        if (read == 0)
+        }
+        if (read == 0) {
             break;
+        }
         total += read;
     }
     return total;
@@ -95,21 +99,26 @@ FileBlock Failure(DWORD error) {
 FileBlock ReadFileBlock(std::u16string_view path) {
     const FileHandle file = OpenForRead(path);
     std::uint64_t size = 0;
-    if (!file || !RegularFileSize(file, size))
+    if (!file || !RegularFileSize(file, size)) {
         return Failure(::GetLastError());
-    if (size > kLargestClipboardFile)
+    }
+    if (size > kLargestClipboardFile) {
         return Failure(ERROR_FILE_TOO_LARGE);
-    const auto file_size = static_cast<std::uint32_t>(size);
-    GlobalBlock block(::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, file_size + sizeof(char16_t)));
-    if (!block)
+    }
+    const auto fileSize = static_cast<std::uint32_t>(size);
+    GlobalBlock block(::GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, fileSize + sizeof(char16_t)));
+    if (!block) {
         return Failure(::GetLastError());
+    }
     const std::unique_ptr<void, GlobalUnlockDeleter> locked(::GlobalLock(block.get()));
-    if (!locked)
+    if (!locked) {
         return Failure(::GetLastError());
+    }
     auto* bytes = static_cast<std::uint8_t*>(locked.get());
-    const std::int64_t read = ReadInto(file, bytes, file_size);
-    if (read < 0)
+    const std::int64_t read = ReadInto(file, bytes, fileSize);
+    if (read < 0) {
         return Failure(::GetLastError());
+    }
     // A stray last byte is overwritten: only whole characters are text.
     const std::size_t end = static_cast<std::size_t>(read) & ~std::size_t{1};
     bytes[end] = 0;
@@ -131,9 +140,9 @@ std::u16string BuildFilter(std::span<const FilterEntry> entries) {
     return filter;
 }
 
-bool SaveFileDialog(HWND owner, std::int32_t* filter_index, std::u16string& path,
+bool SaveFileDialog(HWND owner, std::int32_t* filterIndex, std::u16string& path,
                     const std::u16string& filter, const std::u16string& title,
-                    const std::u16string& default_extension) {
+                    const std::u16string& defaultExtension) {
     PathBuffer chosen = {};
     CopyBounded(chosen, path);
     OPENFILENAMEW dialog{};
@@ -141,25 +150,28 @@ bool SaveFileDialog(HWND owner, std::int32_t* filter_index, std::u16string& path
     dialog.hwndOwner = owner;
     dialog.lpstrFilter = Wide(filter);
     dialog.nFilterIndex =
-        filter_index != nullptr ? static_cast<DWORD>(std::max(*filter_index, 0)) : 1;
+        filterIndex != nullptr ? static_cast<DWORD>(std::max(*filterIndex, 0)) : 1;
     dialog.lpstrFile = Wide(chosen);
     dialog.nMaxFile = MAX_PATH;
     dialog.lpstrTitle = Wide(title);
-    dialog.lpstrDefExt = Wide(default_extension);
+    dialog.lpstrDefExt = Wide(defaultExtension);
     dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    if (!::GetSaveFileNameW(&dialog))
+    if (!::GetSaveFileNameW(&dialog)) {
         return false;
-    if (filter_index != nullptr)
-        *filter_index = static_cast<std::int32_t>(dialog.nFilterIndex);
+    }
+    if (filterIndex != nullptr) {
+        *filterIndex = static_cast<std::int32_t>(dialog.nFilterIndex);
+    }
     path = chosen;
     return true;
 }
 
 bool BrowseForFolder(HWND owner, std::u16string_view title, std::u16string& folder) {
-    IMalloc* shell_allocator = nullptr;
-    if (FAILED(::SHGetMalloc(&shell_allocator)) || shell_allocator == nullptr)
+    IMalloc* shellAllocator = nullptr;
+    if (FAILED(::SHGetMalloc(&shellAllocator)) || shellAllocator == nullptr) {
         return false;
-    const MallocPointer allocator(shell_allocator);
+    }
+    const MallocPointer allocator(shellAllocator);
     PathBuffer start = {};
     CopyBounded(start, folder);
     const std::u16string caption(title);
@@ -170,33 +182,38 @@ bool BrowseForFolder(HWND owner, std::u16string_view title, std::u16string& fold
     browse.lpfn = BrowseCallback;
     browse.lParam = reinterpret_cast<LPARAM>(start);
     PIDLIST_ABSOLUTE item = ::SHBrowseForFolderW(&browse);
-    if (item == nullptr)
+    if (item == nullptr) {
         return false;
+    }
     PathBuffer chosen = {};
     const bool converted = ::SHGetPathFromIDListW(item, Wide(chosen)) != FALSE;
     allocator->Free(item);
-    if (converted)
+    if (converted) {
         folder = chosen;
+    }
     return converted;
 }
 
 HRESULT EnableFileAutoComplete(HWND edit) {
-    SystemLibrary shell_utilities;
-    HRESULT(WINAPI * auto_complete)(HWND, DWORD) = nullptr;
-    if (!shell_utilities.Load(u"shlwapi.dll") ||
-        !shell_utilities.Bind("SHAutoComplete", auto_complete))
+    SystemLibrary shellUtilities;
+    HRESULT(WINAPI * autoComplete)(HWND, DWORD) = nullptr;
+    if (!shellUtilities.Load(u"shlwapi.dll") ||
+        !shellUtilities.Bind("SHAutoComplete", autoComplete)) {
         return 0;
-    return auto_complete(edit, SHACF_FILESYSTEM | SHACF_AUTOSUGGEST_FORCE_ON);
+    }
+    return autoComplete(edit, SHACF_FILESYSTEM | SHACF_AUTOSUGGEST_FORCE_ON);
 }
 
 DWORD CopyFileToClipboard(std::u16string_view path) {
     const ClipboardCloser closer;
     ::EmptyClipboard();
     FileBlock text = ReadFileBlock(path);
-    if (!text.Block)
+    if (!text.Block) {
         return text.Error;
-    if (::SetClipboardData(CF_UNICODETEXT, text.Block.get()) == nullptr)
+    }
+    if (::SetClipboardData(CF_UNICODETEXT, text.Block.get()) == nullptr) {
         return ::GetLastError();
+    }
     // The clipboard owns the block now.
     text.Block.release();
     return 0;

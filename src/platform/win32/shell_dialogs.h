@@ -26,11 +26,11 @@ std::u16string BuildFilter(std::span<const FilterEntry> entries);
 
 // Asks for a file to save to; the dialog itself confirms replacing a file.
 // path: the initial name in, the chosen path out (at most kDialogPathLength
-// characters). filter_index (may be null): the type selected first (1 when
+// characters). filterIndex (may be null): the type selected first (1 when
 // null) and the type chosen. False when the user cancels.
-bool SaveFileDialog(HWND owner, std::int32_t* filter_index, std::u16string& path,
+bool SaveFileDialog(HWND owner, std::int32_t* filterIndex, std::u16string& path,
                     const std::u16string& filter, const std::u16string& title,
-                    const std::u16string& default_extension);
+                    const std::u16string& defaultExtension);
 
 // Lets the user pick a folder, starting at folder (a network path "\\..."
 // starts at the top). True with the chosen folder in folder; false, folder

@@ -14,11 +14,12 @@ constexpr LONG kBoldWeight = 700;
 constexpr LONG kTitleFontHeight = 14;
 
 // The area a window is centred in: the parent's rectangle, or the screen.
-RECT CentringArea(HWND window, bool on_parent) {
-    HWND parent = on_parent ? ::GetParent(window) : nullptr;
+RECT CentringArea(HWND window, bool onParent) {
+    HWND parent = onParent ? ::GetParent(window) : nullptr;
     RECT area{};
-    if (parent != nullptr && ::GetWindowRect(parent, &area))
+    if (parent != nullptr && ::GetWindowRect(parent, &area)) {
         return area;
+    }
     area.right = ::GetSystemMetrics(SM_CXFULLSCREEN);
     area.bottom = ::GetSystemMetrics(SM_CYFULLSCREEN);
     if (area.right == 0 || area.bottom == 0) {
@@ -36,11 +37,12 @@ HWND DialogCombo(HWND dialog) {
 
 }  // namespace
 
-void CenterWindow(HWND window, bool on_parent) {
+void CenterWindow(HWND window, bool onParent) {
     RECT own{};
-    if (!::GetWindowRect(window, &own))
+    if (!::GetWindowRect(window, &own)) {
         return;
-    const RECT area = CentringArea(window, on_parent);
+    }
+    const RECT area = CentringArea(window, onParent);
     const int width = own.right - own.left;
     const int height = own.bottom - own.top;
     const int x = area.left + (area.right - area.left - width) / 2;
@@ -62,14 +64,14 @@ bool IsWindowsNT() {
     return WindowsVersion().dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
-void MakeLogFont(LOGFONTW& font, std::u16string_view face_name, LONG height, bool underline) {
+void MakeLogFont(LOGFONTW& font, std::u16string_view faceName, LONG height, bool underline) {
     font = LOGFONTW{};
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfHeight = height;
     font.lfWeight = kBoldWeight;
     font.lfItalic = FALSE;
     font.lfUnderline = underline ? TRUE : FALSE;
-    CopyBounded(LF_FACESIZE, reinterpret_cast<char16_t*>(font.lfFaceName), face_name);
+    CopyBounded(LF_FACESIZE, reinterpret_cast<char16_t*>(font.lfFaceName), faceName);
 }
 
 HFONT CreateTitleFont() {
@@ -79,9 +81,9 @@ HFONT CreateTitleFont() {
 }
 
 bool IsEditControl(HWND window) {
-    wchar_t class_name[256] = {};
-    const int length = ::GetClassNameW(window, class_name, 256);
-    return EqualsNoCase(FromWide(class_name, length > 0 ? static_cast<std::size_t>(length) : 0),
+    wchar_t className[256] = {};
+    const int length = ::GetClassNameW(window, className, 256);
+    return EqualsNoCase(FromWide(className, length > 0 ? static_cast<std::size_t>(length) : 0),
                         u"edit");
 }
 
@@ -101,8 +103,9 @@ bool OpenWithShell(HWND owner, std::u16string_view target) {
 
 void CheckMenuCommand(HWND window, int position, UINT command, bool checked) {
     HMENU submenu = ::GetSubMenu(::GetMenu(window), position);
-    if (submenu != nullptr)
+    if (submenu != nullptr) {
         ::CheckMenuItem(submenu, command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    }
 }
 
 void SetButtonCheck(HWND dialog, int control, bool on) {
@@ -118,8 +121,9 @@ void DialogText(bool set, HWND dialog, int control, char16_t* text, std::size_t 
         ::SetDlgItemTextW(dialog, control, Wide(text));
         return;
     }
-    if (capacity == 0)
+    if (capacity == 0) {
         return;
+    }
     const int limit = static_cast<int>(std::min<std::size_t>(capacity, INT_MAX));
     const UINT length = ::GetDlgItemTextW(dialog, control, Wide(text), limit);
     text[std::min<std::size_t>(length, capacity - 1)] = u'\0';
@@ -129,16 +133,18 @@ int ComboAdd(HWND combo, std::u16string_view text, LPARAM value) {
     const std::u16string entry(text);
     const LRESULT index =
         ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry)));
-    if (index >= 0)
+    if (index >= 0) {
         ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), value);
+    }
     return static_cast<int>(index);
 }
 
 LPARAM ComboSelectedValue(HWND dialog) {
     HWND combo = DialogCombo(dialog);
     const LRESULT selected = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
-    if (selected < 0)
+    if (selected < 0) {
         return 0;
+    }
     return ::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0);
 }
 

@@ -12,9 +12,9 @@ namespace uledger {
 // The combo box that ComboSelectedValue and ComboSelectValue address.
 inline constexpr int kDialogComboId = 1006;
 
-// Dialogs centre on their parent (on_parent), other windows on the screen;
+// Dialogs centre on their parent (onParent), other windows on the screen;
 // the size does not change.
-void CenterWindow(HWND window, bool on_parent);
+void CenterWindow(HWND window, bool onParent);
 
 // GetVersionExW's record, asked once and remembered.
 const OSVERSIONINFOW& WindowsVersion();
@@ -22,7 +22,7 @@ bool IsWindowsNT();
 
 // Bold (700), DEFAULT_CHARSET, the given face, height and underline; every
 // other field zero.
-void MakeLogFont(LOGFONTW& font, std::u16string_view face_name, LONG height, bool underline);
+void MakeLogFont(LOGFONTW& font, std::u16string_view faceName, LONG height, bool underline);
 // 14-unit bold Arial. The caller deletes it.
 HFONT CreateTitleFont();
 

@@ -27,13 +27,13 @@ constexpr int kMaxTitleCharacters = 255;
 // More columns than a header can hold; bounds the clearing loop.
 constexpr int kMaxRowListColumns = 4096;
 
-std::optional<std::u16string> ReadColumnTitle(HWND list_view, int column) {
+std::optional<std::u16string> ReadColumnTitle(HWND listView, int column) {
     wchar_t title[kMaxTitleCharacters + 1] = {};
     LVCOLUMNW record{};
     record.mask = LVCF_TEXT;
     record.pszText = title;
     record.cchTextMax = kMaxTitleCharacters + 1;
-    if (::SendMessageW(list_view, LVM_GETCOLUMNW, static_cast<WPARAM>(column),
+    if (::SendMessageW(listView, LVM_GETCOLUMNW, static_cast<WPARAM>(column),
                        reinterpret_cast<LPARAM>(&record)) == FALSE) {
         return std::nullopt;
     }
@@ -42,9 +42,9 @@ std::optional<std::u16string> ReadColumnTitle(HWND list_view, int column) {
     return FromWide(text, ::wcsnlen(text, kMaxTitleCharacters));
 }
 
-void DeleteAllColumns(HWND list_view) {
+void DeleteAllColumns(HWND listView) {
     for (int i = 0; i < kMaxRowListColumns; ++i) {
-        if (::SendMessageW(list_view, LVM_DELETECOLUMN, 0, 0) == FALSE) {
+        if (::SendMessageW(listView, LVM_DELETECOLUMN, 0, 0) == FALSE) {
             return;
         }
     }
@@ -72,16 +72,14 @@ bool IsNewSelection(const NMLISTVIEW& change) {
 
 }  // namespace
 
-ColumnSettingsDialog::ColumnSettingsDialog(HWND main_list_view, std::span<const ColumnDef> columns)
-    : Dialog(kColumnSettingsTemplateId),
-      main_list_view_(main_list_view),
-      main_view_(main_list_view) {
-    const int count = main_view_.GetHeaderItemCount();
-    working_layout_ = ColumnLayout(static_cast<std::size_t>(count), &main_view_);
-    working_layout_.Capture();
-    default_widths_.assign(static_cast<std::size_t>(count), kFallbackDefaultWidth);
-    for (std::size_t i = 0; i < default_widths_.size() && i < columns.size(); ++i) {
-        default_widths_[i] = columns[i].DefaultWidth;
+ColumnSettingsDialog::ColumnSettingsDialog(HWND mainListView, std::span<const ColumnDef> columns)
+    : Dialog(kColumnSettingsTemplateId), mainListView_(mainListView), mainView_(mainListView) {
+    const int count = mainView_.GetHeaderItemCount();
+    workingLayout_ = ColumnLayout(static_cast<std::size_t>(count), &mainView_);
+    workingLayout_.Capture();
+    defaultWidths_.assign(static_cast<std::size_t>(count), kFallbackDefaultWidth);
+    for (std::size_t i = 0; i < defaultWidths_.size() && i < columns.size(); ++i) {
+        defaultWidths_[i] = columns[i].DefaultWidth;
     }
 }
 
@@ -108,7 +106,7 @@ INT_PTR ColumnSettingsDialog::OnInitDialog() {
 
 INT_PTR ColumnSettingsDialog::OnCommand(int code, int id) {
     if (id == kColumnWidthEditId) {
-        if (code == EN_CHANGE && !updating_width_) {
+        if (code == EN_CHANGE && !updatingWidth_) {
             OnWidthEdited();
         }
         return 0;
@@ -165,11 +163,11 @@ INT_PTR ColumnSettingsDialog::OnRowChanged(const NMLISTVIEW& change) {
     if (change.iItem < 0) {
         return 0;
     }
-    const bool new_selection = IsNewSelection(change);
-    if (new_selection || IsCheckChange(change)) {
+    const bool newSelection = IsNewSelection(change);
+    if (newSelection || IsCheckChange(change)) {
         UpdateShowHide(change.iItem);
     }
-    if (!new_selection) {
+    if (!newSelection) {
         return 0;
     }
     UpdateMoveButtons(change.iItem);
@@ -188,9 +186,9 @@ void ColumnSettingsDialog::UpdateShowHide(int row) {
 }
 
 void ColumnSettingsDialog::UpdateMoveButtons(int row) {
-    const int last_row = Rows().GetItemCount() - 1;
+    const int lastRow = Rows().GetItemCount() - 1;
     EnableControl(kMoveUpButtonId, row != 0);
-    EnableControl(kMoveDownButtonId, row != last_row);
+    EnableControl(kMoveDownButtonId, row != lastRow);
 }
 
 void ColumnSettingsDialog::ShowWidthOf(int column) {
@@ -198,9 +196,9 @@ void ColumnSettingsDialog::ShowWidthOf(int column) {
     if (!entry) {
         return;
     }
-    updating_width_ = true;
+    updatingWidth_ = true;
     ::SetDlgItemInt(Window, kColumnWidthEditId, static_cast<UINT>(entry->Width), TRUE);
-    updating_width_ = false;
+    updatingWidth_ = false;
 }
 
 // Empty, 0 or too large: the column keeps its width.
@@ -226,10 +224,10 @@ void ColumnSettingsDialog::OnWidthEdited() {
 
 void ColumnSettingsDialog::FillRows() {
     ResetRowList();
-    const int count = static_cast<int>(working_layout_.Count());
+    const int count = static_cast<int>(workingLayout_.Count());
     for (int position = 0; position < count; ++position) {
         for (int column = 0; column < count; ++column) {
-            if (working_layout_.Entries()[column].Position == position) {
+            if (workingLayout_.Entries()[column].Position == position) {
                 AddRow(column);
             }
         }
@@ -252,11 +250,11 @@ void ColumnSettingsDialog::ResetRowList() {
 }
 
 void ColumnSettingsDialog::AddRow(int column) {
-    const std::optional<std::u16string> title = ReadColumnTitle(main_list_view_, column);
+    const std::optional<std::u16string> title = ReadColumnTitle(mainListView_, column);
     if (!title) {
         return;
     }
-    ColumnLayoutEntry& entry = working_layout_.Entries()[column];
+    ColumnLayoutEntry& entry = workingLayout_.Entries()[column];
     NewRow row;
     row.Text = *title;
     row.Param = column;
@@ -271,7 +269,7 @@ void ColumnSettingsDialog::AddRow(int column) {
 }
 
 void ColumnSettingsDialog::RestoreDefaults() {
-    std::span<ColumnLayoutEntry> entries = working_layout_.Entries();
+    std::span<ColumnLayoutEntry> entries = workingLayout_.Entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         entries[i].Position = static_cast<std::int16_t>(i);
         entries[i].Width = static_cast<std::int16_t>(DefaultWidthOf(static_cast<int>(i)));
@@ -298,8 +296,8 @@ void ColumnSettingsDialog::TakeRows() {
 }
 
 void ColumnSettingsDialog::ApplyToMainListView() {
-    working_layout_.Apply();
-    ::InvalidateRect(main_list_view_, nullptr, FALSE);
+    workingLayout_.Apply();
+    ::InvalidateRect(mainListView_, nullptr, FALSE);
 }
 
 Win32ListView ColumnSettingsDialog::Rows() const {
@@ -311,26 +309,26 @@ HWND ColumnSettingsDialog::RowList() const {
 }
 
 ColumnLayoutEntry* ColumnSettingsDialog::EntryOf(std::intptr_t column) {
-    if (column < 0 || static_cast<std::size_t>(column) >= working_layout_.Count()) {
+    if (column < 0 || static_cast<std::size_t>(column) >= workingLayout_.Count()) {
         return nullptr;
     }
-    return &working_layout_.Entries()[static_cast<std::size_t>(column)];
+    return &workingLayout_.Entries()[static_cast<std::size_t>(column)];
 }
 
 int ColumnSettingsDialog::DefaultWidthOf(int column) const {
-    if (column < 0 || static_cast<std::size_t>(column) >= default_widths_.size()) {
+    if (column < 0 || static_cast<std::size_t>(column) >= defaultWidths_.size()) {
         return kFallbackDefaultWidth;
     }
-    return default_widths_[static_cast<std::size_t>(column)];
+    return defaultWidths_[static_cast<std::size_t>(column)];
 }
 
-bool ShowColumnSettings(std::span<const ColumnDef> columns, HWND owner, HWND main_list_view) {
-    ColumnSettingsDialog dialog(main_list_view, columns);
+bool ShowColumnSettings(std::span<const ColumnDef> columns, HWND owner, HWND mainListView) {
+    ColumnSettingsDialog dialog(mainListView, columns);
     const bool accepted = dialog.DoModal(owner);
     if (accepted) {
         dialog.ApplyToMainListView();
     }
-    ::SetFocus(main_list_view);
+    ::SetFocus(mainListView);
     return accepted;
 }
 

@@ -34,12 +34,12 @@ class ColumnSettingsDialog : public Dialog {
     // Takes the main list view's layout as it is now. Only the DefaultWidth
     // of the definitions is used; columns beyond them get
     // kFallbackDefaultWidth.
-    ColumnSettingsDialog(HWND main_list_view, std::span<const ColumnDef> columns);
+    ColumnSettingsDialog(HWND mainListView, std::span<const ColumnDef> columns);
 
     INT_PTR DialogProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
     // The layout as the dialog has changed it so far.
-    const ColumnLayout& WorkingLayout() const { return working_layout_; }
+    const ColumnLayout& WorkingLayout() const { return workingLayout_; }
     // Gives the main list view the working layout and repaints it.
     void ApplyToMainListView();
 
@@ -68,17 +68,17 @@ class ColumnSettingsDialog : public Dialog {
     ColumnLayoutEntry* EntryOf(std::intptr_t column);
     int DefaultWidthOf(int column) const;
 
-    HWND main_list_view_;
-    Win32ListView main_view_;
-    ColumnLayout working_layout_;
-    std::vector<int> default_widths_;
+    HWND mainListView_;
+    Win32ListView mainView_;
+    ColumnLayout workingLayout_;
+    std::vector<int> defaultWidths_;
     // Set while the dialog writes the width box itself.
-    bool updating_width_ = false;
+    bool updatingWidth_ = false;
 };
 
 // Opens the dialog modally over owner and, when it ends with OK, gives the
 // main list view the chosen layout. The focus goes back to the list view.
 // True when the layout was applied.
-bool ShowColumnSettings(std::span<const ColumnDef> columns, HWND owner, HWND main_list_view);
+bool ShowColumnSettings(std::span<const ColumnDef> columns, HWND owner, HWND mainListView);
 
 }  // namespace uledger

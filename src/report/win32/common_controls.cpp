@@ -14,10 +14,10 @@ constexpr DWORD kFirstGenerationClasses = 0xFF;
 
 bool RegisterClasses() {
     SystemLibrary library;
-    BOOL(WINAPI * init_ex)(const INITCOMMONCONTROLSEX*) = nullptr;
-    if (library.Load(u"comctl32.dll") && library.Bind("InitCommonControlsEx", init_ex)) {
+    BOOL(WINAPI * initEx)(const INITCOMMONCONTROLSEX*) = nullptr;
+    if (library.Load(u"comctl32.dll") && library.Bind("InitCommonControlsEx", initEx)) {
         INITCOMMONCONTROLSEX classes{sizeof classes, kFirstGenerationClasses};
-        return init_ex(&classes) != FALSE;
+        return initEx(&classes) != FALSE;
     }
     ::InitCommonControls();
     return true;
@@ -26,8 +26,9 @@ bool RegisterClasses() {
 }  // namespace
 
 bool InitCommonControlClasses() {
-    if (RegisterClasses())
+    if (RegisterClasses()) {
         return true;
+    }
     ::MessageBoxW(nullptr, L"Error: Cannot load the common control classes.", L"Error",
                   MB_OK | MB_ICONWARNING);
     return false;

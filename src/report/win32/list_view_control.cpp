@@ -20,8 +20,8 @@ struct RowSort {
 };
 
 int CALLBACK CompareRowsOfSort(LPARAM a, LPARAM b, LPARAM sort) {
-    const auto* row_sort = reinterpret_cast<const RowSort*>(sort);
-    return row_sort->Compare(a, b, row_sort->Context);
+    const auto* rowSort = reinterpret_cast<const RowSort*>(sort);
+    return rowSort->Compare(a, b, rowSort->Context);
 }
 
 // The control wants terminated text.
@@ -36,7 +36,7 @@ LPARAM AsParam(const void* pointer) {
 }  // namespace
 
 LRESULT Win32ListView::Send(UINT message, WPARAM wparam, LPARAM lparam) const {
-    return ::SendMessageW(list_view_, message, wparam, lparam);
+    return ::SendMessageW(listView_, message, wparam, lparam);
 }
 
 HWND Win32ListView::Header() const {
@@ -73,35 +73,37 @@ std::optional<std::intptr_t> Win32ListView::GetItemParam(int row) const {
     LVITEMW record{};
     record.mask = LVIF_PARAM;
     record.iItem = row;
-    if (Send(LVM_GETITEMW, 0, AsParam(&record)) == FALSE)
+    if (Send(LVM_GETITEMW, 0, AsParam(&record)) == FALSE) {
         return std::nullopt;
+    }
     return record.lParam;
 }
 
-std::optional<RowImage> Win32ListView::GetItemImage(int row, std::uint32_t state_mask) const {
+std::optional<RowImage> Win32ListView::GetItemImage(int row, std::uint32_t stateMask) const {
     LVITEMW record{};
     record.mask = LVIF_IMAGE | LVIF_STATE;
     record.iItem = row;
-    record.stateMask = state_mask;
-    if (Send(LVM_GETITEMW, 0, AsParam(&record)) == FALSE)
+    record.stateMask = stateMask;
+    if (Send(LVM_GETITEMW, 0, AsParam(&record)) == FALSE) {
         return std::nullopt;
-    return RowImage{record.iImage, record.state & state_mask};
+    }
+    return RowImage{record.iImage, record.state & stateMask};
 }
 
-bool Win32ListView::SetItemImage(int row, int image, std::uint32_t state,
-                                 std::uint32_t state_mask) {
+bool Win32ListView::SetItemImage(int row, int image, std::uint32_t state, std::uint32_t stateMask) {
     LVITEMW record{};
     record.mask = LVIF_IMAGE | LVIF_STATE;
     record.iItem = row;
     record.iImage = image;
     record.state = state;
-    record.stateMask = state_mask;
+    record.stateMask = stateMask;
     return Send(LVM_SETITEMW, 0, AsParam(&record)) != FALSE;
 }
 
 std::size_t Win32ListView::GetItemText(int row, int column, std::span<char16_t> buffer) const {
-    if (buffer.empty())
+    if (buffer.empty()) {
         return 0;
+    }
     buffer[0] = u'\0';
     const std::size_t capacity = std::min<std::size_t>(buffer.size(), INT_MAX);
     LVITEMW record{};
@@ -149,8 +151,9 @@ bool Win32ListView::EnsureVisible(int row) {
 }
 
 bool Win32ListView::SortItems(RowComparison compare, std::intptr_t context) {
-    if (!compare)
+    if (!compare) {
         return false;
+    }
     const RowSort sort{compare, context};
     return Send(LVM_SORTITEMS, AsParam(&sort), reinterpret_cast<LPARAM>(&CompareRowsOfSort)) !=
            FALSE;
@@ -169,8 +172,9 @@ int Win32ListView::InsertColumn(int column, const NewColumn& definition) {
 std::optional<ColumnWidthAndOrder> Win32ListView::GetColumnWidthAndOrder(int column) const {
     LVCOLUMNW record{};
     record.mask = LVCF_WIDTH | LVCF_ORDER;
-    if (Send(LVM_GETCOLUMNW, static_cast<WPARAM>(column), AsParam(&record)) == FALSE)
+    if (Send(LVM_GETCOLUMNW, static_cast<WPARAM>(column), AsParam(&record)) == FALSE) {
         return std::nullopt;
+    }
     return ColumnWidthAndOrder{record.cx, record.iOrder};
 }
 
@@ -189,15 +193,17 @@ bool Win32ListView::SetColumnOrder(std::span<const int> order) {
 
 int Win32ListView::GetHeaderItemCount() const {
     const HWND header = Header();
-    if (!header)
+    if (!header) {
         return 0;
+    }
     return std::max(static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)), 0);
 }
 
 bool Win32ListView::SetHeaderItem(int column, std::uint32_t mask, int format, int image) {
     const HWND header = Header();
-    if (!header)
+    if (!header) {
         return false;
+    }
     HDITEMW record{};
     record.mask = mask;
     record.fmt = format;
@@ -211,12 +217,12 @@ void Win32ListView::SetRedraw(bool on) {
 }
 
 void Win32ListView::SetFocus() {
-    ::SetFocus(list_view_);
+    ::SetFocus(listView_);
 }
 
 bool Win32StatusBar::SetPartText(int part, std::u16string_view text) {
     std::u16string terminated = Terminated(text);
-    return ::SendMessageW(status_bar_, SB_SETTEXTW, static_cast<WPARAM>(part),
+    return ::SendMessageW(statusBar_, SB_SETTEXTW, static_cast<WPARAM>(part),
                           AsParam(terminated.c_str())) != FALSE;
 }
 

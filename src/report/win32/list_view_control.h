@@ -11,9 +11,9 @@ namespace uledger {
 // Does not own the control: the window that created it destroys it.
 class Win32ListView final : public ListViewPort {
   public:
-    explicit Win32ListView(HWND list_view) : list_view_(list_view) {}
+    explicit Win32ListView(HWND listView) : listView_(listView) {}
 
-    HWND Handle() const { return list_view_; }
+    HWND Handle() const { return listView_; }
     // The list view's header control; none when the list view has none.
     HWND Header() const;
 
@@ -22,8 +22,8 @@ class Win32ListView final : public ListViewPort {
     bool DeleteItem(int row) override;
     bool DeleteAllItems() override;
     std::optional<std::intptr_t> GetItemParam(int row) const override;
-    std::optional<RowImage> GetItemImage(int row, std::uint32_t state_mask) const override;
-    bool SetItemImage(int row, int image, std::uint32_t state, std::uint32_t state_mask) override;
+    std::optional<RowImage> GetItemImage(int row, std::uint32_t stateMask) const override;
+    bool SetItemImage(int row, int image, std::uint32_t state, std::uint32_t stateMask) override;
     std::size_t GetItemText(int row, int column, std::span<char16_t> buffer) const override;
     bool SetItemText(int row, int column, std::u16string_view text) override;
     std::uint32_t GetItemState(int row, std::uint32_t mask) const override;
@@ -43,19 +43,19 @@ class Win32ListView final : public ListViewPort {
   private:
     LRESULT Send(UINT message, WPARAM wparam, LPARAM lparam) const;
 
-    HWND list_view_;
+    HWND listView_;
 };
 
 // Does not own the status bar.
 class Win32StatusBar final : public StatusTextPort {
   public:
-    explicit Win32StatusBar(HWND status_bar) : status_bar_(status_bar) {}
+    explicit Win32StatusBar(HWND statusBar) : statusBar_(statusBar) {}
 
-    HWND Handle() const { return status_bar_; }
+    HWND Handle() const { return statusBar_; }
     bool SetPartText(int part, std::u16string_view text) override;
 
   private:
-    HWND status_bar_;
+    HWND statusBar_;
 };
 
 }  // namespace uledger

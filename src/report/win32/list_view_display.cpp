@@ -39,8 +39,9 @@ class ScreenContext {
   public:
     ScreenContext() : context_(::GetDC(nullptr)) {}
     ~ScreenContext() {
-        if (context_)
+        if (context_) {
             ::ReleaseDC(nullptr, context_);
+        }
     }
     ScreenContext(const ScreenContext&) = delete;
     ScreenContext& operator=(const ScreenContext&) = delete;
@@ -51,69 +52,73 @@ class ScreenContext {
     HDC context_;
 };
 
-HWND HeaderOf(HWND list_view) {
-    return reinterpret_cast<HWND>(::SendMessageW(list_view, LVM_GETHEADER, 0, 0));
+HWND HeaderOf(HWND listView) {
+    return reinterpret_cast<HWND>(::SendMessageW(listView, LVM_GETHEADER, 0, 0));
 }
 
-int ColumnCountOf(HWND list_view) {
-    const HWND header = HeaderOf(list_view);
-    if (!header)
+int ColumnCountOf(HWND listView) {
+    const HWND header = HeaderOf(listView);
+    if (!header) {
         return 0;
+    }
     const LRESULT count = ::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0);
     return static_cast<int>(std::clamp<LRESULT>(count, 0, kMaxColumns));
 }
 
-int RowCountOf(HWND list_view) {
-    return std::max(static_cast<int>(::SendMessageW(list_view, LVM_GETITEMCOUNT, 0, 0)), 0);
+int RowCountOf(HWND listView) {
+    return std::max(static_cast<int>(::SendMessageW(listView, LVM_GETITEMCOUNT, 0, 0)), 0);
 }
 
-UINT RowState(HWND list_view, int row, UINT mask) {
+UINT RowState(HWND listView, int row, UINT mask) {
     return static_cast<UINT>(
-        ::SendMessageW(list_view, LVM_GETITEMSTATE, static_cast<WPARAM>(row), mask));
+        ::SendMessageW(listView, LVM_GETITEMSTATE, static_cast<WPARAM>(row), mask));
 }
 
-bool IsSelected(HWND list_view, int row) {
-    return (RowState(list_view, row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+bool IsSelected(HWND listView, int row) {
+    return (RowState(listView, row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
 }
 
-BitmapHandle LoadArrowBitmap(int bitmap_id) {
+BitmapHandle LoadArrowBitmap(int bitmapId) {
     return BitmapHandle(static_cast<HBITMAP>(
-        ::LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(bitmap_id), IMAGE_BITMAP, kImageSide,
+        ::LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, kImageSide,
                      kImageSide, LR_LOADMAP3DCOLORS)));
 }
 
 ImageListHandle CreateArrowImages() {
     ImageListHandle images(
         ::ImageList_Create(kImageSide, kImageSide, kImageListColours, kArrowImageCount, 0));
-    if (!images)
+    if (!images) {
         return images;
-    for (const int bitmap_id : {kAscendingArrowBitmapId, kDescendingArrowBitmapId}) {
-        const BitmapHandle arrow = LoadArrowBitmap(bitmap_id);
-        if (arrow)
+    }
+    for (const int bitmapId : {kAscendingArrowBitmapId, kDescendingArrowBitmapId}) {
+        const BitmapHandle arrow = LoadArrowBitmap(bitmapId);
+        if (arrow) {
             ::ImageList_AddMasked(images.get(), arrow.get(), ::GetSysColor(COLOR_BTNFACE));
+        }
     }
     return images;
 }
 
 // Only the holder destroys the image lists, not the control.
-void ShareImageLists(HWND list_view) {
-    const LONG_PTR style = ::GetWindowLongPtrW(list_view, GWL_STYLE);
-    ::SetWindowLongPtrW(list_view, GWL_STYLE, style | LVS_SHAREIMAGELISTS);
+void ShareImageLists(HWND listView) {
+    const LONG_PTR style = ::GetWindowLongPtrW(listView, GWL_STYLE);
+    ::SetWindowLongPtrW(listView, GWL_STYLE, style | LVS_SHAREIMAGELISTS);
 }
 
 // The width a column's title takes whole: its text in the header's font, the
 // sort arrow's image (any title may come to show it) and the header's margins
 // on both sides and between them.
-int TitleWidth(HWND list_view, int column) {
-    const HWND header = HeaderOf(list_view);
+int TitleWidth(HWND listView, int column) {
+    const HWND header = HeaderOf(listView);
     std::array<wchar_t, 256> text{};
     HDITEMW item{};
     item.mask = HDI_TEXT;
     item.pszText = text.data();
     item.cchTextMax = static_cast<int>(text.size());
     if (!header || !::SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(column),
-                                   reinterpret_cast<LPARAM>(&item)))
+                                   reinterpret_cast<LPARAM>(&item))) {
         return 0;
+    }
     const HDC dc = ::GetDC(header);
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(header, WM_GETFONT, 0, 0));
     const HGDIOBJ old = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(SYSTEM_FONT));
@@ -122,48 +127,54 @@ int TitleWidth(HWND list_view, int column) {
     ::SelectObject(dc, old);
     ::ReleaseDC(header, dc);
     int margin = static_cast<int>(::SendMessageW(header, HDM_GETBITMAPMARGIN, 0, 0));
-    if (margin <= 0)
+    if (margin <= 0) {
         margin = 3 * ::GetSystemMetrics(SM_CXEDGE);
+    }
     int arrow = 0;
-    int arrow_height = 0;
+    int arrowHeight = 0;
     const auto images =
         reinterpret_cast<HIMAGELIST>(::SendMessageW(header, HDM_GETIMAGELIST, 0, 0));
-    if (images == nullptr || !::ImageList_GetIconSize(images, &arrow, &arrow_height))
+    if (images == nullptr || !::ImageList_GetIconSize(images, &arrow, &arrowHeight)) {
         arrow = ::GetSystemMetrics(SM_CXSMICON);
+    }
     return (extent.right - extent.left) + arrow + 3 * margin;
 }
 
-void AutoSizeColumn(HWND list_view, int column, int fit) {
-    ::SendMessageW(list_view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(fit, 0));
-    if (fit != LVSCW_AUTOSIZE_USEHEADER)
+void AutoSizeColumn(HWND listView, int column, int fit) {
+    ::SendMessageW(listView, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(fit, 0));
+    if (fit != LVSCW_AUTOSIZE_USEHEADER) {
         return;
+    }
     // The control's own fit leaves out the sort arrow on some systems.
     const LRESULT fitted =
-        ::SendMessageW(list_view, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0);
-    const int title = TitleWidth(list_view, column);
-    if (fitted < title)
-        ::SendMessageW(list_view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
+        ::SendMessageW(listView, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0);
+    const int title = TitleWidth(listView, column);
+    if (fitted < title) {
+        ::SendMessageW(listView, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
                        MAKELPARAM(title, 0));
+    }
 }
 
-void AutoSizeShownColumns(HWND list_view, int fit) {
-    const int columns = ColumnCountOf(list_view);
+void AutoSizeShownColumns(HWND listView, int fit) {
+    const int columns = ColumnCountOf(listView);
     for (int column = 0; column < columns; ++column) {
         const LRESULT width =
-            ::SendMessageW(list_view, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0);
-        if (width > 0)
-            AutoSizeColumn(list_view, column, fit);
+            ::SendMessageW(listView, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0);
+        if (width > 0) {
+            AutoSizeColumn(listView, column, fit);
+        }
     }
 }
 
 LRESULT ColourCell(const ReportList& list, NMLVCUSTOMDRAW& record) {
     const LPARAM index = record.nmcd.lItemlParam;
-    if (index < 0 || static_cast<std::size_t>(index) >= list.ItemCount)
+    if (index < 0 || static_cast<std::size_t>(index) >= list.ItemCount) {
         return CDRF_DODEFAULT;
-    const int display_row = static_cast<int>(
+    }
+    const int displayRow = static_cast<int>(
         std::min<DWORD_PTR>(record.nmcd.dwItemSpec, static_cast<DWORD_PTR>(INT_MAX)));
     const std::optional<CellColors> colors =
-        list.OnCustomDrawCell(*list.ItemAt(static_cast<std::size_t>(index)), display_row);
+        list.OnCustomDrawCell(*list.ItemAt(static_cast<std::size_t>(index)), displayRow);
     if (colors) {
         record.clrText = colors->Text;
         record.clrTextBk = colors->Background;
@@ -191,19 +202,22 @@ BITMAPINFO TopDownInfo(int width, int height) {
 
 std::optional<Pixels> ReadPixels(HDC context, HBITMAP bitmap) {
     BITMAP shape{};
-    if (::GetObjectW(bitmap, sizeof shape, &shape) != sizeof shape)
+    if (::GetObjectW(bitmap, sizeof shape, &shape) != sizeof shape) {
         return std::nullopt;
+    }
     if (shape.bmWidth <= 0 || shape.bmHeight <= 0 || shape.bmWidth > kMaxBitmapSide ||
-        shape.bmHeight > kMaxBitmapSide)
+        shape.bmHeight > kMaxBitmapSide) {
         return std::nullopt;
+    }
     Pixels pixels{shape.bmWidth, shape.bmHeight, {}};
     pixels.Values.resize(static_cast<std::size_t>(pixels.Width) *
                          static_cast<std::size_t>(pixels.Height));
     BITMAPINFO info = TopDownInfo(pixels.Width, pixels.Height);
     const int lines = ::GetDIBits(context, bitmap, 0, static_cast<UINT>(pixels.Height),
                                   pixels.Values.data(), &info, DIB_RGB_COLORS);
-    if (lines != pixels.Height)
+    if (lines != pixels.Height) {
         return std::nullopt;
+    }
     return pixels;
 }
 
@@ -228,21 +242,25 @@ std::uint32_t GreyPixel(std::uint32_t pixel) {
 }
 
 // Background pixels (the top-left pixel's colour) become face; the others
-// what repaint_other makes of them.
+// what repaintOther makes of them.
 template <typename Repaint>
-bool RepaintPixels(HBITMAP bitmap, COLORREF face, Repaint repaint_other) {
-    if (!bitmap)
+bool RepaintPixels(HBITMAP bitmap, COLORREF face, Repaint repaintOther) {
+    if (!bitmap) {
         return false;
+    }
     const ScreenContext screen;
-    if (!screen.Get())
+    if (!screen.Get()) {
         return false;
+    }
     std::optional<Pixels> pixels = ReadPixels(screen.Get(), bitmap);
-    if (!pixels)
+    if (!pixels) {
         return false;
+    }
     const std::uint32_t background = pixels->Values.front() & kRgbBits;
-    const std::uint32_t face_pixel = PixelOf(face);
-    for (std::uint32_t& pixel : pixels->Values)
-        pixel = (pixel & kRgbBits) == background ? face_pixel : repaint_other(pixel & kRgbBits);
+    const std::uint32_t facePixel = PixelOf(face);
+    for (std::uint32_t& pixel : pixels->Values) {
+        pixel = (pixel & kRgbBits) == background ? facePixel : repaintOther(pixel & kRgbBits);
+    }
     return WritePixels(screen.Get(), bitmap, *pixels);
 }
 
@@ -262,7 +280,7 @@ struct RowContents {
     std::vector<std::array<wchar_t, kRowTextCapacity>> Texts;
 };
 
-RowContents ReadRow(HWND list_view, int row, int columns) {
+RowContents ReadRow(HWND listView, int row, int columns) {
     RowContents contents;
     contents.Texts.resize(static_cast<std::size_t>(std::max(columns, 1)));
     for (std::size_t column = 0; column < contents.Texts.size(); ++column) {
@@ -271,7 +289,7 @@ RowContents ReadRow(HWND list_view, int row, int columns) {
         text.pszText = contents.Texts[column].data();
         text.cchTextMax = kRowTextCapacity;
         contents.Texts[column][0] = L'\0';
-        ::SendMessageW(list_view, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+        ::SendMessageW(listView, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
                        reinterpret_cast<LPARAM>(&text));
         contents.Texts[column].back() = L'\0';
     }
@@ -279,83 +297,88 @@ RowContents ReadRow(HWND list_view, int row, int columns) {
     head.mask = LVIF_PARAM | LVIF_IMAGE | LVIF_STATE | LVIF_INDENT;
     head.iItem = row;
     head.stateMask = static_cast<UINT>(-1);
-    ::SendMessageW(list_view, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&head));
+    ::SendMessageW(listView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&head));
     return contents;
 }
 
-void WriteRow(HWND list_view, int row, RowContents& contents) {
+void WriteRow(HWND listView, int row, RowContents& contents) {
     LVITEMW head = contents.Head;
     head.iItem = row;
     head.iSubItem = 0;
     head.stateMask = static_cast<UINT>(-1);
-    ::SendMessageW(list_view, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&head));
+    ::SendMessageW(listView, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&head));
     for (std::size_t column = 0; column < contents.Texts.size(); ++column) {
         LVITEMW text{};
         text.iSubItem = static_cast<int>(column);
         text.pszText = contents.Texts[column].data();
-        ::SendMessageW(list_view, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+        ::SendMessageW(listView, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
                        reinterpret_cast<LPARAM>(&text));
     }
 }
 
-bool IsRow(HWND list_view, int row) {
-    return row >= 0 && row < RowCountOf(list_view);
+bool IsRow(HWND listView, int row) {
+    return row >= 0 && row < RowCountOf(listView);
 }
 
 }  // namespace
 
 bool ListViewImages::SetRowIcons(std::span<const HICON> icons) {
-    if (!small_images_)
+    if (!smallImages_) {
         return false;
-    ::ImageList_RemoveAll(small_images_.get());
-    bool all_added = true;
-    for (const HICON icon : icons)
-        all_added = ::ImageList_ReplaceIcon(small_images_.get(), -1, icon) >= 0 && all_added;
-    return all_added;
+    }
+    ::ImageList_RemoveAll(smallImages_.get());
+    bool allAdded = true;
+    for (const HICON icon : icons) {
+        allAdded = ::ImageList_ReplaceIcon(smallImages_.get(), -1, icon) >= 0 && allAdded;
+    }
+    return allAdded;
 }
 
 // All or nothing: a missing icon would shift the images after it.
-bool ListViewImages::LoadRowIcons(std::span<const int> icon_ids) {
+bool ListViewImages::LoadRowIcons(std::span<const int> iconIds) {
     std::vector<IconHandle> loaded;
     std::vector<HICON> icons;
-    for (const int icon_id : icon_ids) {
+    for (const int iconId : iconIds) {
         loaded.emplace_back(static_cast<HICON>(::LoadImageW(
-            ProgramInstance(), MAKEINTRESOURCEW(icon_id), IMAGE_ICON, kImageSide, kImageSide, 0)));
-        if (!loaded.back())
+            ProgramInstance(), MAKEINTRESOURCEW(iconId), IMAGE_ICON, kImageSide, kImageSide, 0)));
+        if (!loaded.back()) {
             return false;
+        }
         icons.push_back(loaded.back().get());
     }
     return SetRowIcons(icons);
 }
 
-ListViewImages CreateImageLists(ReportList& list, HWND list_view) {
+ListViewImages CreateImageLists(ReportList& list, HWND listView) {
     ListViewImages images;
-    images.small_images_.reset(
+    images.smallImages_.reset(
         ::ImageList_Create(kImageSide, kImageSide, kImageListColours, kRowImageCount, 0));
-    images.header_images_ = CreateArrowImages();
-    ShareImageLists(list_view);
-    ::SendMessageW(list_view, LVM_SETIMAGELIST, LVSIL_SMALL,
-                   reinterpret_cast<LPARAM>(images.small_images_.get()));
-    const HWND header = HeaderOf(list_view);
-    if (header && images.header_images_)
+    images.headerImages_ = CreateArrowImages();
+    ShareImageLists(listView);
+    ::SendMessageW(listView, LVM_SETIMAGELIST, LVSIL_SMALL,
+                   reinterpret_cast<LPARAM>(images.smallImages_.get()));
+    const HWND header = HeaderOf(listView);
+    if (header && images.headerImages_) {
         ::SendMessageW(header, HDM_SETIMAGELIST, HDSIL_NORMAL,
-                       reinterpret_cast<LPARAM>(images.header_images_.get()));
-    list.HasHeaderImages = header && images.header_images_;
+                       reinterpret_cast<LPARAM>(images.headerImages_.get()));
+    }
+    list.HasHeaderImages = header && images.headerImages_;
     list.AscendingImage = kAscendingArrowImage;
     list.DescendingImage = kDescendingArrowImage;
     return images;
 }
 
-void SetExtendedStyle(HWND list_view, DWORD bits, bool on) {
+void SetExtendedStyle(HWND listView, DWORD bits, bool on) {
     const auto style =
-        static_cast<DWORD>(::SendMessageW(list_view, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+        static_cast<DWORD>(::SendMessageW(listView, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
     const DWORD changed = on ? (style | bits) : (style & ~bits);
-    ::SendMessageW(list_view, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(changed));
+    ::SendMessageW(listView, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(changed));
 }
 
 LRESULT HandleCustomDraw(ReportList& list, NMLVCUSTOMDRAW* record) {
-    if (!record)
+    if (!record) {
         return CDRF_DODEFAULT;
+    }
     switch (record->nmcd.dwDrawStage) {
         case CDDS_PREPAINT:
             list.BuildVisibleColumns();
@@ -369,16 +392,16 @@ LRESULT HandleCustomDraw(ReportList& list, NMLVCUSTOMDRAW* record) {
     }
 }
 
-void AutoSizeColumns(HWND list_view) {
-    AutoSizeShownColumns(list_view, LVSCW_AUTOSIZE);
+void AutoSizeColumns(HWND listView) {
+    AutoSizeShownColumns(listView, LVSCW_AUTOSIZE);
 }
 
-void AutoSizeColumnsAndHeaders(HWND list_view) {
-    AutoSizeShownColumns(list_view, LVSCW_AUTOSIZE_USEHEADER);
+void AutoSizeColumnsAndHeaders(HWND listView) {
+    AutoSizeShownColumns(listView, LVSCW_AUTOSIZE_USEHEADER);
 }
 
-void AutoSizeColumnAndHeader(HWND list_view, int column) {
-    AutoSizeColumn(list_view, column, LVSCW_AUTOSIZE_USEHEADER);
+void AutoSizeColumnAndHeader(HWND listView, int column) {
+    AutoSizeColumn(listView, column, LVSCW_AUTOSIZE_USEHEADER);
 }
 
 BitmapHandle LoadToolbarBitmap() {
@@ -393,13 +416,14 @@ BitmapHandle MakeDisabledToolbarBitmap() {
     return bitmap;
 }
 
-int DisabledGreyLevel(int colour_sum) {
-    const int sum = std::clamp(colour_sum, 0, 3 * 255);
+int DisabledGreyLevel(int colourSum) {
+    const int sum = std::clamp(colourSum, 0, 3 * 255);
     const int whole = sum / 8;
     const int eighths = sum % 8;
     int rounded = eighths > 4 ? whole + 1 : whole;
-    if (eighths == 4)
+    if (eighths == 4) {
         rounded = (whole % 2 == 0 ? whole : whole + 1) + 1;
+    }
     return 128 + rounded;
 }
 
@@ -411,57 +435,61 @@ bool GreyOut(HBITMAP bitmap, COLORREF face) {
     return RepaintPixels(bitmap, face, GreyPixel);
 }
 
-int GetCheck(HWND list_view, int row) {
-    return StateImageIndex(RowState(list_view, row, LVIS_STATEIMAGEMASK)) == kTickedBoxImage ? 1
-                                                                                             : 0;
+int GetCheck(HWND listView, int row) {
+    return StateImageIndex(RowState(listView, row, LVIS_STATEIMAGEMASK)) == kTickedBoxImage ? 1 : 0;
 }
 
-void SetCheck(HWND list_view, int row, bool on) {
+void SetCheck(HWND listView, int row, bool on) {
     LVITEMW record{};
     record.state = INDEXTOSTATEIMAGEMASK(on ? kTickedBoxImage : kEmptyBoxImage);
     record.stateMask = LVIS_STATEIMAGEMASK;
-    ::SendMessageW(list_view, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+    ::SendMessageW(listView, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
                    reinterpret_cast<LPARAM>(&record));
 }
 
-void ToggleCheck(HWND list_view, int row) {
-    SetCheck(list_view, row, GetCheck(list_view, row) == 0);
+void ToggleCheck(HWND listView, int row) {
+    SetCheck(listView, row, GetCheck(listView, row) == 0);
 }
 
-void SetCheckOfSelected(HWND list_view, bool on) {
-    const int rows = RowCountOf(list_view);
+void SetCheckOfSelected(HWND listView, bool on) {
+    const int rows = RowCountOf(listView);
     for (int row = 0; row < rows; ++row) {
-        if (IsSelected(list_view, row))
-            SetCheck(list_view, row, on);
+        if (IsSelected(listView, row)) {
+            SetCheck(listView, row, on);
+        }
     }
 }
 
-bool SwapRows(HWND list_view, int a, int b) {
-    if (!IsRow(list_view, a) || !IsRow(list_view, b))
+bool SwapRows(HWND listView, int a, int b) {
+    if (!IsRow(listView, a) || !IsRow(listView, b)) {
         return false;
-    if (a == b)
+    }
+    if (a == b) {
         return true;
-    const int columns = ColumnCountOf(list_view);
-    RowContents first = ReadRow(list_view, a, columns);
-    RowContents second = ReadRow(list_view, b, columns);
-    WriteRow(list_view, a, second);
-    WriteRow(list_view, b, first);
+    }
+    const int columns = ColumnCountOf(listView);
+    RowContents first = ReadRow(listView, a, columns);
+    RowContents second = ReadRow(listView, b, columns);
+    WriteRow(listView, a, second);
+    WriteRow(listView, b, first);
     return true;
 }
 
-void MoveSelectedUp(HWND list_view) {
-    const int rows = RowCountOf(list_view);
+void MoveSelectedUp(HWND listView) {
+    const int rows = RowCountOf(listView);
     for (int row = 1; row < rows; ++row) {
-        if (IsSelected(list_view, row))
-            SwapRows(list_view, row, row - 1);
+        if (IsSelected(listView, row)) {
+            SwapRows(listView, row, row - 1);
+        }
     }
 }
 
-void MoveSelectedDown(HWND list_view) {
-    const int rows = RowCountOf(list_view);
+void MoveSelectedDown(HWND listView) {
+    const int rows = RowCountOf(listView);
     for (int row = rows - 2; row >= 0; --row) {
-        if (IsSelected(list_view, row))
-            SwapRows(list_view, row, row + 1);
+        if (IsSelected(listView, row)) {
+            SwapRows(listView, row, row + 1);
+        }
     }
 }
 

@@ -31,30 +31,30 @@ inline constexpr int kDescendingArrowImage = 1;
 // destroys them. Keep it alive as long as the list view.
 class ListViewImages {
   public:
-    HIMAGELIST SmallImages() const { return small_images_.get(); }
-    HIMAGELIST HeaderImages() const { return header_images_.get(); }
+    HIMAGELIST SmallImages() const { return smallImages_.get(); }
+    HIMAGELIST HeaderImages() const { return headerImages_.get(); }
 
     // The row images become these icons, image i = icons[i] (the image list
     // keeps copies). False when an icon could not be added.
     bool SetRowIcons(std::span<const HICON> icons);
     // Loads the program's icons at 16 x 16 and makes them the row images.
-    bool LoadRowIcons(std::span<const int> icon_ids);
+    bool LoadRowIcons(std::span<const int> iconIds);
 
   private:
-    friend ListViewImages CreateImageLists(ReportList& list, HWND list_view);
+    friend ListViewImages CreateImageLists(ReportList& list, HWND listView);
 
-    ImageListHandle small_images_;
-    ImageListHandle header_images_;
+    ImageListHandle smallImages_;
+    ImageListHandle headerImages_;
 };
 
 // Creates both image lists (16 x 16, 24-bit with mask; the header's holds the
 // ascending and descending arrows, bitmaps 133 and 134), hands them to the
 // list view (LVSIL_SMALL) and to its header, and tells the list: header
 // images present, arrows at images 0 and 1.
-ListViewImages CreateImageLists(ReportList& list, HWND list_view);
+ListViewImages CreateImageLists(ReportList& list, HWND listView);
 
 // Sets or clears the given LVS_EX_* bits, leaving the others.
-void SetExtendedStyle(HWND list_view, DWORD bits, bool on);
+void SetExtendedStyle(HWND listView, DWORD bits, bool on);
 
 // The list view's NM_CUSTOMDRAW: columns known before painting, per-item and
 // per-cell notification, each cell coloured as the list's OnCustomDrawCell
@@ -63,10 +63,10 @@ LRESULT HandleCustomDraw(ReportList& list, NMLVCUSTOMDRAW* record);
 
 // Every column wider than 0 gets the width of its widest cell (and, with
 // headers, of its heading); hidden columns stay hidden.
-void AutoSizeColumns(HWND list_view);
-void AutoSizeColumnsAndHeaders(HWND list_view);
+void AutoSizeColumns(HWND listView);
+void AutoSizeColumnsAndHeaders(HWND listView);
 // One column as wide as its widest cell and its heading with the sort arrow.
-void AutoSizeColumnAndHeader(HWND list_view, int column);
+void AutoSizeColumnAndHeader(HWND listView, int column);
 
 // The toolbar bitmap (110) with its background in the button-face colour.
 BitmapHandle LoadToolbarBitmap();
@@ -74,9 +74,9 @@ BitmapHandle LoadToolbarBitmap();
 // button-face colour, every other pixel grey at DisabledGreyLevel.
 BitmapHandle MakeDisabledToolbarBitmap();
 // The grey level of a disabled toolbar pixel whose red, green and blue add up
-// to colour_sum (0 to 765): 128 + sum / 8 rounded half to even, one more when
+// to colourSum (0 to 765): 128 + sum / 8 rounded half to even, one more when
 // the quotient ends in exactly one half.
-int DisabledGreyLevel(int colour_sum);
+int DisabledGreyLevel(int colourSum);
 // In place: pixels of the colour of the top-left pixel become face.
 bool ReplaceBackground(HBITMAP bitmap, COLORREF face);
 // In place: background pixels (the top-left pixel's colour) become face,
@@ -84,18 +84,18 @@ bool ReplaceBackground(HBITMAP bitmap, COLORREF face);
 bool GreyOut(HBITMAP bitmap, COLORREF face);
 
 // Check boxes of a list view with LVS_EX_CHECKBOXES: 1 ticked, 0 empty.
-int GetCheck(HWND list_view, int row);
-void SetCheck(HWND list_view, int row, bool on);
-void ToggleCheck(HWND list_view, int row);
-void SetCheckOfSelected(HWND list_view, bool on);
+int GetCheck(HWND listView, int row);
+void SetCheck(HWND listView, int row, bool on);
+void ToggleCheck(HWND listView, int row);
+void SetCheckOfSelected(HWND listView, bool on);
 
 // Row moves of the column dialog: a whole row (text, item parameter, check
 // box, selection and focus) trades places with another.
-bool SwapRows(HWND list_view, int a, int b);
+bool SwapRows(HWND listView, int a, int b);
 // Each selected row trades places with the one above (below); the first
 // (last) row stays where it is.
-void MoveSelectedUp(HWND list_view);
-void MoveSelectedDown(HWND list_view);
+void MoveSelectedUp(HWND listView);
+void MoveSelectedDown(HWND listView);
 
 // LVN_ITEMCHANGED: whether the row's selected bit changed.
 bool IsSelectionChange(const NMLISTVIEW& change);

@@ -36,8 +36,9 @@ HINSTANCE ProgramInstance() {
 // What a faulting handler's message returns once the exception dialog has
 // closed; Terminate Application ends the process here.
 __declspec(noinline) LRESULT ResultAfterFault() {
-    if (LastFaultDialogResult() == 2)
+    if (LastFaultDialogResult() == 2) {
         ::ExitProcess(1);
+    }
     return 0;
 }
 
@@ -61,8 +62,8 @@ __declspec(noinline) INT_PTR
     }
 }
 
-FrameWindow* BindFrameWindow(HWND window, LPARAM create_parameters) {
-    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(create_parameters);
+FrameWindow* BindFrameWindow(HWND window, LPARAM createParameters) {
+    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(createParameters);
     auto* object =
         creation != nullptr ? static_cast<FrameWindow*>(creation->lpCreateParams) : nullptr;
     if (object != nullptr) {
@@ -73,11 +74,13 @@ FrameWindow* BindFrameWindow(HWND window, LPARAM create_parameters) {
 }
 
 LRESULT CALLBACK SharedWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_CREATE)
+    if (message == WM_CREATE) {
         BindFrameWindow(window, lparam);
+    }
     auto* object = static_cast<FrameWindow*>(FrameWindowRegistry().Find(window));
-    if (object == nullptr)
+    if (object == nullptr) {
         return ::DefWindowProcW(window, message, wparam, lparam);
+    }
     const LRESULT result = GuardedWindowProc(object, window, message, wparam, lparam);
     if (message == WM_DESTROY) {
         FrameWindowRegistry().Remove(object);
@@ -88,25 +91,30 @@ LRESULT CALLBACK SharedWindowProc(HWND window, UINT message, WPARAM wparam, LPAR
 
 void BindDialog(HWND window, LPARAM parameter) {
     auto* object = reinterpret_cast<Dialog*>(parameter);
-    if (object == nullptr)
+    if (object == nullptr) {
         return;
+    }
     TranslateDialog(object->TemplateId, window);
     object->Window = window;
     DialogRegistry().Add(object, window);
 }
 
 INT_PTR CALLBACK SharedDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_INITDIALOG)
+    if (message == WM_INITDIALOG) {
         BindDialog(window, lparam);
+    }
     auto* object = static_cast<Dialog*>(DialogRegistry().Find(window));
-    if (object == nullptr)
+    if (object == nullptr) {
         return 0;
+    }
     object->Handled = false;
     const INT_PTR result = GuardedDialogProc(object, window, message, wparam, lparam);
-    if (message == WM_INITDIALOG)
+    if (message == WM_INITDIALOG) {
         ApplyRightToLeft(window, kDialogRightToLeft);
-    if (object->Handled)
+    }
+    if (object->Handled) {
         ::SetWindowLongPtrW(window, DWLP_MSGRESULT, object->Result);
+    }
     return result;
 }
 
@@ -128,28 +136,31 @@ void WindowRegistry::Add(void* object, HWND window) {
     };
     // An object bound again keeps its pair; otherwise the first free one.
     auto pair = std::find_if(pairs_.begin(), pairs_.end(), holds(object));
-    if (pair == pairs_.end())
-        pair = std::find_if(pairs_.begin(), pairs_.end(), holds(nullptr));
     if (pair == pairs_.end()) {
-        const std::size_t first_new = pairs_.size();
+        pair = std::find_if(pairs_.begin(), pairs_.end(), holds(nullptr));
+    }
+    if (pair == pairs_.end()) {
+        const std::size_t firstNew = pairs_.size();
         pairs_.resize(pairs_.size() + kGrowth);
-        pair = pairs_.begin() + static_cast<std::ptrdiff_t>(first_new);
+        pair = pairs_.begin() + static_cast<std::ptrdiff_t>(firstNew);
     }
     *pair = Pair{object, window};
 }
 
 void* WindowRegistry::Find(HWND window) const {
     for (const Pair& pair : pairs_) {
-        if (pair.Object != nullptr && pair.Window == window)
+        if (pair.Object != nullptr && pair.Window == window) {
             return pair.Object;
+        }
     }
     return nullptr;
 }
 
 void WindowRegistry::Remove(const void* object) {
     for (Pair& pair : pairs_) {
-        if (pair.Object == object)
+        if (pair.Object == object) {
             pair = Pair{};
+        }
     }
 }
 
@@ -171,8 +182,9 @@ FrameWindow::FrameWindow() : ClassName(reinterpret_cast<const char16_t*>(kProgra
 
 FrameWindow::~FrameWindow() {
     FrameWindowRegistry().Remove(this);
-    if (Window != nullptr && ::IsWindow(Window))
+    if (Window != nullptr && ::IsWindow(Window)) {
         ::DestroyWindow(Window);
+    }
 }
 
 LRESULT FrameWindow::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -225,15 +237,15 @@ void FrameWindow::SetClassInfo(HICON icon) {
 }
 
 bool FrameWindow::CreateFrameWindow() {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = SharedWindowProc;
-    window_class.hInstance = ProgramInstance();
-    window_class.hIcon = Icon;
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    window_class.lpszClassName = Wide(ClassName);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = SharedWindowProc;
+    windowClass.hInstance = ProgramInstance();
+    windowClass.hIcon = Icon;
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    windowClass.lpszClassName = Wide(ClassName);
     // A second window of the class finds it registered already.
-    ::RegisterClassExW(&window_class);
+    ::RegisterClassExW(&windowClass);
     Window = ::CreateWindowExW(0, Wide(ClassName), kProgramName, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                CW_USEDEFAULT, kDefaultWidth, kDefaultHeight, nullptr, nullptr,
                                ProgramInstance(), this);
@@ -245,34 +257,38 @@ void FrameWindow::PostCommand(UINT message) {
 }
 
 void FrameWindow::EnableMenuCommand(HMENU menu, int position, UINT id, bool enable) {
-    if (menu == nullptr)
+    if (menu == nullptr) {
         menu = ::GetSubMenu(::GetMenu(Window), position);
-    if (menu != nullptr)
+    }
+    if (menu != nullptr) {
         ::EnableMenuItem(menu, id, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+    }
 }
 
 void FrameWindow::EnableToolbarButton(HWND toolbar, UINT id, bool enable) {
     const LRESULT state = ::SendMessageW(toolbar, TB_GETSTATE, id, 0);
-    if (state == -1)
+    if (state == -1) {
         return;
+    }
     const auto current = static_cast<WORD>(state);
     const WORD changed = enable ? static_cast<WORD>(current | TBSTATE_ENABLED)
                                 : static_cast<WORD>(current & ~TBSTATE_ENABLED);
     ::SendMessageW(toolbar, TB_SETSTATE, id, MAKELPARAM(changed, 0));
 }
 
-bool IsPlausiblePlacement(const WINDOWPLACEMENT& placement, int screen_width, int screen_height) {
+bool IsPlausiblePlacement(const WINDOWPLACEMENT& placement, int screenWidth, int screenHeight) {
     const RECT& normal = placement.rcNormalPosition;
     return Width(normal) > kMinimumPlacementSize && Height(normal) > kMinimumPlacementSize &&
            normal.right > kLeastVisibleRight && normal.top >= kHighestTop &&
-           normal.left + kMinimumPlacementSize < screen_width &&
-           normal.top + kMinimumPlacementSize < screen_height && placement.showCmd != 0;
+           normal.left + kMinimumPlacementSize < screenWidth &&
+           normal.top + kMinimumPlacementSize < screenHeight && placement.showCmd != 0;
 }
 
 void FrameWindow::RestorePlacement() {
     if (Window == nullptr || !IsPlausiblePlacement(Placement, ::GetSystemMetrics(SM_CXSCREEN),
-                                                   ::GetSystemMetrics(SM_CYSCREEN)))
+                                                   ::GetSystemMetrics(SM_CYSCREEN))) {
         return;
+    }
     // The saved show state stays in Placement; the window is shown later by
     // the program's start.
     WINDOWPLACEMENT applied = Placement;
@@ -283,7 +299,7 @@ void FrameWindow::RestorePlacement() {
 
 // Dialog
 
-Dialog::Dialog(std::uint16_t template_id) : TemplateId(template_id) {}
+Dialog::Dialog(std::uint16_t templateId) : TemplateId(templateId) {}
 
 Dialog::~Dialog() {
     DialogRegistry().Remove(this);
@@ -304,8 +320,9 @@ void Dialog::CreateModeless(HWND owner) {
     // The shared procedure has translated and mirrored it on WM_INITDIALOG.
     HWND window = ::CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(TemplateId), owner,
                                        SharedDialogProc, reinterpret_cast<LPARAM>(this));
-    if (window == nullptr)
+    if (window == nullptr) {
         return;
+    }
     Window = window;
     ::ShowWindow(Window, SW_SHOW);
     ::UpdateWindow(Window);
@@ -315,27 +332,29 @@ void Dialog::EnableControl(int id, bool enable) {
     ::EnableWindow(::GetDlgItem(Window, id), enable ? TRUE : FALSE);
 }
 
-void Dialog::ExchangeCheck(std::int32_t& value, bool to_controls, int id) {
-    if (to_controls)
+void Dialog::ExchangeCheck(std::int32_t& value, bool toControls, int id) {
+    if (toControls) {
         SetButtonCheck(Window, id, value != 0);
-    else
+    } else {
         value = GetButtonCheck(Window, id) ? 1 : 0;
+    }
 }
 
-void Dialog::ExchangeText(bool to_controls, int id, char16_t* text, std::size_t max_characters) {
-    DialogText(to_controls, Window, id, text, max_characters + 1);
+void Dialog::ExchangeText(bool toControls, int id, char16_t* text, std::size_t maxCharacters) {
+    DialogText(toControls, Window, id, text, maxCharacters + 1);
 }
 
-void Dialog::ExchangeComboData(std::int32_t& value, bool to_controls) {
-    if (to_controls)
+void Dialog::ExchangeComboData(std::int32_t& value, bool toControls) {
+    if (toControls) {
         ComboSelectValue(Window, value);
-    else
+    } else {
         value = static_cast<std::int32_t>(ComboSelectedValue(Window));
+    }
 }
 
-HWND Dialog::CreateChild(DWORD extended_style, const wchar_t* class_name, DWORD style, int x, int y,
+HWND Dialog::CreateChild(DWORD extendedStyle, const wchar_t* className, DWORD style, int x, int y,
                          int width, int height) {
-    return ::CreateWindowExW(extended_style, class_name, L"", style, x, y, width, height, Window,
+    return ::CreateWindowExW(extendedStyle, className, L"", style, x, y, width, height, Window,
                              nullptr, ProgramInstance(), nullptr);
 }
 
@@ -361,8 +380,9 @@ INT_PTR FormDialog::OnCommand(int code, int id, HWND) {
     } else if (code == 0 && id == kCancelId) {
         ::EndDialog(Window, kCancelId);
     }
-    if (code == 0 || code == EN_CHANGE)
+    if (code == 0 || code == EN_CHANGE) {
         OnChange();
+    }
     return 0;
 }
 
@@ -387,21 +407,24 @@ void ResizeLayout::RememberDialog(HWND dialog) {
     ::GetClientRect(dialog, &InitialClient);
     for (HWND child = ::GetWindow(dialog, GW_CHILD);
          child != nullptr && static_cast<std::size_t>(EntryCount) < kMaxEntries;
-         child = ::GetWindow(child, GW_HWNDNEXT))
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
         Remember(child);
+    }
 }
 
 void ResizeLayout::Remember(HWND child) {
-    if (EntryCount < 0 || static_cast<std::size_t>(EntryCount) >= kMaxEntries)
+    if (EntryCount < 0 || static_cast<std::size_t>(EntryCount) >= kMaxEntries) {
         return;
+    }
     RECT rect{};
-    if (!::GetWindowRect(child, &rect))
+    if (!::GetWindowRect(child, &rect)) {
         return;
+    }
     ::MapWindowPoints(nullptr, DialogWindow, reinterpret_cast<POINT*>(&rect), 2);
     Entries[static_cast<std::size_t>(EntryCount++)] = Entry{child, rect};
 }
 
-HDWP ResizeLayout::MoveChild(HDWP batch, int id, int x_factor, int y_factor, int width_factor) {
+HDWP ResizeLayout::MoveChild(HDWP batch, int id, int xFactor, int yFactor, int widthFactor) {
     HWND child = ::GetDlgItem(DialogWindow, id);
     const auto recorded =
         Entries.begin() + std::clamp(EntryCount, 0, static_cast<int>(kMaxEntries));
@@ -410,13 +433,14 @@ HDWP ResizeLayout::MoveChild(HDWP batch, int id, int x_factor, int y_factor, int
     });
     RECT client{};
     if (batch == nullptr || child == nullptr || entry == recorded ||
-        !::GetClientRect(DialogWindow, &client))
+        !::GetClientRect(DialogWindow, &client)) {
         return batch;
+    }
     const int dx = client.right - InitialClient.right;
     const int dy = client.bottom - InitialClient.bottom;
     const RECT& rect = entry->Rect;
-    return ::DeferWindowPos(batch, child, nullptr, rect.left + x_factor * dx,
-                            rect.top + y_factor * dy, rect.right - rect.left + width_factor * dx,
+    return ::DeferWindowPos(batch, child, nullptr, rect.left + xFactor * dx,
+                            rect.top + yFactor * dy, rect.right - rect.left + widthFactor * dx,
                             rect.bottom - rect.top, SWP_NOZORDER);
 }
 

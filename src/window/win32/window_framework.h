@@ -96,12 +96,12 @@ class FrameWindow {
 // The checks RestorePlacement makes: the saved normal rectangle must be
 // larger than 20 pixels each way, reach into the screen and have a show
 // state.
-bool IsPlausiblePlacement(const WINDOWPLACEMENT& placement, int screen_width, int screen_height);
+bool IsPlausiblePlacement(const WINDOWPLACEMENT& placement, int screenWidth, int screenHeight);
 
 // A dialog from the program's resources.
 class Dialog {
   public:
-    explicit Dialog(std::uint16_t template_id);
+    explicit Dialog(std::uint16_t templateId);
     // Unbinds the object from its dialog window.
     virtual ~Dialog();
     Dialog(const Dialog&) = delete;
@@ -111,7 +111,7 @@ class Dialog {
     // Default: 0 (not handled).
     virtual INT_PTR DialogProc(UINT message, WPARAM wparam, LPARAM lparam);
     // Fields to controls (true) or controls to fields (false). Default: nothing.
-    virtual void ExchangeData(bool to_controls);
+    virtual void ExchangeData(bool toControls);
     // True when the dialog ended with OK (1).
     virtual bool DoModal(HWND owner);
     // Creates, translates and shows the dialog without a modal loop.
@@ -119,19 +119,19 @@ class Dialog {
 
     void EnableControl(int id, bool enable);
     // Check box id: set when value is nonzero / value = 1 when set, else 0.
-    void ExchangeCheck(std::int32_t& value, bool to_controls, int id);
-    // The control's text; reading keeps at most max_characters characters
-    // and terminates (text holds max_characters + 1).
-    void ExchangeText(bool to_controls, int id, char16_t* text, std::size_t max_characters);
+    void ExchangeCheck(std::int32_t& value, bool toControls, int id);
+    // The control's text; reading keeps at most maxCharacters characters
+    // and terminates (text holds maxCharacters + 1).
+    void ExchangeText(bool toControls, int id, char16_t* text, std::size_t maxCharacters);
     template <std::size_t N>
-    void ExchangeText(bool to_controls, int id, char16_t (&field)[N]) {
-        ExchangeText(to_controls, id, field, N - 1);
+    void ExchangeText(bool toControls, int id, char16_t (&field)[N]) {
+        ExchangeText(toControls, id, field, N - 1);
     }
     // Combo box 1006: selects the first entry carrying value (the selection
     // stays when none does) / value = the selected entry's data, 0 for none.
-    void ExchangeComboData(std::int32_t& value, bool to_controls);
+    void ExchangeComboData(std::int32_t& value, bool toControls);
     // A child of the dialog with empty text, no id and no creation parameter.
-    HWND CreateChild(DWORD extended_style, const wchar_t* class_name, DWORD style, int x, int y,
+    HWND CreateChild(DWORD extendedStyle, const wchar_t* className, DWORD style, int x, int y,
                      int width, int height);
 
     std::uint16_t TemplateId;
@@ -174,7 +174,7 @@ struct ResizeLayout {
     // Adds the move of control id to the batch: x, y and width follow the
     // change of the client size by their factors (0 or 1). Returns the batch
     // to go on with. A control that was not recorded is not moved.
-    HDWP MoveChild(HDWP batch, int id, int x_factor, int y_factor, int width_factor);
+    HDWP MoveChild(HDWP batch, int id, int xFactor, int yFactor, int widthFactor);
     // Paints the size grip in the client area's bottom-right corner (the
     // dialog's WM_PAINT) and remembers its rectangle as GripRect.
     void PaintGrip();

@@ -49,8 +49,9 @@ BitmapHandle RowBitmap(const std::vector<std::uint32_t>& pixels) {
     info.bmiHeader = {sizeof info.bmiHeader, width, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     BitmapHandle bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (bitmap)
+    if (bitmap) {
         std::copy(pixels.begin(), pixels.end(), static_cast<std::uint32_t*>(bits));
+    }
     return bitmap;
 }
 
@@ -103,9 +104,11 @@ TEST(ImageLists, ArrowsAreMaskedOnTheButtonFaceAndDiffer) {
         int width = 0;
         int height = 0;
         const std::vector<std::uint32_t> whole = PixelsOf(info.hbmMask, width, height);
-        for (int y = info.rcImage.top; y < info.rcImage.bottom; ++y)
-            for (int x = info.rcImage.left; x < info.rcImage.right; ++x)
+        for (int y = info.rcImage.top; y < info.rcImage.bottom; ++y) {
+            for (int x = info.rcImage.left; x < info.rcImage.right; ++x) {
                 masks[image].push_back(whole[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF);
+            }
+        }
         ASSERT_EQ(masks[image].size(), 256u);
         const auto opaque = std::count(masks[image].begin(), masks[image].end(), 0u);
         EXPECT_GT(opaque, 10) << image;
@@ -150,20 +153,20 @@ PowerPeriod PeriodStartingOnDay(int day) {
 class MarkedRows : public ::testing::Test {
   protected:
     void SetUp() override {
-        settings.MarkOddEvenRows = 1;
-        list.AttachList(&view, 1);
-        list.InsertColumns();
+        settings_.MarkOddEvenRows = 1;
+        list_.AttachList(&view_, 1);
+        list_.InsertColumns();
         const std::array<PowerPeriod, 4> periods{PeriodStartingOnDay(3), PeriodStartingOnDay(1),
                                                  PeriodStartingOnDay(0), PeriodStartingOnDay(2)};
-        list.AddPeriods(periods);
-        list.SyncView(true);
+        list_.AddPeriods(periods);
+        list_.SyncView(true);
     }
     // The record the control fills for a cell of a display row.
     NMLVCUSTOMDRAW CellRecord(int row) const {
         NMLVCUSTOMDRAW record{};
         record.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
         record.nmcd.dwItemSpec = static_cast<DWORD_PTR>(row);
-        record.nmcd.lItemlParam = view.GetItemParam(row).value_or(-1);
+        record.nmcd.lItemlParam = view_.GetItemParam(row).value_or(-1);
         record.iSubItem = 1;
         record.clrText = kUntouched;
         record.clrTextBk = kUntouched;
@@ -174,31 +177,32 @@ class MarkedRows : public ::testing::Test {
         std::vector<int> rows;
         for (int row = 0; row < 4; ++row) {
             NMLVCUSTOMDRAW record = CellRecord(row);
-            EXPECT_EQ(HandleCustomDraw(list, &record), CDRF_NEWFONT);
-            if (record.clrTextBk == kMarkedBackground && record.clrText == kMarkedText)
+            EXPECT_EQ(HandleCustomDraw(list_, &record), CDRF_NEWFONT);
+            if (record.clrTextBk == kMarkedBackground && record.clrText == kMarkedText) {
                 rows.push_back(row);
-            else
+            } else {
                 EXPECT_EQ(record.clrTextBk, kUntouched) << row;
+            }
         }
         return rows;
     }
 
-    AppSettings settings;
-    ListViewWindow window;
-    Win32ListView view{window.List()};
-    PeriodReportList list{settings};
+    AppSettings settings_;
+    ListViewWindow window_;
+    Win32ListView view_{window_.List()};
+    PeriodReportList list_{settings_};
 };
 
 TEST_F(MarkedRows, MarkingFollowsTheDisplayPositionAcrossSorts) {
-    list.SortByColumn(0, true);
-    EXPECT_EQ(view.GetItemParam(1), 1);
+    list_.SortByColumn(0, true);
+    EXPECT_EQ(view_.GetItemParam(1), 1);
     EXPECT_EQ(GreyRows(), (std::vector<int>{1, 3}));
 
-    list.SortByColumn(0 | kSortDescending, true);
-    EXPECT_EQ(view.GetItemParam(1), 3);
+    list_.SortByColumn(0 | kSortDescending, true);
+    EXPECT_EQ(view_.GetItemParam(1), 3);
     EXPECT_EQ(GreyRows(), (std::vector<int>{1, 3}));
 
-    settings.MarkOddEvenRows = 0;
+    settings_.MarkOddEvenRows = 0;
     EXPECT_TRUE(GreyRows().empty());
 }
 
@@ -206,23 +210,23 @@ TEST_F(MarkedRows, ARowWhoseParameterIsNoItemIsDrawnAsTheControlDrawsIt) {
     for (const LPARAM param : {LPARAM{-1}, LPARAM{4}, LPARAM{1} << 40}) {
         NMLVCUSTOMDRAW record = CellRecord(1);
         record.nmcd.lItemlParam = param;
-        EXPECT_EQ(HandleCustomDraw(list, &record), CDRF_DODEFAULT) << param;
+        EXPECT_EQ(HandleCustomDraw(list_, &record), CDRF_DODEFAULT) << param;
         EXPECT_EQ(record.clrTextBk, kUntouched);
     }
-    EXPECT_EQ(HandleCustomDraw(list, nullptr), CDRF_DODEFAULT);
+    EXPECT_EQ(HandleCustomDraw(list_, nullptr), CDRF_DODEFAULT);
 }
 
 TEST_F(MarkedRows, TheControlPaintsTheSecondRowGrey) {
-    window.DrawFor(&list);
+    window_.DrawFor(&list_);
     RECT second{LVIR_BOUNDS, 0, 0, 0};
     ASSERT_TRUE(
-        ::SendMessageW(window.List(), LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second)));
+        ::SendMessageW(window_.List(), LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second)));
     RECT third{LVIR_BOUNDS, 0, 0, 0};
-    ::SendMessageW(window.List(), LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&third));
+    ::SendMessageW(window_.List(), LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&third));
     // Just inside the second column, where no text is drawn.
-    const int x = window.ColumnWidth(0) + 2;
-    EXPECT_EQ(window.PaintedPixel(x, second.top + 1), kMarkedBackground);
-    EXPECT_NE(window.PaintedPixel(x, third.top + 1), kMarkedBackground);
+    const int x = window_.ColumnWidth(0) + 2;
+    EXPECT_EQ(window_.PaintedPixel(x, second.top + 1), kMarkedBackground);
+    EXPECT_NE(window_.PaintedPixel(x, third.top + 1), kMarkedBackground);
 }
 
 struct StageCase {
@@ -293,28 +297,30 @@ TEST_P(AutoSize, WidensShownColumnsAndLeavesHiddenOnesHidden) {
     list.Add(Record(u"a rather long name for a cell", 7, u"x", u"a long last place"));
     list.SyncView(false);
     // "Number" is wider than its cell "7".
-    for (int column = 0; column < 4; ++column)
+    for (int column = 0; column < 4; ++column) {
         view.SetColumn(column, kColumnWidth, column == 3 ? 0 : 5, 0);
+    }
 
     GetParam().AutoSize(window.List());
     EXPECT_GT(window.ColumnWidth(0), 100);
     EXPECT_EQ(window.ColumnWidth(3), 0);
-    const int number_width = window.ColumnWidth(1);
-    EXPECT_GT(number_width, 5);
+    const int numberWidth = window.ColumnWidth(1);
+    EXPECT_GT(numberWidth, 5);
 
     // Against the other command: only the heading makes the difference.
     ListViewWindow other;
-    Win32ListView other_view(other.List());
-    TestList other_list;
-    other_list.Attach(&other_view, 1);
-    other_list.InsertColumns();
-    other_list.Add(Record(u"a rather long name for a cell", 7));
-    other_list.SyncView(false);
+    Win32ListView otherView(other.List());
+    TestList otherList;
+    otherList.Attach(&otherView, 1);
+    otherList.InsertColumns();
+    otherList.Add(Record(u"a rather long name for a cell", 7));
+    otherList.SyncView(false);
     AutoSizeColumns(other.List());
-    if (GetParam().FitsTheHeading)
-        EXPECT_GT(number_width, other.ColumnWidth(1));
-    else
-        EXPECT_EQ(number_width, other.ColumnWidth(1));
+    if (GetParam().FitsTheHeading) {
+        EXPECT_GT(numberWidth, other.ColumnWidth(1));
+    } else {
+        EXPECT_EQ(numberWidth, other.ColumnWidth(1));
+    }
 }
 
 // --- Toolbar bitmaps ---------------------------------------------------------
@@ -371,12 +377,12 @@ TEST(ToolbarBitmap, TheProgramsBitmapAndItsDisabledCopy) {
     int width = 0;
     int height = 0;
     const std::vector<std::uint32_t> shown = PixelsOf(normal.get(), width, height);
-    int disabled_width = 0;
-    int disabled_height = 0;
+    int disabledWidth = 0;
+    int disabledHeight = 0;
     const std::vector<std::uint32_t> greyed =
-        PixelsOf(disabled.get(), disabled_width, disabled_height);
-    ASSERT_EQ(disabled_width, width);
-    ASSERT_EQ(disabled_height, height);
+        PixelsOf(disabled.get(), disabledWidth, disabledHeight);
+    ASSERT_EQ(disabledWidth, width);
+    ASSERT_EQ(disabledHeight, height);
     const std::uint32_t face = PixelOf(::GetSysColor(COLOR_BTNFACE));
     EXPECT_EQ(shown[0] & 0xFFFFFF, face);
     int drawn = 0;
@@ -401,79 +407,83 @@ TEST(ToolbarBitmap, TheProgramsBitmapAndItsDisabledCopy) {
 class CheckBoxRows : public ::testing::Test {
   protected:
     void SetUp() override {
-        SetExtendedStyle(list(), LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT, true);
+        SetExtendedStyle(List(), LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT, true);
         LVCOLUMNW column{};
         column.mask = LVCF_WIDTH;
         column.cx = 200;
-        ::SendMessageW(list(), LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+        ::SendMessageW(List(), LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
         for (int row = 0; row < 4; ++row) {
             const std::u16string text(1, static_cast<char16_t>(u'a' + row));
-            view.InsertItem(kAppendRow, NewRow{.Text = text, .Param = 10 + row});
+            view_.InsertItem(kAppendRow, NewRow{.Text = text, .Param = 10 + row});
         }
     }
-    HWND list() const { return window.List(); }
+    HWND List() const { return window_.List(); }
     void Select(std::vector<int> rows) {
-        view.SetItemState(-1, 0, kRowSelected | kRowFocused);
-        for (int row : rows)
-            view.SetItemState(row, kRowSelected, kRowSelected);
+        view_.SetItemState(-1, 0, kRowSelected | kRowFocused);
+        for (int row : rows) {
+            view_.SetItemState(row, kRowSelected, kRowSelected);
+        }
     }
     std::u16string Texts() const {
         std::u16string texts;
-        for (int row = 0; row < view.GetItemCount(); ++row)
-            texts += window.CellText(row, 0);
+        for (int row = 0; row < view_.GetItemCount(); ++row) {
+            texts += window_.CellText(row, 0);
+        }
         return texts;
     }
     std::vector<std::intptr_t> Params() const {
         std::vector<std::intptr_t> params;
-        for (int row = 0; row < view.GetItemCount(); ++row)
-            params.push_back(view.GetItemParam(row).value_or(-1));
+        for (int row = 0; row < view_.GetItemCount(); ++row) {
+            params.push_back(view_.GetItemParam(row).value_or(-1));
+        }
         return params;
     }
     std::vector<int> Checks() const {
         std::vector<int> checks;
-        for (int row = 0; row < view.GetItemCount(); ++row)
-            checks.push_back(GetCheck(list(), row));
+        for (int row = 0; row < view_.GetItemCount(); ++row) {
+            checks.push_back(GetCheck(List(), row));
+        }
         return checks;
     }
 
-    ListViewWindow window{LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER};
-    Win32ListView view{window.List()};
+    ListViewWindow window_{LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER};
+    Win32ListView view_{window_.List()};
 };
 
 TEST_F(CheckBoxRows, SetToggleAndSetSelectedUseStateImagesOneAndTwo) {
     EXPECT_EQ(Checks(), (std::vector<int>{0, 0, 0, 0}));
-    SetCheck(list(), 0, true);
-    EXPECT_EQ(::SendMessageW(list(), LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK),
+    SetCheck(List(), 0, true);
+    EXPECT_EQ(::SendMessageW(List(), LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK),
               INDEXTOSTATEIMAGEMASK(2));
-    SetCheck(list(), 0, false);
-    EXPECT_EQ(::SendMessageW(list(), LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK),
+    SetCheck(List(), 0, false);
+    EXPECT_EQ(::SendMessageW(List(), LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK),
               INDEXTOSTATEIMAGEMASK(1));
-    ToggleCheck(list(), 2);
+    ToggleCheck(List(), 2);
     EXPECT_EQ(Checks(), (std::vector<int>{0, 0, 1, 0}));
-    ToggleCheck(list(), 2);
+    ToggleCheck(List(), 2);
     EXPECT_EQ(Checks(), (std::vector<int>{0, 0, 0, 0}));
 
     Select({1, 3});
-    SetCheckOfSelected(list(), true);
+    SetCheckOfSelected(List(), true);
     EXPECT_EQ(Checks(), (std::vector<int>{0, 1, 0, 1}));
     Select({3});
-    SetCheckOfSelected(list(), false);
+    SetCheckOfSelected(List(), false);
     EXPECT_EQ(Checks(), (std::vector<int>{0, 1, 0, 0}));
-    EXPECT_EQ(GetCheck(list(), 9), 0);
+    EXPECT_EQ(GetCheck(List(), 9), 0);
 }
 
 TEST_F(CheckBoxRows, SwapCarriesTextParameterCheckAndSelection) {
-    SetCheck(list(), 0, true);
+    SetCheck(List(), 0, true);
     Select({0});
-    view.SetItemState(0, kRowFocused, kRowFocused);
-    ASSERT_TRUE(SwapRows(list(), 0, 2));
+    view_.SetItemState(0, kRowFocused, kRowFocused);
+    ASSERT_TRUE(SwapRows(List(), 0, 2));
     EXPECT_EQ(Texts(), u"cbad");
     EXPECT_EQ(Params(), (std::vector<std::intptr_t>{12, 11, 10, 13}));
     EXPECT_EQ(Checks(), (std::vector<int>{0, 0, 1, 0}));
-    EXPECT_EQ(window.SelectedRows(), std::vector<int>{2});
-    EXPECT_EQ(window.FocusedRow(), 2);
-    EXPECT_FALSE(SwapRows(list(), 0, 4));
-    EXPECT_FALSE(SwapRows(list(), -1, 0));
+    EXPECT_EQ(window_.SelectedRows(), std::vector<int>{2});
+    EXPECT_EQ(window_.FocusedRow(), 2);
+    EXPECT_FALSE(SwapRows(List(), 0, 4));
+    EXPECT_FALSE(SwapRows(List(), -1, 0));
     EXPECT_EQ(Texts(), u"cbad");
 }
 
@@ -499,12 +509,13 @@ INSTANTIATE_TEST_SUITE_P(Moves, RowMoves,
 
 TEST_P(RowMoves, SelectedRowsMoveAndStaySelected) {
     Select(GetParam().Selected);
-    if (GetParam().Up)
-        MoveSelectedUp(list());
-    else
-        MoveSelectedDown(list());
+    if (GetParam().Up) {
+        MoveSelectedUp(List());
+    } else {
+        MoveSelectedDown(List());
+    }
     EXPECT_EQ(Texts(), GetParam().Texts);
-    EXPECT_EQ(window.SelectedRows(), GetParam().SelectedAfter);
+    EXPECT_EQ(window_.SelectedRows(), GetParam().SelectedAfter);
 }
 
 struct SelectionChangeCase {

@@ -37,18 +37,19 @@ void RegisterFrameClass(WNDPROC procedure) {
 
 }  // namespace
 
-ListViewWindow::ListViewWindow(DWORD list_style) {
+ListViewWindow::ListViewWindow(DWORD listStyle) {
     RegisterFrameClass(&FrameProcedure);
     frame_ = ::CreateWindowExW(0, kFrameClass, L"List view test", WS_OVERLAPPEDWINDOW, 0, 0, 640,
                                400, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    list_ = ::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | list_style, 0, 0, 620,
+    list_ = ::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | listStyle, 0, 0, 620,
                               360, frame_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)),
                               ::GetModuleHandleW(nullptr), nullptr);
 }
 
 ListViewWindow::~ListViewWindow() {
-    if (frame_)
+    if (frame_) {
         ::DestroyWindow(frame_);
+    }
 }
 
 HWND ListViewWindow::Header() const {
@@ -64,8 +65,9 @@ LRESULT CALLBACK ListViewWindow::FrameProcedure(HWND window, UINT message, WPARA
     if (message == WM_NOTIFY) {
         auto* list = reinterpret_cast<ReportList*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
         const auto* header = reinterpret_cast<const NMHDR*>(lparam);
-        if (list && header->code == NM_CUSTOMDRAW && header->idFrom == kListId)
+        if (list && header->code == NM_CUSTOMDRAW && header->idFrom == kListId) {
             return HandleCustomDraw(*list, reinterpret_cast<NMLVCUSTOMDRAW*>(lparam));
+        }
     }
     return ::DefWindowProcW(window, message, wparam, lparam);
 }
@@ -95,8 +97,9 @@ std::u16string ListViewWindow::CellText(int row, int column) const {
     item.iSubItem = column;
     item.pszText = text.data();
     item.cchTextMax = static_cast<int>(text.size());
-    if (!::SendMessageW(list_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+    if (!::SendMessageW(list_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) {
         return u"<no such cell>";
+    }
     return FromWide(item.pszText, ::wcsnlen(item.pszText, text.size()));
 }
 
@@ -125,8 +128,9 @@ std::vector<int> ListViewWindow::SelectedRows() const {
     for (int found = 0; found < count; ++found) {
         row = static_cast<int>(
             ::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED));
-        if (row < 0)
+        if (row < 0) {
             break;
+        }
         rows.push_back(row);
     }
     return rows;

@@ -22,7 +22,7 @@ namespace uledger::testing {
 // manager, and the control paints into a bitmap of ours when asked.
 class ListViewWindow {
   public:
-    explicit ListViewWindow(DWORD list_style = LVS_REPORT | LVS_SHOWSELALWAYS);
+    explicit ListViewWindow(DWORD listStyle = LVS_REPORT | LVS_SHOWSELALWAYS);
     ~ListViewWindow();
     ListViewWindow(const ListViewWindow&) = delete;
     ListViewWindow& operator=(const ListViewWindow&) = delete;

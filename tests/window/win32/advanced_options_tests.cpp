@@ -51,8 +51,9 @@ void PickSource(HWND dialog, int index) {
 LRESULT SelectedSourceData(HWND dialog) {
     const LRESULT selected =
         ::SendDlgItemMessageW(dialog, Options::kSourceList, CB_GETCURSEL, 0, 0);
-    if (selected < 0)
+    if (selected < 0) {
         return -1;
+    }
     return ::SendDlgItemMessageW(dialog, Options::kSourceList, CB_GETITEMDATA, selected, 0);
 }
 
@@ -102,8 +103,9 @@ TEST_P(AdvancedOptionsEnabling, EachEditServesItsSource) {
         EXPECT_EQ(IsEnabled(window, Options::kFolderButton), expected.Folder);
         EXPECT_EQ(IsEnabled(window, Options::kServersEdit), expected.Servers);
         for (int always : {1005, 1007, 1009, 1011, 1016, Options::kSourceList,
-                           Options::kSleepEventsCheck, Options::kArchiveFilesCheck})
+                           Options::kSleepEventsCheck, Options::kArchiveFilesCheck}) {
             EXPECT_TRUE(IsEnabled(window, always)) << always;
+        }
         Click(window, IDCANCEL);
     });
 }
@@ -202,18 +204,18 @@ TEST(AdvancedOptionsDialog, CancelAfterEditingKeepsTheSettings) {
 
 TEST(AdvancedOptionsDialog, TextLongerThanItsFieldIsCut) {
     Options dialog(SampleSources(kSourceRemoteComputer));
-    const std::u16string long_name(200, u'n');
-    const std::u16string long_folder(400, u'f');
-    const std::u16string long_list(5000, u'l');
+    const std::u16string longName(200, u'n');
+    const std::u16string longFolder(400, u'f');
+    const std::u16string longList(5000, u'l');
     EXPECT_TRUE(RunModal(dialog, nullptr, [&](HWND window) {
-        SetControlText(window, Options::kComputerEdit, long_name);
-        SetControlText(window, Options::kFolderEdit, long_folder);
-        SetControlText(window, Options::kServersEdit, long_list);
+        SetControlText(window, Options::kComputerEdit, longName);
+        SetControlText(window, Options::kFolderEdit, longFolder);
+        SetControlText(window, Options::kServersEdit, longList);
         Click(window, IDOK);
     }));
-    EXPECT_EQ(std::u16string(dialog.Sources().RemoteComputer), long_name.substr(0, 127));
-    EXPECT_EQ(std::u16string(dialog.Sources().ExternalFolder), long_folder.substr(0, 259));
-    EXPECT_EQ(std::u16string(dialog.Sources().MultiServers), long_list.substr(0, 4094));
+    EXPECT_EQ(std::u16string(dialog.Sources().RemoteComputer), longName.substr(0, 127));
+    EXPECT_EQ(std::u16string(dialog.Sources().ExternalFolder), longFolder.substr(0, 259));
+    EXPECT_EQ(std::u16string(dialog.Sources().MultiServers), longList.substr(0, 4094));
 }
 
 struct FolderChoice {
@@ -229,8 +231,9 @@ TEST_P(AdvancedOptionsFolderButton, StartsAtTheEditedFolderAndShowsTheChoice) {
     FolderChooser chooser = [&](HWND, std::u16string_view caption, std::u16string& folder) {
         title = caption;
         asked.push_back(folder);
-        if (!GetParam().Chosen)
+        if (!GetParam().Chosen) {
             return false;
+        }
         folder = u"F:\\Chosen";
         return true;
     };
@@ -263,8 +266,9 @@ TEST(AdvancedOptionsDialog, ResizingKeepsTheAnchoredControlsAtTheirEdges) {
                            Options::kComputerEdit,
                            Options::kSleepEventsCheck};
         std::vector<RECT> before;
-        for (int id : ids)
+        for (int id : ids) {
             before.push_back(ClientRect(window, id));
+        }
         RECT frame{};
         ::GetWindowRect(window, &frame);
         ::SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + kWider,

@@ -56,8 +56,9 @@ void SetWidthBoxText(HWND dialog, const wchar_t* text) {
 int RowOfColumn(HWND dialog, int column) {
     const std::vector<CheckRow> rows = ReadCheckRows(RowList(dialog));
     for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (rows[row].Param == column)
+        if (rows[row].Param == column) {
             return static_cast<int>(row);
+        }
     }
     ADD_FAILURE() << "no row for column " << column;
     return 0;
@@ -92,11 +93,11 @@ class ColumnSettingsTest : public ::testing::Test {
 
     // Opens the dialog with the list's column definitions (or none) and runs
     // action in it; true when the dialog applied its layout.
-    bool RunDialog(std::function<void(HWND)> action, bool with_definitions = true) {
+    bool RunDialog(std::function<void(HWND)> action, bool withDefinitions = true) {
         DialogAction driver(L"Column Settings", std::move(action));
         const std::span<const ColumnDef> definitions =
-            with_definitions ? std::span<const ColumnDef>(window_.List().Columns)
-                             : std::span<const ColumnDef>();
+            withDefinitions ? std::span<const ColumnDef>(window_.List().Columns)
+                            : std::span<const ColumnDef>();
         const bool applied = ShowColumnSettings(definitions, window_.Frame(), window_.ListView());
         EXPECT_TRUE(driver.Ran()) << "the dialog did not open";
         return applied;
@@ -104,8 +105,9 @@ class ColumnSettingsTest : public ::testing::Test {
 
     Layout CurrentLayout() const {
         Layout layout{window_.ColumnOrder(), {}};
-        for (int column = 0; column < 4; ++column)
+        for (int column = 0; column < 4; ++column) {
             layout.Widths.push_back(window_.ColumnWidth(column));
+        }
         return layout;
     }
 

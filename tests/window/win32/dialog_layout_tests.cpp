@@ -56,8 +56,8 @@ SIZE TextSize(HWND control, const std::wstring& text, int width, bool wrap) {
 // What a control needs for its text and what it has; none for controls
 // without a text of their own to show (pictures, frames, edits, lists).
 bool Measure(HWND control, Measured& measured) {
-    wchar_t class_name[32] = {};
-    ::GetClassNameW(control, class_name, 32);
+    wchar_t className[32] = {};
+    ::GetClassNameW(control, className, 32);
     const std::wstring text = TextOf(control);
     if (text.empty()) {
         return false;
@@ -66,7 +66,7 @@ bool Measure(HWND control, Measured& measured) {
     RECT client{};
     ::GetClientRect(control, &client);
     measured.Available = SIZE{client.right, client.bottom};
-    if (_wcsicmp(class_name, L"Static") == 0) {
+    if (_wcsicmp(className, L"Static") == 0) {
         const DWORD kind = style & SS_TYPEMASK;
         if (kind != SS_LEFT && kind != SS_CENTER && kind != SS_RIGHT) {
             return false;
@@ -77,7 +77,7 @@ bool Measure(HWND control, Measured& measured) {
         measured.Needed.cx = WithSpare(measured.Needed.cx);
         return true;
     }
-    if (_wcsicmp(class_name, L"Button") == 0) {
+    if (_wcsicmp(className, L"Button") == 0) {
         const DWORD kind = style & BS_TYPEMASK;
         SIZE line = TextSize(control, text, 0, false);
         line.cx = WithSpare(line.cx);

@@ -59,16 +59,18 @@ class FaultingWindow : public FrameWindow {
         // A result set before the fault must not be answered.
         Handled = true;
         Result = 99;
-        if (!RunFaultingCommand(LOWORD(wparam)))
+        if (!RunFaultingCommand(LOWORD(wparam))) {
             ++commands;
+        }
     }
     int commands = 0;
 };
 
 std::string Narrow(std::u16string_view text) {
     std::string narrow;
-    for (char16_t c : text)
+    for (char16_t c : text) {
         narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    }
     return narrow;
 }
 
@@ -80,7 +82,7 @@ std::size_t CountHexPairs(const std::string& text) {
 
 struct ParsedReport {
     bool matched = false;
-    std::string code, address, module, eip, stack, code_bytes;
+    std::string code, address, module, eip, stack, codeBytes;
 };
 
 ParsedReport Parse(std::u16string_view report) {
@@ -97,8 +99,9 @@ ParsedReport Parse(std::u16string_view report) {
     const std::string text = Narrow(report);
     std::smatch match;
     ParsedReport parsed;
-    if (!std::regex_match(text, match, layout))
+    if (!std::regex_match(text, match, layout)) {
         return parsed;
+    }
     parsed = {true,           match[1].str(), match[2].str(), match[3].str(),
               match[4].str(), match[5].str(), match[6].str()};
     return parsed;
@@ -120,9 +123,9 @@ TEST(ExceptionDialogTest, DivisionByZeroInAWindowHandlerIsReportedAndTheWindowGo
         // The fault is at the division: the address is the instruction
         // pointer, and the code bytes start with the division's opcode.
         EXPECT_EQ(report.address, report.eip);
-        EXPECT_TRUE(std::regex_search(report.code_bytes, std::regex("^(4[0-9A-F] )?F7 ")))
-            << report.code_bytes;
-        EXPECT_EQ(CountHexPairs(report.code_bytes), 128u);
+        EXPECT_TRUE(std::regex_search(report.codeBytes, std::regex("^(4[0-9A-F] )?F7 ")))
+            << report.codeBytes;
+        EXPECT_EQ(CountHexPairs(report.codeBytes), 128u);
         EXPECT_EQ(CountHexPairs(report.stack), 128u);
         EXPECT_EQ(report.stack.rfind("  ", 0), 0u) << "stack bytes are grouped by four";
     }
@@ -147,7 +150,7 @@ TEST(ExceptionDialogTest, AFaultOutsideEveryModuleNamesNoModuleAndHasNoCodeBytes
     EXPECT_EQ(report.code, "C0000005");
     EXPECT_EQ(report.address, "0000000000000010");
     EXPECT_EQ(report.module, "{Unknown}");
-    EXPECT_EQ(report.code_bytes, "");
+    EXPECT_EQ(report.codeBytes, "");
     EXPECT_EQ(CountHexPairs(report.stack), 128u);
 }
 
@@ -160,8 +163,9 @@ class FaultingForm : public FormDialog {
         return FormDialog::OnInitDialog();
     }
     INT_PTR OnCommand(int code, int id, HWND control) override {
-        if (RunFaultingCommand(id))
+        if (RunFaultingCommand(id)) {
             return 1;
+        }
         return FormDialog::OnCommand(code, id, control);
     }
 };
@@ -182,8 +186,9 @@ TEST(ExceptionDialogTest, ADialogHandlerFaultIsReportedAndTheDialogGoesOn) {
 BOOL CALLBACK CountExceptionDialog(HWND window, LPARAM count) {
     wchar_t title[64] = {};
     ::GetWindowTextW(window, title, 64);
-    if (std::wstring_view(title) == kExceptionTitle)
+    if (std::wstring_view(title) == kExceptionTitle) {
         ++*reinterpret_cast<int*>(count);
+    }
     return TRUE;
 }
 
@@ -197,8 +202,9 @@ int OpenExceptionDialogs() {
 BOOL CALLBACK ContinueExceptionDialog(HWND window, LPARAM) {
     wchar_t title[64] = {};
     ::GetWindowTextW(window, title, 64);
-    if (std::wstring_view(title) == kExceptionTitle)
+    if (std::wstring_view(title) == kExceptionTitle) {
         ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+    }
     return TRUE;
 }
 
@@ -221,8 +227,9 @@ void CALLBACK FaultAgainWhileOpen(HWND, UINT, UINT_PTR timer, DWORD) {
     NestedFault& nested = Nested();
     const int open = OpenExceptionDialogs();
     nested.MostDialogsOpen = std::max(nested.MostDialogsOpen, open);
-    if (open == 0 || nested.Done)
+    if (open == 0 || nested.Done) {
         return;
+    }
     if (!nested.Sent) {
         nested.Sent = true;
         nested.NestedResult = ::SendMessageW(nested.Window, WM_COMMAND, kDivideCommand, 0);
@@ -321,7 +328,7 @@ TEST_F(FaultReportTest, UnreadablePointersGiveEmptyBytesAndModulesAreFoundByAddr
     ASSERT_TRUE(report.matched);
     EXPECT_TRUE(EqualsNoCase(WidenAscii(report.module), u"kernel32.dll")) << report.module;
     EXPECT_EQ(report.stack, "");
-    EXPECT_EQ(report.code_bytes, "");
+    EXPECT_EQ(report.codeBytes, "");
 }
 
 // The answers that end the program are seen in a child process: this test
@@ -333,29 +340,33 @@ constexpr UINT kChildCouldNotStart = 4;
 
 void CALLBACK AnswerAsTheChildWasTold(HWND, UINT, UINT_PTR timer, DWORD) {
     const HWND dialog = testing::FindThreadDialog(kExceptionTitle);
-    if (dialog == nullptr)
+    if (dialog == nullptr) {
         return;
+    }
     ::KillTimer(nullptr, timer);
     wchar_t mode[32] = {};
     ::GetEnvironmentVariableW(kAnswerVariable, mode, 32);
     const std::wstring_view answer(mode);
-    if (answer == L"escape")
+    if (answer == L"escape") {
         ::PostMessageW(::GetDlgItem(dialog, 1002), WM_KEYDOWN, VK_ESCAPE, 0);
-    else if (answer == L"close")
+    } else if (answer == L"close") {
         ::PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-    else if (answer == L"terminate")
+    } else if (answer == L"terminate") {
         ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), 0);
-    else
+    } else {
         ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
+    }
 }
 
 TEST(ExceptionDialogChild, FaultsAndAnswersAsTold) {
     wchar_t mode[32] = {};
-    if (::GetEnvironmentVariableW(kAnswerVariable, mode, 32) == 0)
+    if (::GetEnvironmentVariableW(kAnswerVariable, mode, 32) == 0) {
         GTEST_SKIP() << "run by ExceptionDialogTest.TerminatingEndsTheProcessWithCodeOne";
+    }
     FaultingWindow window;
-    if (!window.CreateFrameWindow())
+    if (!window.CreateFrameWindow()) {
         ::ExitProcess(kChildCouldNotStart);
+    }
     ::SetTimer(nullptr, 0, 50, AnswerAsTheChildWasTold);
     ::SendMessageW(window.Window, WM_COMMAND, kDivideCommand, 0);
     ::ExitProcess(kChildWentOn);
@@ -368,7 +379,7 @@ DWORD RunChild(const wchar_t* answer) {
 TEST(ExceptionDialogTest, TerminatingEndsTheProcessWithCodeOne) {
     const struct {
         const wchar_t* answer;
-        DWORD exit_code;
+        DWORD exitCode;
     } cases[] = {
         {L"terminate", 1},
         {L"escape", 1},
@@ -377,7 +388,7 @@ TEST(ExceptionDialogTest, TerminatingEndsTheProcessWithCodeOne) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(Narrow(reinterpret_cast<const char16_t*>(test.answer)));
-        EXPECT_EQ(RunChild(test.answer), test.exit_code);
+        EXPECT_EQ(RunChild(test.answer), test.exitCode);
     }
 }
 

@@ -34,10 +34,10 @@ class RecordingWindow : public FrameWindow {
     }
     void OnCommand(int code, WPARAM wparam, LPARAM lparam) override {
         ++commands;
-        last_code = code;
-        last_wparam = wparam;
-        last_lparam = lparam;
-        stored_message = Message;
+        lastCode = code;
+        lastWparam = wparam;
+        lastLparam = lparam;
+        storedMessage = Message;
         if (LOWORD(wparam) == kAnsweringCommand) {
             Handled = true;
             Result = kAnswer;
@@ -45,14 +45,14 @@ class RecordingWindow : public FrameWindow {
     }
     void OnNotify(WPARAM wparam, NMHDR* header) override {
         ++notifications;
-        last_wparam = wparam;
-        last_header = header;
+        lastWparam = wparam;
+        lastHeader = header;
     }
     void OnClose() override { ++closes; }
     void OnSize() override { ++sizes; }
     void OnCreate() override {
         ++creates;
-        created_during_on_create = Created;
+        createdDuringOnCreate = Created;
     }
 
     static constexpr WORD kAnsweringCommand = 0x5151;
@@ -60,12 +60,12 @@ class RecordingWindow : public FrameWindow {
 
     std::vector<UINT> messages;
     int commands = 0, notifications = 0, closes = 0, sizes = 0, creates = 0;
-    int last_code = -1;
-    WPARAM last_wparam = 0;
-    LPARAM last_lparam = 0;
-    UINT stored_message = 0;
-    NMHDR* last_header = nullptr;
-    bool created_during_on_create = true;
+    int lastCode = -1;
+    WPARAM lastWparam = 0;
+    LPARAM lastLparam = 0;
+    UINT storedMessage = 0;
+    NMHDR* lastHeader = nullptr;
+    bool createdDuringOnCreate = true;
 };
 
 TEST(FrameWindowTest, IsBoundOnCreateAndMessagesBeforeItGoToTheSystem) {
@@ -78,7 +78,7 @@ TEST(FrameWindowTest, IsBoundOnCreateAndMessagesBeforeItGoToTheSystem) {
     EXPECT_EQ(window.messages.front(), static_cast<UINT>(WM_CREATE));
     EXPECT_EQ(FrameWindowRegistry().Find(window.Window), &window);
     EXPECT_EQ(window.creates, 1);
-    EXPECT_FALSE(window.created_during_on_create);
+    EXPECT_FALSE(window.createdDuringOnCreate);
     EXPECT_TRUE(window.Created);
 
     wchar_t title[64] = {};
@@ -97,20 +97,20 @@ TEST(FrameWindowTest, DispatchCallsTheHandlerOfEachMessage) {
 
     ::SendMessageW(handle, WM_COMMAND, MAKEWPARAM(40004, 1), 77);
     EXPECT_EQ(window.commands, 1);
-    EXPECT_EQ(window.last_code, 1);
-    EXPECT_EQ(window.last_wparam, MAKEWPARAM(40004, 1));
-    EXPECT_EQ(window.last_lparam, 77);
-    EXPECT_EQ(window.stored_message, static_cast<UINT>(WM_COMMAND));
+    EXPECT_EQ(window.lastCode, 1);
+    EXPECT_EQ(window.lastWparam, MAKEWPARAM(40004, 1));
+    EXPECT_EQ(window.lastLparam, 77);
+    EXPECT_EQ(window.storedMessage, static_cast<UINT>(WM_COMMAND));
 
     NMHDR header{handle, 259, static_cast<UINT>(NM_CLICK)};
     ::SendMessageW(handle, WM_NOTIFY, 259, reinterpret_cast<LPARAM>(&header));
     EXPECT_EQ(window.notifications, 1);
-    EXPECT_EQ(window.last_header, &header);
-    EXPECT_EQ(window.last_wparam, 259u);
+    EXPECT_EQ(window.lastHeader, &header);
+    EXPECT_EQ(window.lastWparam, 259u);
 
-    const int sizes_before = window.sizes;
+    const int sizesBefore = window.sizes;
     ::SendMessageW(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200));
-    EXPECT_EQ(window.sizes, sizes_before + 1);
+    EXPECT_EQ(window.sizes, sizesBefore + 1);
 
     ::SendMessageW(handle, WM_QUERYENDSESSION, 0, 0);
     EXPECT_EQ(window.closes, 1);
@@ -140,8 +140,8 @@ TEST(FrameWindowTest, PostCommandPostsTheMessageWithoutParameters) {
     window.PostCommand(WM_COMMAND);
     PumpMessages();
     EXPECT_EQ(window.commands, 1);
-    EXPECT_EQ(window.last_wparam, 0u);
-    EXPECT_EQ(window.last_lparam, 0);
+    EXPECT_EQ(window.lastWparam, 0u);
+    EXPECT_EQ(window.lastLparam, 0);
 }
 
 TEST(FrameWindowTest, TheObjectUnbindsAndClosesItsWindowWhenItGoes) {
@@ -159,15 +159,15 @@ TEST(FrameWindowTest, EnablesMenuCommandsOfTheMenuBar) {
     RecordingWindow window;
     ASSERT_TRUE(window.CreateFrameWindow());
     ::SetMenu(window.Window, ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kMainMenu)));
-    HMENU edit_menu = ::GetSubMenu(::GetMenu(window.Window), 1);
+    HMENU editMenu = ::GetSubMenu(::GetMenu(window.Window), 1);
 
     window.EnableMenuCommand(nullptr, 1, 40014, false);
-    EXPECT_TRUE(::GetMenuState(edit_menu, 40014, MF_BYCOMMAND) & MF_GRAYED);
-    window.EnableMenuCommand(edit_menu, 1, 40014, true);
-    EXPECT_FALSE(::GetMenuState(edit_menu, 40014, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(::GetMenuState(editMenu, 40014, MF_BYCOMMAND) & MF_GRAYED);
+    window.EnableMenuCommand(editMenu, 1, 40014, true);
+    EXPECT_FALSE(::GetMenuState(editMenu, 40014, MF_BYCOMMAND) & MF_GRAYED);
     // Asking the wrong pop-up changes nothing there.
     window.EnableMenuCommand(nullptr, 0, 40014, false);
-    EXPECT_FALSE(::GetMenuState(edit_menu, 40014, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_FALSE(::GetMenuState(editMenu, 40014, MF_BYCOMMAND) & MF_GRAYED);
 }
 
 TEST(FrameWindowTest, EnableToolbarButtonKeepsTheButtonsOtherStates) {
@@ -193,20 +193,21 @@ TEST(FrameWindowTest, EnableToolbarButtonKeepsTheButtonsOtherStates) {
 TEST(WindowRegistryTest, GrowsByEightPairsAndReusesClearedOnes) {
     WindowRegistry registry;
     std::vector<int> objects(10);
-    auto window_of = [](std::size_t index) { return reinterpret_cast<HWND>(0x1000 + index); };
-    for (std::size_t index = 0; index < 9; ++index)
-        registry.Add(&objects[index], window_of(index));
+    auto windowOf = [](std::size_t index) { return reinterpret_cast<HWND>(0x1000 + index); };
+    for (std::size_t index = 0; index < 9; ++index) {
+        registry.Add(&objects[index], windowOf(index));
+    }
     EXPECT_EQ(registry.Capacity(), 16u);
-    EXPECT_EQ(registry.Find(window_of(8)), &objects[8]);
+    EXPECT_EQ(registry.Find(windowOf(8)), &objects[8]);
 
     registry.Remove(&objects[3]);
-    EXPECT_EQ(registry.Find(window_of(3)), nullptr);
-    registry.Add(&objects[9], window_of(9));
-    EXPECT_EQ(registry.Find(window_of(9)), &objects[9]);
+    EXPECT_EQ(registry.Find(windowOf(3)), nullptr);
+    registry.Add(&objects[9], windowOf(9));
+    EXPECT_EQ(registry.Find(windowOf(9)), &objects[9]);
     // An object bound again keeps one pair, with its new window.
-    registry.Add(&objects[0], window_of(20));
-    EXPECT_EQ(registry.Find(window_of(0)), nullptr);
-    EXPECT_EQ(registry.Find(window_of(20)), &objects[0]);
+    registry.Add(&objects[0], windowOf(20));
+    EXPECT_EQ(registry.Find(windowOf(0)), nullptr);
+    EXPECT_EQ(registry.Find(windowOf(20)), &objects[0]);
     EXPECT_EQ(registry.Capacity(), 16u);
 }
 
@@ -226,8 +227,8 @@ WINDOWPLACEMENT PlacementOf(const RECT& normal, UINT show) {
 }
 
 TEST(RestorePlacementTest, AppliesOnlyAPlausiblePlacement) {
-    const int screen_width = ::GetSystemMetrics(SM_CXSCREEN);
-    const int screen_height = ::GetSystemMetrics(SM_CYSCREEN);
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
     const PlacementCase cases[] = {
         {"normal", {50, 40, 650, 440}, SW_SHOWNORMAL, true},
         {"21 pixels wide", {50, 40, 71, 440}, SW_SHOWNORMAL, true},
@@ -238,11 +239,11 @@ TEST(RestorePlacementTest, AppliesOnlyAPlausiblePlacement) {
         {"right at 5", {-300, 40, 5, 440}, SW_SHOWNORMAL, false},
         {"right at 6", {-300, 40, 6, 440}, SW_SHOWNORMAL, true},
         {"left near the screen's right",
-         {screen_width - 20, 40, screen_width + 400, 440},
+         {screenWidth - 20, 40, screenWidth + 400, 440},
          SW_SHOWNORMAL,
          false},
         {"top near the screen's bottom",
-         {50, screen_height - 20, 650, screen_height + 400},
+         {50, screenHeight - 20, 650, screenHeight + 400},
          SW_SHOWNORMAL,
          false},
         {"no show state", {50, 40, 650, 440}, 0, false},
@@ -267,8 +268,9 @@ TEST(RestorePlacementTest, AppliesOnlyAPlausiblePlacement) {
         const RECT& expected = test.applied ? test.normal : before.rcNormalPosition;
         EXPECT_EQ(after.rcNormalPosition.left, expected.left);
         EXPECT_EQ(after.rcNormalPosition.top, expected.top);
-        if (!test.applied)
+        if (!test.applied) {
             EXPECT_TRUE(::EqualRect(&after.rcNormalPosition, &expected));
+        }
         // The saved show state stays; the window is never maximized here.
         EXPECT_EQ(window.Placement.showCmd, test.show);
         EXPECT_FALSE(::IsZoomed(window.Window));
@@ -290,28 +292,29 @@ class RecordingForm : public FormDialog {
   public:
     RecordingForm() : FormDialog(kAdvancedOptionsDialog) {}
 
-    void ExchangeData(bool to_controls) override {
-        events.push_back(to_controls ? "to controls" : "from controls");
-        ExchangeCheck(sleep_events, to_controls, 1013);
-        ExchangeText(to_controls, 1008, computer);
+    void ExchangeData(bool toControls) override {
+        events.push_back(toControls ? "to controls" : "from controls");
+        ExchangeCheck(sleepEvents, toControls, 1013);
+        ExchangeText(toControls, 1008, computer);
     }
     void OnChange() override { events.push_back("change"); }
     INT_PTR OnInitDialog() override {
         const INT_PTR result = FormDialog::OnInitDialog();
-        bound_during_dialog = DialogRegistry().Find(Window) == this;
+        boundDuringDialog = DialogRegistry().Find(Window) == this;
         RECT own{};
         RECT owner{};
         ::GetWindowRect(Window, &own);
         ::GetWindowRect(::GetParent(Window), &owner);
-        centre_offset_x = (own.left + own.right) / 2 - (owner.left + owner.right) / 2;
-        centre_offset_y = (own.top + own.bottom) / 2 - (owner.top + owner.bottom) / 2;
+        centreOffsetX = (own.left + own.right) / 2 - (owner.left + owner.right) / 2;
+        centreOffsetY = (own.top + own.bottom) / 2 - (owner.top + owner.bottom) / 2;
         // The user edits the controls; the dialog's own modal loop then takes
         // the posted steps.
         ::CheckDlgButton(Window, 1013, BST_UNCHECKED);
         ::SetDlgItemTextW(Window, 1008, L"other");
         events.push_back("posted");
-        for (const Step& step : steps)
+        for (const Step& step : steps) {
             ::PostMessageW(Window, WM_COMMAND, step.wparam, 0);
+        }
         return result;
     }
 
@@ -320,10 +323,10 @@ class RecordingForm : public FormDialog {
     };
     std::vector<Step> steps;
     std::vector<std::string> events;
-    bool bound_during_dialog = false;
-    int centre_offset_x = 1000;
-    int centre_offset_y = 1000;
-    std::int32_t sleep_events = 1;
+    bool boundDuringDialog = false;
+    int centreOffsetX = 1000;
+    int centreOffsetY = 1000;
+    std::int32_t sleepEvents = 1;
     char16_t computer[128] = u"server01";
 
     // The events from the posted steps on.
@@ -367,12 +370,12 @@ TEST(FormDialogTest, OkExchangesTheControlsBackAndEndsWithOne) {
     // does not; OK reads the controls, then calls OnChange too.
     EXPECT_EQ(form.EventsAfterSteps(),
               (std::vector<std::string>{"change", "change", "from controls", "change"}));
-    EXPECT_EQ(form.sleep_events, 0);
+    EXPECT_EQ(form.sleepEvents, 0);
     EXPECT_EQ(std::u16string(form.computer), u"other");
 
-    EXPECT_TRUE(form.bound_during_dialog);
-    EXPECT_LE(std::abs(form.centre_offset_x), 1);
-    EXPECT_LE(std::abs(form.centre_offset_y), 1);
+    EXPECT_TRUE(form.boundDuringDialog);
+    EXPECT_LE(std::abs(form.centreOffsetX), 1);
+    EXPECT_LE(std::abs(form.centreOffsetY), 1);
 }
 
 TEST(FormDialogTest, CancelEndsWithTwoAndKeepsTheFields) {
@@ -381,7 +384,7 @@ TEST(FormDialogTest, CancelEndsWithTwoAndKeepsTheFields) {
     form.steps = {{Notification(IDCANCEL, BN_CLICKED)}};
     EXPECT_FALSE(form.DoModal(owner.Window));
     EXPECT_EQ(form.EventsAfterSteps(), (std::vector<std::string>{"change"}));
-    EXPECT_EQ(form.sleep_events, 1);
+    EXPECT_EQ(form.sleepEvents, 1);
     EXPECT_EQ(std::u16string(form.computer), u"server01");
 }
 
@@ -406,8 +409,9 @@ class AnsweringDialog : public Dialog {
   public:
     AnsweringDialog() : Dialog(kAdvancedOptionsDialog) {}
     INT_PTR DialogProc(UINT message, WPARAM, LPARAM) override {
-        if (message != kTestMessage)
+        if (message != kTestMessage) {
             return FALSE;
+        }
         Handled = true;
         Result = 31337;
         return TRUE;
@@ -437,8 +441,9 @@ class ModelessForm : public ::testing::Test {
 
 TEST_F(ModelessForm, ExchangeComboDataSelectsByItemDataAndKeepsTheSelectionForAnAbsentValue) {
     HWND combo = Control(kDialogComboId);
-    for (LPARAM value = 1; value <= 4; ++value)
+    for (LPARAM value = 1; value <= 4; ++value) {
         EXPECT_EQ(ComboAdd(combo, u"entry", value * 10), value - 1);
+    }
 
     std::int32_t value = 0;
     dialog_.ExchangeComboData(value, false);
@@ -526,27 +531,28 @@ TEST_F(ModelessForm, ResizeLayoutMovesControlsByTheirFactors) {
     ASSERT_NE(batch, nullptr);
     ::EndDeferWindowPos(batch);
 
-    const RECT moved_ok = ClientRectOf(Control(IDOK));
-    EXPECT_EQ(moved_ok.left, ok.left + dx);
-    EXPECT_EQ(moved_ok.top, ok.top + dy);
-    EXPECT_EQ(moved_ok.right - moved_ok.left, ok.right - ok.left);
-    const RECT moved_folder = ClientRectOf(Control(1010));
-    EXPECT_EQ(moved_folder.left, folder.left);
-    EXPECT_EQ(moved_folder.top, folder.top);
-    EXPECT_EQ(moved_folder.right, folder.right + dx);
-    EXPECT_EQ(moved_folder.bottom - moved_folder.top, folder.bottom - folder.top);
-    const RECT moved_browse = ClientRectOf(Control(1012));
-    EXPECT_EQ(moved_browse.left, browse.left + dx);
-    EXPECT_EQ(moved_browse.top, browse.top);
-    const RECT unmoved_label = ClientRectOf(Control(1005));
-    EXPECT_TRUE(::EqualRect(&unmoved_label, &label));
+    const RECT movedOk = ClientRectOf(Control(IDOK));
+    EXPECT_EQ(movedOk.left, ok.left + dx);
+    EXPECT_EQ(movedOk.top, ok.top + dy);
+    EXPECT_EQ(movedOk.right - movedOk.left, ok.right - ok.left);
+    const RECT movedFolder = ClientRectOf(Control(1010));
+    EXPECT_EQ(movedFolder.left, folder.left);
+    EXPECT_EQ(movedFolder.top, folder.top);
+    EXPECT_EQ(movedFolder.right, folder.right + dx);
+    EXPECT_EQ(movedFolder.bottom - movedFolder.top, folder.bottom - folder.top);
+    const RECT movedBrowse = ClientRectOf(Control(1012));
+    EXPECT_EQ(movedBrowse.left, browse.left + dx);
+    EXPECT_EQ(movedBrowse.top, browse.top);
+    const RECT unmovedLabel = ClientRectOf(Control(1005));
+    EXPECT_TRUE(::EqualRect(&unmovedLabel, &label));
 }
 
 TEST_F(ModelessForm, ResizeLayoutRecordsAtMost128Children) {
     ResizeLayout layout;
     layout.RememberDialog(dialog_.Window);
-    for (int extra = 0; extra < 200; ++extra)
+    for (int extra = 0; extra < 200; ++extra) {
         layout.Remember(Control(1005));
+    }
     EXPECT_EQ(layout.EntryCount, 128);
     // A control that did not fit is not moved.
     HWND late = dialog_.CreateChild(0, L"Static", WS_CHILD, 1, 2, 30, 10);
@@ -563,10 +569,12 @@ class GripDialog : public Dialog {
   public:
     GripDialog() : Dialog(kAdvancedOptionsDialog) {}
     INT_PTR DialogProc(UINT message, WPARAM, LPARAM) override {
-        if (message == WM_INITDIALOG)
+        if (message == WM_INITDIALOG) {
             layout.RememberDialog(Window);
-        if (message != WM_PAINT)
+        }
+        if (message != WM_PAINT) {
             return FALSE;
+        }
         layout.PaintGrip();
         return TRUE;
     }
@@ -642,11 +650,11 @@ TEST(WindowUtilitiesTest, TitleFontIsFourteenUnitBoldArial) {
 
 TEST(WindowUtilitiesTest, EditControlsAreKnownByTheirClassIgnoringCase) {
     const struct {
-        const wchar_t* class_name;
+        const wchar_t* className;
         bool edit;
     } cases[] = {{L"Edit", true}, {L"EDIT", true}, {L"Static", false}, {L"Button", false}};
     for (const auto& test : cases) {
-        HWND window = ::CreateWindowExW(0, test.class_name, L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+        HWND window = ::CreateWindowExW(0, test.className, L"", WS_POPUP, 0, 0, 10, 10, nullptr,
                                         nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(IsEditControl(window), test.edit);
@@ -658,11 +666,11 @@ TEST(WindowUtilitiesTest, ChecksCommandsInAPopupOfTheMenuBar) {
     RecordingWindow window;
     ASSERT_TRUE(window.CreateFrameWindow());
     ::SetMenu(window.Window, ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kMainMenu)));
-    HMENU view_menu = ::GetSubMenu(::GetMenu(window.Window), 2);
+    HMENU viewMenu = ::GetSubMenu(::GetMenu(window.Window), 2);
     CheckMenuCommand(window.Window, 2, 40005, true);
-    EXPECT_TRUE(::GetMenuState(view_menu, 40005, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_TRUE(::GetMenuState(viewMenu, 40005, MF_BYCOMMAND) & MF_CHECKED);
     CheckMenuCommand(window.Window, 2, 40005, false);
-    EXPECT_FALSE(::GetMenuState(view_menu, 40005, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(::GetMenuState(viewMenu, 40005, MF_BYCOMMAND) & MF_CHECKED);
 }
 
 TEST(WindowUtilitiesTest, TheVersionRecordIsAskedOnceAndTellsAnNtSystem) {

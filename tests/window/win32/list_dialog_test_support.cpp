@@ -68,8 +68,9 @@ void CALLBACK RunDialogAction(HWND, UINT, UINT_PTR timer, DWORD) {
     PendingAction& pending = Pending();
     if (!pending.Ran) {
         pending.Dialog = FindThreadDialog(pending.Title);
-        if (!pending.Dialog)
+        if (!pending.Dialog) {
             return;
+        }
         pending.Ran = true;
         pending.Action(pending.Dialog);
         return;
@@ -88,27 +89,30 @@ struct ChildSearch {
 
 BOOL CALLBACK MatchUnnumberedChild(HWND child, LPARAM context) {
     auto& search = *reinterpret_cast<ChildSearch*>(context);
-    if (::GetParent(child) != search.Parent || ::GetDlgCtrlID(child) != 0)
+    if (::GetParent(child) != search.Parent || ::GetDlgCtrlID(child) != 0) {
         return TRUE;
-    std::array<wchar_t, 64> class_name{};
-    ::GetClassNameW(child, class_name.data(), static_cast<int>(class_name.size()));
+    }
+    std::array<wchar_t, 64> className{};
+    ::GetClassNameW(child, className.data(), static_cast<int>(className.size()));
     const std::wstring wanted(search.ClassName);
-    if (::lstrcmpiW(class_name.data(), wanted.c_str()) == 0)
+    if (::lstrcmpiW(className.data(), wanted.c_str()) == 0) {
         search.Found.push_back(child);
+    }
     return TRUE;
 }
 
 }  // namespace
 
 ReportListWindow::ReportListWindow()
-    : frame_(CreateHostFrame()), list_view_(CreateListView(frame_)), port_(list_view_) {
+    : frame_(CreateHostFrame()), listView_(CreateListView(frame_)), port_(listView_) {
     list_.Attach(&port_, 1);
     list_.InsertColumns();
 }
 
 ReportListWindow::~ReportListWindow() {
-    if (frame_)
+    if (frame_) {
         ::DestroyWindow(frame_);
+    }
 }
 
 void ReportListWindow::Load(const std::vector<TestRecord>& records) {
@@ -121,34 +125,35 @@ void ReportListWindow::Load(const std::vector<TestRecord>& records) {
 
 void ReportListWindow::SelectRows(const std::vector<int>& rows) {
     port_.SetItemState(-1, 0, kRowSelected | kRowFocused);
-    for (int row : rows)
+    for (int row : rows) {
         port_.SetItemState(row, kRowSelected, kRowSelected);
+    }
 }
 
 int ReportListWindow::ColumnWidth(int column) const {
     return static_cast<int>(
-        ::SendMessageW(list_view_, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+        ::SendMessageW(listView_, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
 }
 
 void ReportListWindow::SetColumnWidth(int column, int width) {
-    ::SendMessageW(list_view_, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
+    ::SendMessageW(listView_, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
                    MAKELPARAM(width, 0));
 }
 
 std::vector<int> ReportListWindow::ColumnOrder() const {
     std::vector<int> order(static_cast<std::size_t>(list_.ColumnCount()));
-    ::SendMessageW(list_view_, LVM_GETCOLUMNORDERARRAY, order.size(),
+    ::SendMessageW(listView_, LVM_GETCOLUMNORDERARRAY, order.size(),
                    reinterpret_cast<LPARAM>(order.data()));
     return order;
 }
 
 void ReportListWindow::SetColumnOrder(const std::vector<int>& order) {
-    ::SendMessageW(list_view_, LVM_SETCOLUMNORDERARRAY, order.size(),
+    ::SendMessageW(listView_, LVM_SETCOLUMNORDERARRAY, order.size(),
                    reinterpret_cast<LPARAM>(order.data()));
 }
 
 std::u16string ReportListWindow::CellText(int row, int column) const {
-    return testing::CellText(list_view_, row, column);
+    return testing::CellText(listView_, row, column);
 }
 
 DialogAction::DialogAction(std::wstring title, std::function<void(HWND)> action) {
@@ -160,8 +165,9 @@ DialogAction::DialogAction(std::wstring title, std::function<void(HWND)> action)
 }
 
 DialogAction::~DialogAction() {
-    if (timer_ != 0)
+    if (timer_ != 0) {
         ::KillTimer(nullptr, timer_);
+    }
     Pending() = PendingAction{};
 }
 
@@ -178,41 +184,42 @@ bool IsControlEnabled(HWND dialog, int id) {
     return ::IsWindowEnabled(::GetDlgItem(dialog, id)) != FALSE;
 }
 
-std::vector<CheckRow> ReadCheckRows(HWND list_view) {
+std::vector<CheckRow> ReadCheckRows(HWND listView) {
     std::vector<CheckRow> rows;
-    for (int row = 0; row < RowCount(list_view); ++row) {
+    for (int row = 0; row < RowCount(listView); ++row) {
         LVITEMW item{};
         item.mask = LVIF_PARAM;
         item.iItem = row;
-        ::SendMessageW(list_view, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        ::SendMessageW(listView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
         const auto state = static_cast<UINT>(::SendMessageW(
-            list_view, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK));
-        rows.push_back({testing::CellText(list_view, row, 0), item.lParam, (state >> 12) == 2});
+            listView, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK));
+        rows.push_back({testing::CellText(listView, row, 0), item.lParam, (state >> 12) == 2});
     }
     return rows;
 }
 
-void SelectRow(HWND list_view, int row) {
+void SelectRow(HWND listView, int row) {
     LVITEMW item{};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    ::SendMessageW(list_view, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+    ::SendMessageW(listView, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
                    reinterpret_cast<LPARAM>(&item));
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    ::SendMessageW(list_view, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+    ::SendMessageW(listView, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
                    reinterpret_cast<LPARAM>(&item));
 }
 
-std::vector<int> SelectedRows(HWND list_view) {
+std::vector<int> SelectedRows(HWND listView) {
     std::vector<int> selected;
-    for (int row = 0; row < RowCount(list_view); ++row) {
-        if (::SendMessageW(list_view, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED))
+    for (int row = 0; row < RowCount(listView); ++row) {
+        if (::SendMessageW(listView, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED)) {
             selected.push_back(row);
+        }
     }
     return selected;
 }
 
-std::vector<HWND> UnnumberedChildren(HWND window, std::wstring_view class_name) {
-    ChildSearch search{window, class_name, {}};
+std::vector<HWND> UnnumberedChildren(HWND window, std::wstring_view className) {
+    ChildSearch search{window, className, {}};
     ::EnumChildWindows(window, MatchUnnumberedChild, reinterpret_cast<LPARAM>(&search));
     std::stable_sort(search.Found.begin(), search.Found.end(),
                      [](HWND a, HWND b) { return ChildRect(a).top < ChildRect(b).top; });

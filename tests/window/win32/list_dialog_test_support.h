@@ -25,7 +25,7 @@ class ReportListWindow {
     ReportListWindow& operator=(const ReportListWindow&) = delete;
 
     HWND Frame() const { return frame_; }
-    HWND ListView() const { return list_view_; }
+    HWND ListView() const { return listView_; }
     TestList& List() { return list_; }
 
     // Stores the records and gives each a row, in record order.
@@ -43,7 +43,7 @@ class ReportListWindow {
 
   private:
     HWND frame_ = nullptr;
-    HWND list_view_ = nullptr;
+    HWND listView_ = nullptr;
     Win32ListView port_{nullptr};
     TestList list_;
 };
@@ -79,14 +79,14 @@ struct CheckRow {
 
     bool operator==(const CheckRow&) const = default;
 };
-std::vector<CheckRow> ReadCheckRows(HWND list_view);
+std::vector<CheckRow> ReadCheckRows(HWND listView);
 // Selects and focuses exactly this row.
-void SelectRow(HWND list_view, int row);
-std::vector<int> SelectedRows(HWND list_view);
+void SelectRow(HWND listView, int row);
+std::vector<int> SelectedRows(HWND listView);
 
 // The direct children of window with no control id (the ones a dialog makes
-// at run time) whose class is class_name, from top to bottom.
-std::vector<HWND> UnnumberedChildren(HWND window, std::wstring_view class_name);
+// at run time) whose class is className, from top to bottom.
+std::vector<HWND> UnnumberedChildren(HWND window, std::wstring_view className);
 std::u16string WindowText(HWND window);
 // In the parent's client coordinates.
 RECT ChildRect(HWND child);

@@ -63,14 +63,16 @@ void SelectOnly(HWND list, const std::vector<int>& rows) {
     ::SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
                    reinterpret_cast<LPARAM>(&item));
     item.state = LVIS_SELECTED;
-    for (const int row : rows)
+    for (const int row : rows) {
         ::SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+    }
 }
 
 std::vector<int> AllRows(HWND list) {
     std::vector<int> rows(static_cast<std::size_t>(RowCount(list)));
-    for (std::size_t row = 0; row < rows.size(); ++row)
+    for (std::size_t row = 0; row < rows.size(); ++row) {
         rows[row] = static_cast<int>(row);
+    }
     return rows;
 }
 
@@ -100,12 +102,14 @@ std::vector<int> ShownColumns(HWND list) {
 std::u16string TabDelimitedText(HWND list, const std::vector<int>& rows) {
     const std::vector<int> columns = ShownColumns(list);
     std::u16string text;
-    for (const int column : columns)
+    for (const int column : columns) {
         text += ColumnTitle(list, column) + u"\t";
+    }
     text += u"\r\n";
     for (const int row : rows) {
-        for (const int column : columns)
+        for (const int column : columns) {
             text += CellText(list, row, column) + u"\t";
+        }
         text += u"\r\n";
     }
     return text;
@@ -113,8 +117,9 @@ std::u16string TabDelimitedText(HWND list, const std::vector<int>& rows) {
 
 // The clipboard's CF_UNICODETEXT up to its closing zero; empty when it holds none.
 std::u16string ClipboardText() {
-    if (!::OpenClipboard(nullptr))
+    if (!::OpenClipboard(nullptr)) {
         return u"<clipboard busy>";
+    }
     std::u16string text;
     if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
         const auto* characters = static_cast<const wchar_t*>(::GlobalLock(data));
@@ -147,8 +152,9 @@ std::set<std::u16string> CopyFilesLeft() {
     const std::u16string pattern = TemporaryFolder() + u"cp*.tmp";
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW(Wide(pattern), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    if (search == INVALID_HANDLE_VALUE) {
         return names;
+    }
     do {
         names.insert(FromWide(found.cFileName, std::wcslen(found.cFileName)));
     } while (::FindNextFileW(search, &found));
@@ -174,8 +180,9 @@ void PressWithControl(OpenWindow<Window>& window, WPARAM key) {
 // text "<no byte order mark>" when the file does not start with one.
 std::u16string ReadTextFile(const std::u16string& path) {
     const std::string bytes = testing::ReadWholeFile(path);
-    if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE')
+    if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE') {
         return u"<no byte order mark>";
+    }
     std::u16string text((bytes.size() - 2) / 2, u'\0');
     std::memcpy(text.data(), bytes.data() + 2, text.size() * 2);
     return text;
@@ -225,7 +232,7 @@ TEST_F(MainCommandsTest, CopyPutsTheSelectedRowsTabDelimitedOnTheClipboardAndLea
 
 TEST_F(MainCommandsTest, HtmlReportThatCannotBeWrittenShowsTheErrorBoxOwnedByTheWindow) {
     OpenWindow window(DemoArguments({}), UnusedConfiguration());
-    const std::u16string missing_folder = temp_.PathOf(u"missing");
+    const std::u16string missingFolder = temp_.PathOf(u"missing");
     struct Case {
         const char* Name;
         std::u16string ReportPath;
@@ -234,16 +241,16 @@ TEST_F(MainCommandsTest, HtmlReportThatCannotBeWrittenShowsTheErrorBoxOwnedByThe
     };
     // A file that cannot be written is named above the system's error.
     std::u16string unwritable(u"Cannot write ");
-    unwritable += missing_folder;
+    unwritable += missingFolder;
     unwritable += u"\\report.html\r\n\r\nError 3: ";
     const Case cases[] = {
         // No path could be formed: too long.
         {"no path, all rows", u"", kHtmlReportAllCommand, u"Error 206: "},
         {"no path, selected rows", u"", kHtmlReportSelectedCommand, u"Error 206: "},
         // The folder is not there: the path is not found.
-        {"missing folder, all rows", missing_folder + u"\\report.html", kHtmlReportAllCommand,
+        {"missing folder, all rows", missingFolder + u"\\report.html", kHtmlReportAllCommand,
          unwritable},
-        {"missing folder, selected rows", missing_folder + u"\\report.html",
+        {"missing folder, selected rows", missingFolder + u"\\report.html",
          kHtmlReportSelectedCommand, unwritable},
     };
     for (const Case& test : cases) {
@@ -259,7 +266,7 @@ TEST_F(MainCommandsTest, HtmlReportThatCannotBeWrittenShowsTheErrorBoxOwnedByThe
             PressButton(box, IDOK);
         });
         EXPECT_TRUE(shown);
-        EXPECT_FALSE(FileExists(missing_folder));
+        EXPECT_FALSE(FileExists(missingFolder));
         EXPECT_TRUE(::IsWindow(window->Window));
     }
 }
@@ -322,8 +329,9 @@ TEST_F(MainCommandsTest, SaveWritesTheRowsInTheTypeChosenInTheSaveDialog) {
             shown = true;
             EXPECT_EQ(OwnerOf(dialog), window->Window);
             EXPECT_EQ(ShownFileType(dialog), test.StartType);
-            if (test.ChosenType != 0)
+            if (test.ChosenType != 0) {
                 ChooseFileType(dialog, test.ChosenType);
+            }
             TypeFileName(dialog, path);
             PressButton(dialog, IDOK);
         });
@@ -360,16 +368,16 @@ HWND RunDialogCommand(MainWindow& window, UINT command, std::wstring_view title,
     const testing::FocusRecorder focus;
     ::SetFocus(window.Toolbar());
     EXPECT_EQ(focus.LastFocused(), window.Toolbar());
-    HWND focus_after = nullptr;
+    HWND focusAfter = nullptr;
     RunModal(
         title,
         [&] {
             SendCommand(window.Window, command);
-            focus_after = focus.LastFocused();
+            focusAfter = focus.LastFocused();
             return true;
         },
         actions);
-    return focus_after;
+    return focusAfter;
 }
 
 TEST_F(MainCommandsTest, PropertiesOpensForExactlyOneSelectedRowAndGivesTheFocusBack) {
@@ -390,35 +398,36 @@ TEST_F(MainCommandsTest, PropertiesOpensForExactlyOneSelectedRowAndGivesTheFocus
         SelectOnly(list, test.Rows);
         window.Pump();
         bool opened = false;
-        const HWND focus_after =
+        const HWND focusAfter =
             RunDialogCommand(*window, kPropertiesCommand, L"Properties", [&](HWND dialog) {
                 opened = true;
                 EXPECT_EQ(OwnerOf(dialog), window->Window);
                 // One box per column, in column order, holding the row's cells.
                 const std::vector<HWND> boxes = testing::UnnumberedChildren(dialog, L"Edit");
                 ASSERT_EQ(boxes.size(), static_cast<std::size_t>(kDemoColumns));
-                for (int column = 0; column < kDemoColumns; ++column)
+                for (int column = 0; column < kDemoColumns; ++column) {
                     EXPECT_EQ(WindowText(boxes[column]), CellText(list, test.Rows[0], column))
                         << "column " << column;
+                }
                 PressButton(dialog, IDOK);
             });
         window.Pump();
         EXPECT_EQ(opened, test.Opens);
-        EXPECT_EQ(focus_after, list);
+        EXPECT_EQ(focusAfter, list);
     }
 }
 
 TEST_F(MainCommandsTest, AboutOpensOwnedByTheWindowAndGivesTheFocusBack) {
     OpenWindow window(DemoArguments({}), UnusedConfiguration());
     bool opened = false;
-    const HWND focus_after =
+    const HWND focusAfter =
         RunDialogCommand(*window, kAboutCommand, L"UptimeLedger", [&](HWND dialog) {
             opened = true;
             EXPECT_EQ(OwnerOf(dialog), window->Window);
             PressButton(dialog, IDOK);
         });
     EXPECT_TRUE(opened);
-    EXPECT_EQ(focus_after, window.List());
+    EXPECT_EQ(focusAfter, window.List());
     window.Pump();
     EXPECT_TRUE(::IsWindow(window->Window));
 }
@@ -427,18 +436,18 @@ TEST_F(MainCommandsTest, ChooseColumnsHidesAColumnOnlyWhenAccepted) {
     OpenWindow window(DemoArguments({}), UnusedConfiguration());
     const HWND list = window.List();
     constexpr int kHiddenRow = 3;
-    const int width_before = static_cast<int>(
+    const int widthBefore = static_cast<int>(
         ::SendMessageW(list, LVM_GETCOLUMNWIDTH, ShownColumns(list)[kHiddenRow], 0));
-    ASSERT_GT(width_before, 0);
+    ASSERT_GT(widthBefore, 0);
     struct Case {
         int Button;
         int ExpectedWidth;
     };
     // Cancel first, so that OK finds the column still shown.
-    for (const Case& test : {Case{IDCANCEL, width_before}, Case{IDOK, 0}}) {
+    for (const Case& test : {Case{IDCANCEL, widthBefore}, Case{IDOK, 0}}) {
         SCOPED_TRACE(test.Button == IDOK ? "OK" : "Cancel");
         int column = -1;
-        const HWND focus_after =
+        const HWND focusAfter =
             RunDialogCommand(*window, kChooseColumnsCommand, L"Column Settings", [&](HWND dialog) {
                 EXPECT_EQ(OwnerOf(dialog), window->Window);
                 const HWND rows = ::GetDlgItem(dialog, kColumnRowListId);
@@ -450,25 +459,25 @@ TEST_F(MainCommandsTest, ChooseColumnsHidesAColumnOnlyWhenAccepted) {
         ASSERT_GE(column, 0) << "the dialog did not open";
         window.Pump();
         EXPECT_EQ(::SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0), test.ExpectedWidth);
-        EXPECT_EQ(focus_after, list);
+        EXPECT_EQ(focusAfter, list);
     }
 }
 
 TEST_F(MainCommandsTest, UseDefaultFontClearsMainFontAndGivesTheListItsOwnFont) {
     OpenWindow window(DemoArguments({}), UnusedConfiguration());
     const HWND list = window.List();
-    const HFONT own_font = ListFont(list);
+    const HFONT ownFont = ListFont(list);
     LOGFONTW chosen{};
     chosen.lfHeight = -19;
     chosen.lfWeight = FW_BOLD;
     std::wcscpy(chosen.lfFaceName, L"Courier New");
     std::memcpy(window->Settings().MainFont, &chosen, sizeof chosen);
     window->ApplyListFont();
-    ASSERT_NE(ListFont(list), own_font);
+    ASSERT_NE(ListFont(list), ownFont);
 
     window.Command(kDefaultFontCommand);
 
-    EXPECT_EQ(ListFont(list), own_font);
+    EXPECT_EQ(ListFont(list), ownFont);
     const auto& font = window->Settings().MainFont;
     EXPECT_TRUE(std::all_of(std::begin(font), std::end(font), [](auto byte) { return byte == 0; }));
 }

@@ -54,15 +54,16 @@ LVITEMW RowRecord(HWND list, int row) {
 std::vector<int> SelectedRows(HWND list) {
     std::vector<int> rows;
     for (int row = 0; row < RowCount(list); ++row) {
-        if ((RowRecord(list, row).state & LVIS_SELECTED) != 0)
+        if ((RowRecord(list, row).state & LVIS_SELECTED) != 0) {
             rows.push_back(row);
+        }
     }
     return rows;
 }
 
-std::u16string StatusText(HWND status_bar, int part) {
+std::u16string StatusText(HWND statusBar, int part) {
     wchar_t text[512] = {};
-    ::SendMessageW(status_bar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text));
+    ::SendMessageW(statusBar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text));
     return FromWide(text, std::wcslen(text));
 }
 
@@ -249,8 +250,9 @@ void ExpectCommandStates(MainWindow& window, const std::vector<bool>& enabled) {
         const CommandState& state = kStateCommands[i];
         SCOPED_TRACE(state.Command);
         EXPECT_EQ(MenuCommandEnabled(window.Window, state.Command), enabled[i]);
-        if (state.OnToolbar)
+        if (state.OnToolbar) {
             EXPECT_EQ(ToolbarButtonEnabled(window.Toolbar(), state.Command), enabled[i]);
+        }
     }
     // The other commands stay enabled.
     EXPECT_TRUE(MenuCommandEnabled(window.Window, kRefreshCommand));
@@ -261,8 +263,8 @@ void ExpectCommandStates(MainWindow& window, const std::vector<bool>& enabled) {
 TEST_F(MainWindowTest, CommandsFollowTheRowsAndTheSelection) {
     {
         SCOPED_TRACE("no rows");
-        const std::u16string empty_folder = temp_.MakeFolder(u"empty");
-        OpenWindow window({u"/Source", u"3", u"/ExternalFolder", empty_folder, u"/nosaveload"},
+        const std::u16string emptyFolder = temp_.MakeFolder(u"empty");
+        OpenWindow window({u"/Source", u"3", u"/ExternalFolder", emptyFolder, u"/nosaveload"},
                           UnusedConfiguration());
         ASSERT_EQ(RowCount(window.List()), 0);
         ExpectCommandStates(*window, {false, false, false, false, false, false, false, false});
@@ -287,13 +289,13 @@ TEST_F(MainWindowTest, CommandsFollowTheRowsAndTheSelection) {
 // Counts the texts the status bar is given for its first part.
 class StatusTextCounter {
   public:
-    explicit StatusTextCounter(HWND status_bar) : status_bar_(status_bar) {
+    explicit StatusTextCounter(HWND statusBar) : statusBar_(statusBar) {
         Active() = this;
         previous_ = reinterpret_cast<WNDPROC>(
-            ::SetWindowLongPtrW(status_bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure)));
+            ::SetWindowLongPtrW(statusBar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure)));
     }
     ~StatusTextCounter() {
-        ::SetWindowLongPtrW(status_bar_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+        ::SetWindowLongPtrW(statusBar_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
         Active() = nullptr;
     }
     StatusTextCounter(const StatusTextCounter&) = delete;
@@ -308,12 +310,13 @@ class StatusTextCounter {
     }
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         StatusTextCounter* counter = Active();
-        if (message == SB_SETTEXTW && LOBYTE(LOWORD(wparam)) == 0)
+        if (message == SB_SETTEXTW && LOBYTE(LOWORD(wparam)) == 0) {
             ++counter->count_;
+        }
         return ::CallWindowProcW(counter->previous_, window, message, wparam, lparam);
     }
 
-    HWND status_bar_;
+    HWND statusBar_;
     WNDPROC previous_ = nullptr;
     int count_ = 0;
 };
@@ -341,7 +344,7 @@ TEST_F(MainWindowTest, DisplayTogglesFlipTheirSettingCheckMarkAndListStyle) {
         {kShowTimeInGmtCommand, &AppSettings::ShowTimeInGMT, 0},
         {kUseNewEventLogApiCommand, &AppSettings::UseNewEventLogAPI, 0},
     };
-    const auto extended_style = [&] {
+    const auto extendedStyle = [&] {
         return static_cast<DWORD>(
             ::SendMessageW(window.List(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
     };
@@ -350,15 +353,16 @@ TEST_F(MainWindowTest, DisplayTogglesFlipTheirSettingCheckMarkAndListStyle) {
         SCOPED_TRACE(toggle.Command);
         for (int round = 0; round < 2; ++round) {
             const std::int32_t before = window->Settings().*toggle.Setting;
-            const DWORD other_styles = extended_style() & ~toggle.Style;
+            const DWORD otherStyles = extendedStyle() & ~toggle.Style;
             window.Command(toggle.Command);
             const std::int32_t after = window->Settings().*toggle.Setting;
             EXPECT_EQ(after, before == 0 ? 1 : 0);
             EXPECT_EQ(MenuCommandChecked(window->Window, toggle.Command), after != 0);
-            EXPECT_EQ(extended_style() & ~toggle.Style, other_styles);
-            EXPECT_EQ(extended_style() & kAlwaysOn, kAlwaysOn);
-            if (toggle.Style != 0)
-                EXPECT_EQ((extended_style() & toggle.Style) != 0, after != 0);
+            EXPECT_EQ(extendedStyle() & ~toggle.Style, otherStyles);
+            EXPECT_EQ(extendedStyle() & kAlwaysOn, kAlwaysOn);
+            if (toggle.Style != 0) {
+                EXPECT_EQ((extendedStyle() & toggle.Style) != 0, after != 0);
+            }
         }
     }
     // The newer interface reads the same folder: still every period.
@@ -403,11 +407,13 @@ class OpenContextMenu {
     static void CALLBACK ReadAndClose(HWND, UINT, UINT_PTR, DWORD) {
         State& run = Run();
         const HWND popup = ::FindWindowW(L"#32768", nullptr);
-        if (run.Done || popup == nullptr)
+        if (run.Done || popup == nullptr) {
             return;
+        }
         const auto menu = reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0));
-        for (const UINT command : run.Commands)
+        for (const UINT command : run.Commands) {
             run.States.push_back(::GetMenuState(menu, command, MF_BYCOMMAND));
+        }
         run.Done = true;
         ::EndMenu();
     }
@@ -440,12 +446,12 @@ TEST_F(MainWindowTest, TheKeyboardsContextMenuOpensAtTheFocusedRowAndTabSkipsThe
     ::SendMessageW(list, LVM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&row));
     POINT expected{row.left, row.bottom};
     ::ClientToScreen(list, &expected);
-    const POINT by_keyboard = window->ContextMenuPlace(-1);
-    EXPECT_EQ(by_keyboard.x, expected.x);
-    EXPECT_EQ(by_keyboard.y, expected.y);
-    const POINT by_mouse = window->ContextMenuPlace(MAKELPARAM(120, 90));
-    EXPECT_EQ(by_mouse.x, 120);
-    EXPECT_EQ(by_mouse.y, 90);
+    const POINT byKeyboard = window->ContextMenuPlace(-1);
+    EXPECT_EQ(byKeyboard.x, expected.x);
+    EXPECT_EQ(byKeyboard.y, expected.y);
+    const POINT byMouse = window->ContextMenuPlace(MAKELPARAM(120, 90));
+    EXPECT_EQ(byMouse.x, 120);
+    EXPECT_EQ(byMouse.y, 90);
 
     const HWND toolbar = ::GetDlgItem(window->Window, kToolbarId);
     ASSERT_NE(toolbar, nullptr);
@@ -576,8 +582,9 @@ TEST_F(MainWindowTest, TimeInGmtRewritesTheTimeCellsInPlace) {
     const std::vector<PowerPeriod> order = PeriodsInRowOrder(window);
     const std::vector<int> selection = SelectedRows(list);
     ASSERT_EQ(selection.size(), 2u);
-    for (int row = 0; row < RowCount(list); ++row)
+    for (int row = 0; row < RowCount(list); ++row) {
         EXPECT_EQ(CellText(list, row, 0), FormatDateTime(order[row].StartupTime));
+    }
     // A stale text shows that the cells are written again, not left alone.
     ListView_SetItemText(list, 2, 0, const_cast<wchar_t*>(L"stale"));
 
@@ -621,7 +628,7 @@ TEST_F(MainWindowTest, OddRowsAreMarkedByTheirPlaceOnScreen) {
         ::SendMessageW(window->Window, WM_NOTIFY, kListViewId, reinterpret_cast<LPARAM>(&start)),
         CDRF_NOTIFYITEMDRAW);
 
-    bool some_item_moved = false;
+    bool someItemMoved = false;
     for (int row = 0; row < 6; ++row) {
         SCOPED_TRACE(row);
         NMLVCUSTOMDRAW record;
@@ -629,9 +636,9 @@ TEST_F(MainWindowTest, OddRowsAreMarkedByTheirPlaceOnScreen) {
         const bool odd = row % 2 == 1;
         EXPECT_EQ(record.clrTextBk, odd ? RGB(0xE0, 0xE0, 0xE0) : RGB(1, 2, 3));
         EXPECT_EQ(record.clrText, odd ? RGB(0, 0, 0) : RGB(1, 2, 3));
-        some_item_moved |= record.nmcd.lItemlParam != row;
+        someItemMoved |= record.nmcd.lItemlParam != row;
     }
-    EXPECT_TRUE(some_item_moved) << "the sort left the items in place";
+    EXPECT_TRUE(someItemMoved) << "the sort left the items in place";
 
     window.Command(kMarkOddEvenRowsCommand);
     NMLVCUSTOMDRAW record;
@@ -737,13 +744,13 @@ TEST_F(MainWindowTest, ALargeLoadRunsBesideTheWindow) {
     const HWND list = window.List();
     ASSERT_EQ(RowCount(list), kDemoPeriods);
     CopyBounded(window->Settings().Sources.ExternalFolder, large);
-    const auto start_large_load = [&] {
+    const auto startLargeLoad = [&] {
         testing::SendCommand(window->Window, kRefreshCommand);
         window.PumpWaiting();
         ASSERT_TRUE(window->Loading());
     };
 
-    start_large_load();
+    startLargeLoad();
     // Answered during the load: a display toggle.
     const std::int32_t grid = window->Settings().ShowGridLines;
     testing::SendCommand(window->Window, kShowGridLinesCommand);
@@ -770,16 +777,16 @@ TEST_F(MainWindowTest, ALargeLoadRunsBesideTheWindow) {
     EXPECT_EQ(RowCount(list), kDemoPeriods);
     EXPECT_TRUE(MenuCommandEnabled(window->Window, kSaveSelectedCommand));
 
-    start_large_load();
+    startLargeLoad();
     window.Command(kRefreshCommand);
     EXPECT_FALSE(window->Loading());
     EXPECT_EQ(RowCount(list), kDemoPeriods);
 
-    start_large_load();
+    startLargeLoad();
     window.Pump();
     EXPECT_GT(RowCount(list), 1000);
 
-    start_large_load();
+    startLargeLoad();
     window.Command(kExitCommand);
     EXPECT_EQ(window->Window, nullptr);
     EXPECT_FALSE(window->Loading());
@@ -794,7 +801,7 @@ std::string PlacementConfiguration(const WINDOWPLACEMENT& placement) {
 }
 
 TEST_F(MainWindowTest, SavedPlacementIsAppliedOnlyWhenPlausible) {
-    const int screen_width = ::GetSystemMetrics(SM_CXSCREEN);
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
     struct Case {
         const char* Name;
         RECT Normal;
@@ -804,7 +811,7 @@ TEST_F(MainWindowTest, SavedPlacementIsAppliedOnlyWhenPlausible) {
     const Case cases[] = {
         {"on the screen", {40, 30, 460, 330}, SW_SHOWNORMAL, true},
         {"maximised", {50, 40, 470, 340}, SW_SHOWMAXIMIZED, true},
-        {"off to the right", {screen_width + 5, 30, screen_width + 425, 330}, SW_SHOWNORMAL, false},
+        {"off to the right", {screenWidth + 5, 30, screenWidth + 425, 330}, SW_SHOWNORMAL, false},
         {"20 pixels wide", {40, 30, 60, 330}, SW_SHOWNORMAL, false},
     };
     for (const Case& test : cases) {
@@ -843,13 +850,13 @@ TEST_F(MainWindowTest, ClosingWritesEveryKeyAndDeletesTheReport) {
         FileHandle report = CreateForWrite(window->ReportFilePath());
         ASSERT_TRUE(report) << "cannot write beside the test program";
         report.Close();
-        const std::u16string report_path = window->ReportFilePath();
+        const std::u16string reportPath = window->ReportFilePath();
 
         window.Command(kExitCommand);
         EXPECT_EQ(window->Window, nullptr);
-        const bool report_left = FileExists(report_path);
-        ::DeleteFileW(Wide(report_path));
-        EXPECT_FALSE(report_left);
+        const bool reportLeft = FileExists(reportPath);
+        ::DeleteFileW(Wide(reportPath));
+        EXPECT_FALSE(reportLeft);
     }
     const char16_t* keys[] = {u"MarkOddEvenRows",  u"ShowGridLines",
                               u"SaveFilterIndex",  u"ShowInfoTip",
@@ -859,8 +866,9 @@ TEST_F(MainWindowTest, ClosingWritesEveryKeyAndDeletesTheReport) {
                               u"ReadArchiveFiles", u"MultiServers",
                               u"MainFont",         u"WinPos",
                               u"Columns",          u"Sort"};
-    for (const char16_t* key : keys)
+    for (const char16_t* key : keys) {
         EXPECT_NE(ConfigurationValue(configuration, key), u"<missing>") << ToUtf8(key);
+    }
     EXPECT_EQ(ConfigurationValue(configuration, u"ShowGridLines"), u"1");
     EXPECT_EQ(ConfigurationValue(configuration, u"Source"), u"3");
     EXPECT_EQ(ConfigurationValue(configuration, u"ExternalFolder"), demo_);
@@ -949,8 +957,9 @@ TEST_F(MainWindowTest, ASavedColumnOrderMovesTheCellsWithTheirTitles) {
 std::wstring FaceOf(HWND window) {
     LOGFONTW font{};
     const auto handle = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
-    if (handle == nullptr || ::GetObjectW(handle, sizeof font, &font) == 0)
+    if (handle == nullptr || ::GetObjectW(handle, sizeof font, &font) == 0) {
         return L"(none)";
+    }
     return font.lfFaceName;
 }
 
@@ -970,7 +979,7 @@ int GapUnderTheTitles(HWND list) {
 TEST_F(MainWindowTest, FontChangesReachTheTitlesAndTheRowsFollowThem) {
     OpenWindow window(DemoArguments({}), UnusedConfiguration());
     const HWND list = window.List();
-    const std::wstring default_face = FaceOf(list);
+    const std::wstring defaultFace = FaceOf(list);
     EXPECT_EQ(GapUnderTheTitles(list), 0);
 
     LOGFONTW chosen{};
@@ -983,8 +992,8 @@ TEST_F(MainWindowTest, FontChangesReachTheTitlesAndTheRowsFollowThem) {
     EXPECT_EQ(GapUnderTheTitles(list), 0);
 
     window.Command(kDefaultFontCommand);
-    EXPECT_EQ(FaceOf(list), default_face);
-    EXPECT_EQ(FaceOf(HeaderOf(list)), default_face);
+    EXPECT_EQ(FaceOf(list), defaultFace);
+    EXPECT_EQ(FaceOf(HeaderOf(list)), defaultFace);
     EXPECT_EQ(GapUnderTheTitles(list), 0);
 }
 
@@ -996,10 +1005,10 @@ TEST_F(MainWindowTest, AutoSizeWithHeadersFitsEveryTitleAndItsSortArrow) {
     window.Command(kAutoSizeColumnsAndHeadersCommand);
     const HWND header = HeaderOf(list);
     int arrow = 0;
-    int arrow_height = 0;
+    int arrowHeight = 0;
     const auto images =
         reinterpret_cast<HIMAGELIST>(::SendMessageW(header, HDM_GETIMAGELIST, 0, 0));
-    ASSERT_TRUE(images != nullptr && ::ImageList_GetIconSize(images, &arrow, &arrow_height));
+    ASSERT_TRUE(images != nullptr && ::ImageList_GetIconSize(images, &arrow, &arrowHeight));
     const HDC dc = ::GetDC(header);
     const HGDIOBJ old =
         ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(header, WM_GETFONT, 0, 0)));
@@ -1043,8 +1052,9 @@ TEST_F(MainWindowTest, AFirstStartFitsTheColumnsToTheirTextsAndTheWindowToTheCol
                 EXPECT_GE(ColumnWidth(list, column), needed + 12) << ToUtf8(text);
             }
         }
-        for (int column = 0; column < 9; ++column)
+        for (int column = 0; column < 9; ++column) {
             total += ColumnWidth(list, column);
+        }
         EXPECT_LE(total + ::GetSystemMetrics(SM_CXVSCROLL) + 2 * ::GetSystemMetrics(SM_CXFRAME),
                   1366);
         RECT work{};
@@ -1055,16 +1065,18 @@ TEST_F(MainWindowTest, AFirstStartFitsTheColumnsToTheirTextsAndTheWindowToTheCol
         EXPECT_LE(shown.right, work.right);
         RECT client{};
         ::GetClientRect(list, &client);
-        if (work.right - work.left >= 1366)
+        if (work.right - work.left >= 1366) {
             EXPECT_GE(client.right, total);
+        }
         window.Command(kExitCommand);
     }
     // The next start finds the widths it left, and fits nothing again.
     OpenWindow again(DemoArguments({}, true), configuration);
-    int again_total = 0;
-    for (int column = 0; column < 9; ++column)
-        again_total += ColumnWidth(again.List(), column);
-    EXPECT_EQ(again_total, total);
+    int againTotal = 0;
+    for (int column = 0; column < 9; ++column) {
+        againTotal += ColumnWidth(again.List(), column);
+    }
+    EXPECT_EQ(againTotal, total);
 }
 
 TEST_F(MainWindowTest, NoSaveLoadNeitherReadsNorWritesTheConfiguration) {
@@ -1078,8 +1090,8 @@ TEST_F(MainWindowTest, NoSaveLoadNeitherReadsNorWritesTheConfiguration) {
         window.Command(kExitCommand);
     }
     EXPECT_EQ(testing::ReadWholeFile(configuration), content);
-    OpenWindow nothing_there(DemoArguments({}), temp_.PathOf(u"absent.cfg"));
-    nothing_there.Command(kExitCommand);
+    OpenWindow nothingThere(DemoArguments({}), temp_.PathOf(u"absent.cfg"));
+    nothingThere.Command(kExitCommand);
     EXPECT_FALSE(FileExists(temp_.PathOf(u"absent.cfg")));
 }
 

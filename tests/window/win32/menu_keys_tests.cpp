@@ -31,29 +31,32 @@ std::optional<KeyChord> ParseLabel(std::u16string_view label) {
     KeyChord chord;
     for (;;) {
         const std::size_t plus = label.find(u'+');
-        if (plus == std::u16string_view::npos || plus + 1 == label.size())
+        if (plus == std::u16string_view::npos || plus + 1 == label.size()) {
             break;
+        }
         const std::u16string_view modifier = label.substr(0, plus);
-        if (modifier == u"Ctrl")
+        if (modifier == u"Ctrl") {
             chord.Modifiers |= FCONTROL;
-        else if (modifier == u"Shift")
+        } else if (modifier == u"Shift") {
             chord.Modifiers |= FSHIFT;
-        else if (modifier == u"Alt")
+        } else if (modifier == u"Alt") {
             chord.Modifiers |= FALT;
-        else
+        } else {
             return std::nullopt;
+        }
         label.remove_prefix(plus + 1);
     }
-    if (label.size() == 1 && label[0] >= u'A' && label[0] <= u'Z')
+    if (label.size() == 1 && label[0] >= u'A' && label[0] <= u'Z') {
         chord.Key = static_cast<WORD>(label[0]);
-    else if (label == u"Enter")
+    } else if (label == u"Enter") {
         chord.Key = VK_RETURN;
-    else if (label == u"Plus")
+    } else if (label == u"Plus") {
         chord.Key = VK_ADD;
-    else if (label.size() >= 2 && label[0] == u'F')
+    } else if (label.size() >= 2 && label[0] == u'F') {
         chord.Key = static_cast<WORD>(VK_F1 - 1 + std::stoi(ToUtf8(label.substr(1))));
-    else
+    } else {
         return std::nullopt;
+    }
     return chord;
 }
 
@@ -64,9 +67,10 @@ std::map<KeyChord, WORD> AcceleratorTable() {
         static_cast<std::size_t>(::CopyAcceleratorTableW(table, nullptr, 0)));
     ::CopyAcceleratorTableW(table, entries.data(), static_cast<int>(entries.size()));
     std::map<KeyChord, WORD> commands;
-    for (const ACCEL& entry : entries)
+    for (const ACCEL& entry : entries) {
         commands[{entry.key, static_cast<BYTE>(entry.fVirt & (FCONTROL | FSHIFT | FALT))}] =
             entry.cmd;
+    }
     return commands;
 }
 
@@ -76,8 +80,9 @@ TEST(MenuKeys, EveryKeyShownGivesItsItemsCommand) {
     for (const std::uint16_t menu : OwnMenuIds()) {
         for (const OwnMenuItem& item : OwnMenuItems(menu)) {
             const std::size_t tab = item.Text.find(u'\t');
-            if (tab == std::u16string::npos)
+            if (tab == std::u16string::npos) {
                 continue;
+            }
             ++labels;
             const std::u16string_view label = std::u16string_view(item.Text).substr(tab + 1);
             SCOPED_TRACE(ToUtf8(item.Text));
@@ -97,10 +102,12 @@ constexpr std::uint16_t kMainMenuId = 102;
 // The letter after '&', lower case; none without one.
 std::optional<char16_t> AccessKey(const std::u16string& text) {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == u'&' && text[i + 1] != u'&')
+        if (text[i] == u'&' && text[i + 1] != u'&') {
             return static_cast<char16_t>(std::towlower(text[i + 1]));
-        if (text[i] == u'&')
+        }
+        if (text[i] == u'&') {
             ++i;
+        }
     }
     return std::nullopt;
 }
@@ -123,8 +130,9 @@ TEST(MenuKeys, EveryItemHasAnAccessKeyOfItsOwnAmongItsNeighbours) {
                     EXPECT_TRUE(added) << "the same key as " << ToUtf8(where->second);
                 }
             }
-            if (item.OpensPopup)
+            if (item.OpensPopup) {
                 path.push_back(item.Position);
+            }
         }
     }
 }

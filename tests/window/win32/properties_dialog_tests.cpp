@@ -22,8 +22,9 @@ int Width(const RECT& rect) {
 
 std::vector<std::u16string> Texts(const std::vector<HWND>& windows) {
     std::vector<std::u16string> texts;
-    for (HWND window : windows)
+    for (HWND window : windows) {
         texts.push_back(WindowText(window));
+    }
     return texts;
 }
 
@@ -138,20 +139,20 @@ TEST_F(PropertiesDialogTest, ValueBoxesAreWhiteWithDarkBlueTextLabelsAreNot) {
     window_.SelectRows({0});
     DialogAction driver(kTitle, [](HWND dialog) {
         const HDC context = ::CreateCompatibleDC(nullptr);
-        const auto box_brush =
+        const auto boxBrush =
             ::SendMessageW(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(context),
                            reinterpret_cast<LPARAM>(ValueBoxes(dialog)[0]));
-        EXPECT_EQ(box_brush, reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH)));
+        EXPECT_EQ(boxBrush, reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH)));
         EXPECT_EQ(::GetTextColor(context), RGB(0, 0, 192));
         EXPECT_EQ(::GetBkColor(context), RGB(255, 255, 255));
         EXPECT_EQ(::GetBkMode(context), TRANSPARENT);
 
         ::SetTextColor(context, RGB(1, 2, 3));
         ::SetBkColor(context, RGB(4, 5, 6));
-        const auto label_brush =
+        const auto labelBrush =
             ::SendMessageW(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(context),
                            reinterpret_cast<LPARAM>(Labels(dialog)[0]));
-        EXPECT_NE(label_brush, reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH)));
+        EXPECT_NE(labelBrush, reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH)));
         EXPECT_NE(::GetTextColor(context), RGB(0, 0, 192));
         EXPECT_NE(::GetBkColor(context), RGB(255, 255, 255));
         ::DeleteDC(context);
@@ -162,15 +163,15 @@ TEST_F(PropertiesDialogTest, ValueBoxesAreWhiteWithDarkBlueTextLabelsAreNot) {
 }
 
 TEST_F(PropertiesDialogTest, ALongTitleWidensEveryLabelAndNarrowsEveryBoxByTheSameAmount) {
-    const LineShapes short_titles = OpenAndReadShapes();
+    const LineShapes shortTitles = OpenAndReadShapes();
     window_.List().Columns[3].Title = u"A column title much longer than every other one";
-    const LineShapes long_title = OpenAndReadShapes();
+    const LineShapes longTitle = OpenAndReadShapes();
 
-    const int gain = Width(long_title.Label) - Width(short_titles.Label);
+    const int gain = Width(longTitle.Label) - Width(shortTitles.Label);
     EXPECT_GT(gain, 50);
-    EXPECT_EQ(long_title.Box.left - short_titles.Box.left, gain);
-    EXPECT_EQ(long_title.Box.right, short_titles.Box.right);
-    EXPECT_EQ(long_title.DialogWidth, short_titles.DialogWidth);
+    EXPECT_EQ(longTitle.Box.left - shortTitles.Box.left, gain);
+    EXPECT_EQ(longTitle.Box.right, shortTitles.Box.right);
+    EXPECT_EQ(longTitle.DialogWidth, shortTitles.DialogWidth);
 }
 
 TEST_F(PropertiesDialogTest, TheDialogEndsJustBelowItsLinesWithOkAtTheBottom) {

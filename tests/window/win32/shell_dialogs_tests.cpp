@@ -43,8 +43,9 @@ class ClipboardTest : public ::testing::Test {
 
     // The clipboard's text, or "<none>" when it holds none.
     std::u16string ClipboardText() {
-        if (!::OpenClipboard(owner_))
+        if (!::OpenClipboard(owner_)) {
             return u"<not opened>";
+        }
         std::u16string text = u"<none>";
         if (HANDLE block = ::GetClipboardData(CF_UNICODETEXT)) {
             text = static_cast<const char16_t*>(::GlobalLock(block));
@@ -55,8 +56,9 @@ class ClipboardTest : public ::testing::Test {
     }
 
     DWORD CopyToClipboard(std::u16string_view path) {
-        if (!::OpenClipboard(owner_))
+        if (!::OpenClipboard(owner_)) {
             return ~DWORD{0};
+        }
         const DWORD result = CopyFileToClipboard(path);
         // Closed by the call: nobody has it open any more.
         EXPECT_EQ(::GetOpenClipboardWindow(), nullptr);

@@ -93,8 +93,9 @@ struct LayoutCheck {
 BOOL CALLBACK CheckLayout(HWND window, LPARAM context) {
     auto& check = *reinterpret_cast<LayoutCheck*>(context);
     ++check.Checked;
-    if (IsRightToLeft(window) != check.RightToLeft)
+    if (IsRightToLeft(window) != check.RightToLeft) {
         ++check.Wrong;
+    }
     return TRUE;
 }
 
@@ -103,9 +104,10 @@ BOOL CALLBACK CheckLayout(HWND window, LPARAM context) {
 // its layout and the About dialog's.
 TEST(TranslatedWindowChild, ShowsTheLanguageFile) {
     wchar_t layout[8] = {};
-    if (::GetEnvironmentVariableW(kChildVariable, layout, 8) == 0)
+    if (::GetEnvironmentVariableW(kChildVariable, layout, 8) == 0) {
         GTEST_SKIP() << "run by TranslatedWindowTest.LanguageFileTranslatesAndLaysOutTheWindow";
-    const bool right_to_left = std::wstring_view(layout) == L"rtl";
+    }
+    const bool rightToLeft = std::wstring_view(layout) == L"rtl";
     const std::u16string demo = testing::ExamplesPath(u"demo-logs");
     ASSERT_FALSE(demo.empty()) << "examples/demo-logs is missing";
 
@@ -129,18 +131,18 @@ TEST(TranslatedWindowChild, ShowsTheLanguageFile) {
     EXPECT_EQ(MenuText(menu, 1, MF_BYPOSITION), L"&Edit");
     EXPECT_EQ(ColumnTitle(window.List(), kStartupTimeColumn), L"Opstarttijd");
 
-    EXPECT_EQ(IsRightToLeft(window->Window), right_to_left);
+    EXPECT_EQ(IsRightToLeft(window->Window), rightToLeft);
     // The list, its titles and the status bar are laid out as the window is;
     // the cells' text is then the list view's own to draw.
-    EXPECT_EQ(IsRightToLeft(window.List()), right_to_left);
+    EXPECT_EQ(IsRightToLeft(window.List()), rightToLeft);
     EXPECT_EQ(
         IsRightToLeft(reinterpret_cast<HWND>(::SendMessageW(window.List(), LVM_GETHEADER, 0, 0))),
-        right_to_left);
-    EXPECT_EQ(IsRightToLeft(window->StatusBar()), right_to_left);
+        rightToLeft);
+    EXPECT_EQ(IsRightToLeft(window->StatusBar()), rightToLeft);
     // Drawn without a double buffer when mirrored: Wine mirrors the buffer,
     // and so every cell's text.
-    const auto list_styles = ::SendMessageW(window.List(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
-    EXPECT_EQ((list_styles & LVS_EX_DOUBLEBUFFER) != 0, !right_to_left);
+    const auto listStyles = ::SendMessageW(window.List(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
+    EXPECT_EQ((listStyles & LVS_EX_DOUBLEBUFFER) != 0, !rightToLeft);
 
     bool opened = false;
     window.CommandWithDialog(kAboutCommand, L"UptimeLedger", [&](HWND dialog) {
@@ -149,8 +151,8 @@ TEST(TranslatedWindowChild, ShowsTheLanguageFile) {
         EXPECT_TRUE(IsShown(dialog, AboutDialog::kTranslationLabel));
         EXPECT_TRUE(IsShown(dialog, AboutDialog::kTranslatorName));
         EXPECT_EQ(ControlText(dialog, AboutDialog::kTranslatorName), L"Jan Jansen");
-        EXPECT_EQ(IsRightToLeft(dialog), right_to_left);
-        LayoutCheck children{right_to_left};
+        EXPECT_EQ(IsRightToLeft(dialog), rightToLeft);
+        LayoutCheck children{rightToLeft};
         ::EnumChildWindows(dialog, CheckLayout, reinterpret_cast<LPARAM>(&children));
         EXPECT_GT(children.Checked, 5);
         EXPECT_EQ(children.Wrong, 0);

@@ -32,14 +32,16 @@ struct DialogSearch {
 
 BOOL CALLBACK MatchDialog(HWND window, LPARAM context) {
     auto& search = *reinterpret_cast<DialogSearch*>(context);
-    wchar_t class_name[16] = {};
-    ::GetClassNameW(window, class_name, 16);
-    if (std::wstring_view(class_name) != L"#32770")
+    wchar_t className[16] = {};
+    ::GetClassNameW(window, className, 16);
+    if (std::wstring_view(className) != L"#32770") {
         return TRUE;
+    }
     wchar_t title[256] = {};
     const int length = ::GetWindowTextW(window, title, 256);
-    if (std::wstring_view(title, static_cast<std::size_t>(length)) != search.Title)
+    if (std::wstring_view(title, static_cast<std::size_t>(length)) != search.Title) {
         return TRUE;
+    }
     search.Found = window;
     return FALSE;
 }
@@ -58,11 +60,13 @@ PendingAnswer& Pending() {
 
 void CALLBACK AnswerExceptionDialog(HWND, UINT, UINT_PTR timer, DWORD) {
     PendingAnswer& pending = Pending();
-    if (pending.Answered)
+    if (pending.Answered) {
         return;
+    }
     const HWND dialog = FindThreadDialog(L"Exception !");
-    if (dialog == nullptr)
+    if (dialog == nullptr) {
         return;
+    }
     std::u16string report(kMaxReportCharacters, u'\0');
     const UINT length =
         ::GetDlgItemTextW(dialog, kExceptionReportEditId, reinterpret_cast<wchar_t*>(report.data()),
@@ -89,11 +93,13 @@ ModalRun& CurrentModalRun() {
 void CALLBACK DriveModalDialog(HWND, UINT, UINT_PTR, DWORD) {
     ModalRun& run = CurrentModalRun();
     // Actions that pump messages let the timer fire again meanwhile.
-    if (!run.Find || run.Progress == ModalRun::Stage::Acting)
+    if (!run.Find || run.Progress == ModalRun::Stage::Acting) {
         return;
+    }
     const HWND dialog = run.Find();
-    if (dialog == nullptr || !::IsWindow(dialog))
+    if (dialog == nullptr || !::IsWindow(dialog)) {
         return;
+    }
     if (run.Progress == ModalRun::Stage::Acted) {
         ADD_FAILURE() << "the dialog was left open";
         ::EndDialog(dialog, IDCANCEL);
@@ -102,8 +108,9 @@ void CALLBACK DriveModalDialog(HWND, UINT, UINT_PTR, DWORD) {
     run.Progress = ModalRun::Stage::Acting;
     (*run.Actions)(dialog);
     run.Progress = ModalRun::Stage::Acted;
-    if (::testing::Test::HasFatalFailure())
+    if (::testing::Test::HasFatalFailure()) {
         ::EndDialog(dialog, IDCANCEL);
+    }
 }
 
 bool RunModalFound(std::function<HWND()> find, const std::function<bool()>& show,
@@ -124,23 +131,26 @@ HWND& LastFocusedWindow() {
 LRESULT CALLBACK NoteFocusedWindow(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HC_ACTION) {
         const auto& message = *reinterpret_cast<const CWPSTRUCT*>(lparam);
-        if (message.message == WM_SETFOCUS)
+        if (message.message == WM_SETFOCUS) {
             LastFocusedWindow() = message.hwnd;
+        }
     }
     return ::CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
 }  // namespace
 
-int PumpMessages(const MessageFilter& filter, int max_messages) {
+int PumpMessages(const MessageFilter& filter, int maxMessages) {
     int handled = 0;
     MSG message;
-    while (handled < max_messages && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (handled < maxMessages && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         ++handled;
-        if (message.message == WM_QUIT)
+        if (message.message == WM_QUIT) {
             continue;
-        if (filter && filter(message))
+        }
+        if (filter && filter(message)) {
             continue;
+        }
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
@@ -159,8 +169,9 @@ ExceptionDialogAnswer::ExceptionDialogAnswer(int button) {
 }
 
 ExceptionDialogAnswer::~ExceptionDialogAnswer() {
-    if (timer_ != 0)
+    if (timer_ != 0) {
         ::KillTimer(nullptr, timer_);
+    }
 }
 
 bool ExceptionDialogAnswer::Answered() const {
@@ -189,8 +200,9 @@ FocusRecorder::FocusRecorder()
 }
 
 FocusRecorder::~FocusRecorder() {
-    if (hook_ != nullptr)
+    if (hook_ != nullptr) {
         ::UnhookWindowsHookEx(hook_);
+    }
 }
 
 HWND FocusRecorder::LastFocused() const {
@@ -223,17 +235,17 @@ struct DrawnCell {
     int Column;
     RECT Place;
 };
-std::vector<DrawnCell>* g_drawn_cells = nullptr;
-HWND g_drawing_list = nullptr;
+std::vector<DrawnCell>* gDrawnCells = nullptr;
+HWND gDrawingList = nullptr;
 
 LRESULT CALLBACK NoteDrawnCell(int code, WPARAM wparam, LPARAM lparam) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
-    if (code == HC_ACTION && sent->message == WM_NOTIFY && g_drawn_cells != nullptr) {
+    if (code == HC_ACTION && sent->message == WM_NOTIFY && gDrawnCells != nullptr) {
         const auto* header = reinterpret_cast<const NMHDR*>(sent->lParam);
-        if (header->hwndFrom == g_drawing_list && header->code == NM_CUSTOMDRAW) {
+        if (header->hwndFrom == gDrawingList && header->code == NM_CUSTOMDRAW) {
             const auto* draw = reinterpret_cast<const NMLVCUSTOMDRAW*>(sent->lParam);
             if (draw->nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM)) {
-                g_drawn_cells->push_back({draw->iSubItem, draw->nmcd.rc});
+                gDrawnCells->push_back({draw->iSubItem, draw->nmcd.rc});
             }
         }
     }
@@ -244,14 +256,14 @@ LRESULT CALLBACK NoteDrawnCell(int code, WPARAM wparam, LPARAM lparam) {
 
 std::vector<int> ColumnsOffTheirTitles(HWND list) {
     std::vector<DrawnCell> drawn;
-    g_drawn_cells = &drawn;
-    g_drawing_list = list;
+    gDrawnCells = &drawn;
+    gDrawingList = list;
     const HHOOK hook =
         ::SetWindowsHookExW(WH_CALLWNDPROC, NoteDrawnCell, nullptr, ::GetCurrentThreadId());
     ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     ::UnhookWindowsHookEx(hook);
-    g_drawn_cells = nullptr;
-    g_drawing_list = nullptr;
+    gDrawnCells = nullptr;
+    gDrawingList = nullptr;
     EXPECT_FALSE(drawn.empty()) << "the list drew no cell";
 
     std::vector<int> off;
@@ -275,15 +287,17 @@ void DemoWindowTest::SetUpTestSuite() {
 
 void DemoWindowTest::SetUp() {
     demo_ = ExamplesPath(u"demo-logs");
-    if (demo_.empty())
+    if (demo_.empty()) {
         GTEST_SKIP() << "examples/demo-logs is missing";
+    }
 }
 
 std::vector<std::u16string> DemoWindowTest::DemoArguments(std::vector<std::u16string> extra,
-                                                          bool with_configuration) const {
+                                                          bool withConfiguration) const {
     std::vector<std::u16string> arguments = {u"/Source", u"3", u"/ExternalFolder", demo_};
-    if (!with_configuration)
+    if (!withConfiguration) {
         arguments.push_back(u"/nosaveload");
+    }
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
 }
@@ -292,20 +306,22 @@ ChildRun RunThisProgram(std::wstring_view filter, std::wstring_view variable,
                         std::wstring_view value) {
     wchar_t program[MAX_PATH] = {};
     const DWORD length = ::GetModuleFileNameW(nullptr, program, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    if (length == 0 || length >= MAX_PATH) {
         return {kChildNotStarted, {}};
-    std::wstring command_line =
+    }
+    std::wstring commandLine =
         L"\"" + std::wstring(program, length) + L"\" --gtest_filter=" + std::wstring(filter);
 
     // The child's output goes to a file: a pipe could fill while we wait.
     const TempFolder folder;
-    const std::u16string output_path = folder.PathOf(u"child-output.txt");
+    const std::u16string outputPath = folder.PathOf(u"child-output.txt");
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     const HANDLE output =
-        ::CreateFileW(Wide(output_path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        ::CreateFileW(Wide(outputPath), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (output == INVALID_HANDLE_VALUE)
+    if (output == INVALID_HANDLE_VALUE) {
         return {kChildNotStarted, {}};
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -315,21 +331,23 @@ ChildRun RunThisProgram(std::wstring_view filter, std::wstring_view variable,
     const std::wstring name(variable);
     ::SetEnvironmentVariableW(name.c_str(), std::wstring(value).c_str());
     PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessW(program, command_line.data(), nullptr, nullptr, TRUE, 0,
+    const BOOL started = ::CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                           nullptr, nullptr, &startup, &process);
     ::SetEnvironmentVariableW(name.c_str(), nullptr);
     ::CloseHandle(output);
-    if (!started)
+    if (!started) {
         return {kChildNotStarted, {}};
+    }
 
     ChildRun run{kChildHung, {}};
-    if (::WaitForSingleObject(process.hProcess, kChildMilliseconds) == WAIT_OBJECT_0)
+    if (::WaitForSingleObject(process.hProcess, kChildMilliseconds) == WAIT_OBJECT_0) {
         ::GetExitCodeProcess(process.hProcess, &run.ExitCode);
-    else
+    } else {
         ::TerminateProcess(process.hProcess, kChildHung);
+    }
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
-    run.Output = ReadWholeFile(output_path);
+    run.Output = ReadWholeFile(outputPath);
     return run;
 }
 

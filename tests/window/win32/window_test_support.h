@@ -30,10 +30,10 @@ namespace uledger::testing {
 using MessageFilter = std::function<bool(MSG&)>;
 
 // Dispatches the messages waiting for this thread until none is left, at most
-// max_messages of them. A quit message (posted by a main window that closes)
+// maxMessages of them. A quit message (posted by a main window that closes)
 // is taken from the queue and dropped, so that it cannot end a later modal
 // loop. Returns the number of messages handled.
-int PumpMessages(const MessageFilter& filter = {}, int max_messages = 100000);
+int PumpMessages(const MessageFilter& filter = {}, int maxMessages = 100000);
 
 // The top-level window of this thread with the given title and the dialog
 // class; nullptr when there is none.
@@ -101,9 +101,9 @@ std::vector<int> ColumnsOffTheirTitles(HWND list);
 template <typename Window = MainWindow>
 class OpenWindow {
   public:
-    OpenWindow(std::vector<std::u16string> arguments, std::u16string configuration_path)
+    OpenWindow(std::vector<std::u16string> arguments, std::u16string configurationPath)
         : window_(std::make_unique<Window>(ArgumentList(std::move(arguments)),
-                                           std::move(configuration_path))),
+                                           std::move(configurationPath))),
           accelerators_(
               ::LoadAcceleratorsW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAcceleratorsId))) {
         if (window_->CreateFrameWindow()) {
@@ -175,7 +175,7 @@ class DemoWindowTest : public ::testing::Test {
     // The switches that open the demo folder, and "/nosaveload" unless a
     // configuration file is used.
     std::vector<std::u16string> DemoArguments(std::vector<std::u16string> extra,
-                                              bool with_configuration = false) const;
+                                              bool withConfiguration = false) const;
     // Where a window started with "/nosaveload" would keep its settings.
     std::u16string UnusedConfiguration() const { return temp_.PathOf(u"unused.cfg"); }
 

@@ -88,20 +88,21 @@ TEST_F(LanguageFileTest, WithoutALanguageFileMenusAreTheProgramsOwn) {
     MenuHandle menu(LoadTranslatedMenu(kMainMenu, LanguageState{}));
     ASSERT_NE(menu, nullptr);
     for (const OwnMenuItem& item : OwnMenuItems(kMainMenu)) {
-        if (item.Level == 0)
+        if (item.Level == 0) {
             EXPECT_EQ(TextAt(menu.get(), item.Position),
                       std::wstring(item.Text.begin(), item.Text.end()));
-        else if (!item.OpensPopup && item.Command != 0)
+        } else if (!item.OpensPopup && item.Command != 0) {
             EXPECT_EQ(CommandText(menu.get(), item.Command),
                       std::wstring(item.Text.begin(), item.Text.end()));
+        }
     }
 }
 
 HMENU Popup(std::initializer_list<std::pair<const wchar_t*, UINT_PTR>> items) {
     HMENU menu = ::CreatePopupMenu();
     for (const auto& [text, id_or_menu] : items) {
-        const bool opens_popup = id_or_menu > 0xFFFF;
-        ::AppendMenuW(menu, opens_popup ? MF_POPUP : MF_STRING, id_or_menu, text);
+        const bool opensPopup = id_or_menu > 0xFFFF;
+        ::AppendMenuW(menu, opensPopup ? MF_POPUP : MF_STRING, id_or_menu, text);
     }
     return menu;
 }
@@ -151,9 +152,9 @@ INT_PTR CALLBACK IgnoreEverything(HWND, UINT, WPARAM, LPARAM) {
     return FALSE;
 }
 
-WindowHandle OpenDialog(int dialog_id) {
+WindowHandle OpenDialog(int dialogId) {
     return WindowHandle(::CreateDialogParamW(
-        ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(dialog_id), nullptr, IgnoreEverything, 0));
+        ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(dialogId), nullptr, IgnoreEverything, 0));
 }
 
 TEST_F(LanguageFileTest, DialogCaptionAndControlsTakeTheirTranslations) {
@@ -179,9 +180,9 @@ bool HasRightToLeftLayout(HWND window) {
     return (::GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
 }
 
-LanguageState RightToLeftLanguage(bool right_to_left) {
+LanguageState RightToLeftLanguage(bool rightToLeft) {
     LanguageState state;
-    state.RightToLeft = right_to_left;
+    state.RightToLeft = rightToLeft;
     return state;
 }
 
