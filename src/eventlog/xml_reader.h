@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "util/char_marks.h"
 #include "util/containers.h"
 #include "util/filetime.h"
 #include "util/text_scan.h"
