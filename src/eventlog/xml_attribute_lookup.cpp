@@ -5,8 +5,6 @@
 // attributesVersion_ changing whenever that list does.
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "eventlog/xml_reader.h"
@@ -22,36 +20,6 @@ const char16_t* XmlReader::Attribute(std::u16string_view name) const {
     return attributeCopy_.Data.get();
 }
 
-namespace {
-
-// Whether the count characters at a and b are the same: a name as it is
-// looked for, compared four characters at a time without a call.
-bool SameCharacters(const char16_t* a, const char16_t* b, std::size_t count) {
-    if (count < 4) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (a[i] != b[i]) {
-                return false;
-            }
-        }
-        return true;
-    }
-    const auto word = [](const char16_t* text) {
-        std::uint64_t value;
-        std::memcpy(&value, text, sizeof value);
-        return value;
-    };
-    for (std::size_t i = 0; i + 4 < count; i += 4) {
-        if (word(a + i) != word(b + i)) {
-            return false;
-        }
-    }
-    // The last four, overlapping the block before when count is not a
-    // multiple of four.
-    return word(a + count - 4) == word(b + count - 4);
-}
-
-}  // namespace
-
 bool XmlReader::FindAttribute(std::u16string_view name, std::u16string_view& value) const {
     // A few attributes are searched at once; only longer lists keep the
     // lookup.
@@ -59,26 +27,7 @@ bool XmlReader::FindAttribute(std::u16string_view name, std::u16string_view& val
     if (attributes_.size() > kShortList) {
         return FindAttributeInLongList(name, value);
     }
-    // Rendered events spell names as they are looked for: the exact match is
-    // tried here, and a name of the same length spelt otherwise goes to the
-    // comparison that ignores case, which this loop then needs no room for.
     for (std::size_t index = 0; index < attributes_.size(); ++index) {
-        const std::u16string_view candidate = AttributeName(index);
-        if (candidate.size() != name.size()) {
-            continue;
-        }
-        if (!SameCharacters(candidate.data(), name.data(), name.size())) {
-            return FindAttributeIgnoringCase(index, name, value);
-        }
-        value = AttributeValue(index);
-        return true;
-    }
-    return false;
-}
-
-bool XmlReader::FindAttributeIgnoringCase(std::size_t first, std::u16string_view name,
-                                          std::u16string_view& value) const {
-    for (std::size_t index = first; index < attributes_.size(); ++index) {
         if (EqualsNoCase(AttributeName(index), name)) {
             value = AttributeValue(index);
             return true;

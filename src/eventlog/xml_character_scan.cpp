@@ -345,14 +345,7 @@ void XmlReader::AddAttribute(std::size_t nameStart, std::size_t nameLength, std:
         decodedLength_ += length + 1;
     }
     ++attributesVersion_;
-    // Filled in place: a record built aside and copied in would be read
-    // back before its parts are written through.
-    StoredAttribute& stored = attributes_.emplace_back();
-    stored.NameStart = nameStart;
-    stored.NameLength = nameLength;
-    stored.ValueStart = valueStart;
-    stored.ValueLength = valueLength;
-    stored.ValueDecoded = decoded;
+    attributes_.push_back({nameStart, nameLength, valueStart, valueLength, decoded});
 }
 
 }  // namespace uledger

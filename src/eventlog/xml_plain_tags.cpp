@@ -7,7 +7,8 @@
 // other tag it leaves to that scan, from its '<', having changed nothing.
 // Tests and the xml_reader fuzz target compare the two. It relies on the
 // marks of the whole document (nameStops_, textStops_) that Tokenize makes
-// before the scan starts.
+// before the scan starts, and stores attributes, ends tags and reports texts
+// through the character scan's own AddAttribute, EndTag and ReportText.
 #include <cstddef>
 
 #include "eventlog/xml_reader.h"
@@ -119,12 +120,6 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
     if (doc[i] == u'/') {
         ++i;
     }
-    // Always false after the loop above; with it GCC lays the tag's end out
-    // in fewer instructions.
-    if (doc[i] != u'>') {
-        return 0;
-    }
-
     // What BeginTag would have done and the lines below do not undo.
     ForgetAttributes();
     endTag_ = false;

@@ -161,12 +161,7 @@ class XmlReader {
     void ReportText(std::size_t end, bool ordinary);
     // FindAttribute on a list longer than a few attributes, which keeps its
     // last lookup.
-    [[gnu::noinline]] bool FindAttributeInLongList(std::u16string_view name,
-                                                   std::u16string_view& value) const;
-    // FindAttribute on a short list, from its attribute first on, whose name
-    // is spelt otherwise than the one looked for.
-    [[gnu::noinline]] bool FindAttributeIgnoringCase(std::size_t first, std::u16string_view name,
-                                                     std::u16string_view& value) const;
+    bool FindAttributeInLongList(std::u16string_view name, std::u16string_view& value) const;
     void StoreAttribute(bool withValue);
     // Adds an attribute; a value that may hold entities is decoded when it
     // does.
