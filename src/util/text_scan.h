@@ -37,13 +37,6 @@
 #define ULEDGER_TEXT_SCAN_PLAIN 1
 #endif
 
-// The scans are a few instructions each; a call would cost more than they do.
-#if defined(__GNUC__)
-#define ULEDGER_SCAN_INLINE [[gnu::always_inline]] inline
-#else
-#define ULEDGER_SCAN_INLINE inline
-#endif
-
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
 #include <emmintrin.h>
 
@@ -64,14 +57,14 @@ inline bool IsEven(const char16_t* text) {
 
 // Marks the characters of code limit and below (NUL included).
 template <char16_t Limit>
-ULEDGER_SCAN_INLINE __m128i AtMostHits(__m128i v) {
+inline __m128i AtMostHits(__m128i v) {
     // v <= limit exactly where subtracting limit with saturation gives zero.
     const __m128i over = _mm_subs_epu16(v, _mm_set1_epi16(static_cast<short>(Limit)));
     return _mm_cmpeq_epi16(over, _mm_setzero_si128());
 }
 
 template <char16_t... Extra>
-ULEDGER_SCAN_INLINE __m128i BlankOrHits(__m128i v) {
+inline __m128i BlankOrHits(__m128i v) {
     // v <= 0x20 exactly where subtracting 0x20 with saturation gives zero.
     __m128i hits = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x20)), _mm_setzero_si128());
     ((hits = _mm_or_si128(hits, _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(Extra))))),
@@ -85,7 +78,7 @@ ULEDGER_SCAN_INLINE __m128i BlankOrHits(__m128i v) {
 // The position of the first character of code Limit or below at or after
 // text[i] (the terminator is one).
 template <char16_t Limit>
-ULEDGER_SCAN_INLINE std::size_t FindAtMost(const char16_t* text, std::size_t i) {
+inline std::size_t FindAtMost(const char16_t* text, std::size_t i) {
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
     if (text_scan_detail::IsEven(text)) {
         return text_scan_detail::ScanFrom(
@@ -98,7 +91,7 @@ ULEDGER_SCAN_INLINE std::size_t FindAtMost(const char16_t* text, std::size_t i) 
 // The position of the first character at or after text[i] for which
 // IsBlankOr<Extra...> holds; the terminator always does.
 template <char16_t... Extra>
-ULEDGER_SCAN_INLINE std::size_t FindBlankOr(const char16_t* text, std::size_t i) {
+inline std::size_t FindBlankOr(const char16_t* text, std::size_t i) {
     // Every character up to the highest one wanted is searched for, one
     // comparison for all; in names and values such low characters (digits,
     // '-', '.') are rare, and one that is not wanted is passed over.
@@ -113,8 +106,7 @@ ULEDGER_SCAN_INLINE std::size_t FindBlankOr(const char16_t* text, std::size_t i)
 }
 
 // The position of the first a, b or terminator at or after text[i].
-ULEDGER_SCAN_INLINE std::size_t FindEitherOrEnd(const char16_t* text, std::size_t i, char16_t a,
-                                                char16_t b) {
+inline std::size_t FindEitherOrEnd(const char16_t* text, std::size_t i, char16_t a, char16_t b) {
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
     if (text_scan_detail::IsEven(text)) {
         const __m128i first = _mm_set1_epi16(static_cast<short>(a));
@@ -129,14 +121,14 @@ ULEDGER_SCAN_INLINE std::size_t FindEitherOrEnd(const char16_t* text, std::size_
 }
 
 // The position of the first c or terminator at or after text[i].
-ULEDGER_SCAN_INLINE std::size_t FindCharOrEnd(const char16_t* text, std::size_t i, char16_t c) {
+inline std::size_t FindCharOrEnd(const char16_t* text, std::size_t i, char16_t c) {
     return FindEitherOrEnd(text, i, c, c);
 }
 
 // The length of the run at the start of [text, text + count) of characters
 // above 0x20 other than extra: the run of ordinary characters.
 template <char16_t... Extra>
-ULEDGER_SCAN_INLINE std::size_t OrdinaryRunLength(const char16_t* text, std::size_t count) {
+inline std::size_t OrdinaryRunLength(const char16_t* text, std::size_t count) {
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
     return text_scan_detail::ScanCounted(
         text, count,
@@ -151,7 +143,7 @@ ULEDGER_SCAN_INLINE std::size_t OrdinaryRunLength(const char16_t* text, std::siz
 }
 
 // The position of the first c in [text, text + count), or count.
-ULEDGER_SCAN_INLINE std::size_t FindCharIn(const char16_t* text, std::size_t count, char16_t c) {
+inline std::size_t FindCharIn(const char16_t* text, std::size_t count, char16_t c) {
 #if !defined(ULEDGER_TEXT_SCAN_PLAIN)
     const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
     return text_scan_detail::ScanCounted(

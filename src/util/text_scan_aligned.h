@@ -29,7 +29,7 @@ namespace uledger::text_scan_detail {
 // the characters looked for in a block as words of all ones and must mark
 // the terminator. text[i] is a character of the text or its terminator.
 template <typename Hits>
-ULEDGER_SCAN_INLINE std::size_t ScanAligned(const char16_t* text, std::size_t i, Hits hits) {
+inline std::size_t ScanAligned(const char16_t* text, std::size_t i, Hits hits) {
     const auto address = reinterpret_cast<std::uintptr_t>(text + i);
     const auto* block =
         reinterpret_cast<const __m128i*>(address & ~static_cast<std::uintptr_t>(15));

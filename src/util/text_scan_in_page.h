@@ -37,13 +37,13 @@ inline bool WithinPage(const void* address, std::size_t size) {
 // bit per character: each scan's result is waited for by the next step of
 // the reading, and packing is the shortest way to a position.
 template <typename Hits>
-ULEDGER_SCAN_INLINE std::size_t ScanFrom(const char16_t* text, std::size_t i, Hits hits) {
+inline std::size_t ScanFrom(const char16_t* text, std::size_t i, Hits hits) {
     if (WithinPage(text + i, 32)) {
         // Marks of the second block count only where the first has none, so
         // a terminator in the first stops the search before anything read
         // past it matters.
-        const std::uint32_t bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(
-            hits(LoadBeyond(Hidden(text), i)), hits(LoadBeyond(Hidden(text), i + 8)))));
+        const std::uint32_t bits = static_cast<std::uint32_t>(_mm_movemask_epi8(
+            _mm_packs_epi16(hits(LoadBeyond(text + i)), hits(LoadBeyond(text + i + 8)))));
         if (bits != 0) {
             return i + static_cast<std::size_t>(__builtin_ctz(bits));
         }
@@ -60,8 +60,7 @@ ULEDGER_SCAN_INLINE std::size_t ScanFrom(const char16_t* text, std::size_t i, Hi
 // a block, with what follows it when that read stays within the page (its
 // marks are ignored).
 template <typename Mask, typename Wanted>
-ULEDGER_SCAN_INLINE std::size_t ScanCounted(const char16_t* text, std::size_t count, Mask mask,
-                                            Wanted wanted) {
+inline std::size_t ScanCounted(const char16_t* text, std::size_t count, Mask mask, Wanted wanted) {
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const std::uint32_t bits =

@@ -13,28 +13,14 @@
 // scans are on.
 #pragma once
 
-#include <cstddef>
-
 #include <emmintrin.h>
 
 namespace uledger::text_scan_detail {
 
 // The 16 bytes at address.
-ULEDGER_SCAN_INLINE __m128i LoadBeyond(const void* address) {
+inline __m128i LoadBeyond(const void* address) {
     __asm__("" : "+r"(address));
     return _mm_loadu_si128(static_cast<const __m128i*>(address));
-}
-
-// The text's address, hidden from the compiler as LoadBeyond hides its own.
-ULEDGER_SCAN_INLINE const char16_t* Hidden(const char16_t* text) {
-    __asm__("" : "+r"(text));
-    return text;
-}
-
-// The 16 bytes at text[i], the text hidden: the position, which the scans
-// wait for, then goes straight into the load's address.
-ULEDGER_SCAN_INLINE __m128i LoadBeyond(const char16_t* hidden, std::size_t i) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(hidden + i));
 }
 
 }  // namespace uledger::text_scan_detail
