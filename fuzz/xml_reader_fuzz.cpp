@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes, read as UTF-16 (pairs of bytes, low byte first), to
 // the event XML reader, DecodeText and ParseEventTime. The text sits in a
 // block of exactly its length plus the terminator, so AddressSanitizer sees
-// any read past it.
+// any read past it. AddressSanitizer turns the fast text scans off; built
+// with UndefinedBehaviorSanitizer alone, the same checks (the plain-tag
+// shortcut against the character scan among them) run with the scans on.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

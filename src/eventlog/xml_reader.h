@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "util/char_marks.h"
 #include "util/containers.h"
 #include "util/filetime.h"
 #include "util/text_scan.h"
@@ -120,6 +121,11 @@ class XmlReader {
     void ReportOnlyTagsWithAttributes() { onlyTagsWithAttributes_ = true; }
 
   private:
+    // A blank (code 0x20 or below, NUL included) and a quote, as the
+    // character scan and the plain-tag shortcut both take them.
+    static constexpr bool IsBlank(char16_t ch) { return ch <= 0x20; }
+    static constexpr bool IsQuote(char16_t ch) { return ch == u'"' || ch == u'\''; }
+
     enum class State {
         Text,
         TagOpen,
@@ -155,12 +161,7 @@ class XmlReader {
     void ReportText(std::size_t end, bool ordinary);
     // FindAttribute on a list longer than a few attributes, which keeps its
     // last lookup.
-    [[gnu::noinline]] bool FindAttributeInLongList(std::u16string_view name,
-                                                   std::u16string_view& value) const;
-    // FindAttribute on a short list, from its attribute first on, whose name
-    // is spelt otherwise than the one looked for.
-    [[gnu::noinline]] bool FindAttributeIgnoringCase(std::size_t first, std::u16string_view name,
-                                                     std::u16string_view& value) const;
+    bool FindAttributeInLongList(std::u16string_view name, std::u16string_view& value) const;
     void StoreAttribute(bool withValue);
     // Adds an attribute; a value that may hold entities is decoded when it
     // does.

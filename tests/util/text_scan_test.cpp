@@ -1,5 +1,7 @@
 #include "util/text_scan.h"
 
+#include "util/char_marks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,8 +41,6 @@ TEST(TextScanTest, ScansAgreeWithACharacterLoopAtEveryAlignment) {
                 }
                 const std::size_t expected = place;  // '>' or the terminator
                 EXPECT_EQ((FindBlankOr<u'/', u'>'>(text, 0)), expected) << start << " " << length;
-                EXPECT_EQ((FindBlankOrExactly<u'&', u'>'>(text, 0)), expected)
-                    << start << " " << length;
                 EXPECT_EQ(FindCharOrEnd(text, 0, u'>'), expected) << start << " " << length;
                 EXPECT_EQ(FindEitherOrEnd(text, 0, u'>', u'#'), expected) << start << " " << length;
                 EXPECT_EQ(FindEitherOrEnd(text, 0, u'#', u'>'), expected) << start << " " << length;
@@ -66,9 +66,6 @@ TEST(TextScanTest, BlanksAndTheTerminatorEndEveryRun) {
     // Characters above 0x7F are ordinary; 0xFFFF is no blank.
     const char16_t wide[] = u"\u00e9\u20ac\uffff\u0100x";
     EXPECT_EQ((FindBlankOr<u'x'>(wide, 0)), 4u);
-    EXPECT_EQ((FindBlankOrExactly<u'x'>(wide, 0)), 4u);
-    EXPECT_EQ((FindBlankOrExactly<u'&', u'<'>(text, 0)), 4u);
-    EXPECT_EQ((FindBlankOrExactly<u'&', u'<'>(u"0x80-1.5:9;a&b", 0)), 12u);
 }
 
 // Marks of a whole text, two sets made in one reading, answer as a search
@@ -79,7 +76,8 @@ TEST(TextScanTest, BlanksAndTheTerminatorEndEveryRun) {
 // the text, which must not end it.
 TEST(TextScanTest, MarksAnswerAsTheSearchFromEveryPosition) {
     constexpr std::u16string_view kFill =
-        u"ab>?c=d\u0080e\u00ff-\u7fff.\u8000 \uffff\u013e\u7f3ef/\u003e'(<;&\u0127\u013c\uff3c\"";
+        u"ab>?c=d\u0080e\u00ff-\u7fff.\u8000 "
+        u"\uffff\u013e\u7f3ef/\u003e'(<;&\u0127\u013c\uff3c\"\ufffd\uff80\uff27";
     std::vector<char16_t> buffer(400);
     CharMarks<u'>'> names;
     CharMarks<u'\'', u'<'> texts;
@@ -120,7 +118,6 @@ TEST(TextScanTest, ScansStopAtTheEndOfTheLastPage) {
         std::fill(text, last, u'n');
         EXPECT_EQ((FindBlankOr<u'/', u'>', u'<', u'=', u'"', u'\''>(text, 0)), length);
         EXPECT_EQ(FindCharOrEnd(text, 0, u'<'), length);
-        EXPECT_EQ((FindBlankOrExactly<u'&', u'<'>(text, 0)), length);
         EXPECT_EQ(FindEitherOrEnd(text, 0, u'<', u'&'), length);
         EXPECT_EQ((OrdinaryRunLength<u'&'>(text, length)), length);
         EXPECT_EQ(FindCharIn(text, length, u'&'), length);
