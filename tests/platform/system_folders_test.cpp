@@ -42,9 +42,10 @@ TEST(SystemClock, CurrentFileTimeIsNowInUtc) {
     const std::time_t after = std::time(nullptr);
     ASSERT_TRUE(IsTimePresent(now));
     const std::int64_t seconds = FileTimeToUnixSeconds(now);
-    // time() cuts to the whole second, so now lies within [before, after + 1).
+    // time() cuts to the whole second and reads a coarse clock that may lag
+    // the precise one by a tick, so now lies within [before, after + 1].
     EXPECT_GE(seconds, static_cast<std::int64_t>(before));
-    EXPECT_LE(seconds, static_cast<std::int64_t>(after));
+    EXPECT_LE(seconds, static_cast<std::int64_t>(after) + 1);
 }
 
 }  // namespace
