@@ -54,6 +54,13 @@ void ForEachRecord(std::span<const std::uint8_t> block, Visit visit) {
     }
 }
 
+// The whole records of a block, as ForEachRecord finds them.
+std::size_t CountRecords(std::span<const std::uint8_t> block) {
+    std::size_t count = 0;
+    ForEachRecord(block, [&](std::span<const std::uint8_t>) { ++count; });
+    return count;
+}
+
 }  // namespace
 
 FileTime ClassicTimeToFileTime(std::uint32_t seconds) {
@@ -116,26 +123,6 @@ void ClassicEventLogReader::CloseLog(EventLogHandle log) {
     api_.CloseEventLog(log);
 }
 
-namespace {
-
-// The records that follow one another in a block read from the service, each
-// giving its length; the count stops at a length that leaves the block.
-std::size_t CountRecordsIn(std::span<const std::uint8_t> block) {
-    std::size_t count = 0;
-    std::size_t offset = 0;
-    while (block.size() - offset >= sizeof(EventLogRecordHeader)) {
-        const std::uint32_t length = LoadLittleEndian<std::uint32_t>(block.data() + offset);
-        if (length < sizeof(EventLogRecordHeader) || length > block.size() - offset) {
-            break;
-        }
-        ++count;
-        offset += length;
-    }
-    return count;
-}
-
-}  // namespace
-
 std::uint64_t ClassicEventLogReader::RecordCount(EventLogHandle log) {
     std::uint32_t count = 0;
     return api_.GetNumberOfEventLogRecords(log, &count) ? count : 0;
@@ -168,7 +155,7 @@ void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink)
             break;
         }
         sink.OnRecordsRead(
-            CountRecordsIn(std::span<const std::uint8_t>(readBuffer_.get(), bytesRead)));
+            CountRecords(std::span<const std::uint8_t>(readBuffer_.get(), bytesRead)));
         if (!gathered_.Append(std::span<const std::uint8_t>(readBuffer_.get(), bytesRead))) {
             break;
         }
@@ -195,8 +182,7 @@ void ClassicEventLogReader::Deliver(std::span<const std::uint8_t> block, Classic
     // The records are counted first, so the list of views is allocated once
     // (in whole steps of 4096 views) rather than grown step by step, which
     // would copy it over and over for a large block.
-    std::size_t count = 0;
-    ForEachRecord(block, [&](std::span<const std::uint8_t>) { ++count; });
+    const std::size_t count = CountRecords(block);
     views_.clear();
     if (count > 0) {
         views_.reserve(GrowLinear(0, count - 1, kViewStep));
