@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "analysis/crash_dump.h"
+#include "eventlog/parallel_evtx_reader.h"
+#include "platform/decode_threads.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
@@ -98,7 +100,8 @@ std::vector<std::u16string> ListArchiveFiles(std::u16string_view folder) {
 PeriodLoader::PeriodLoader(const SourceSettings& settings, bool useNewEventLogApi)
     : settings_(settings),
       useNewEventLogApi_(useNewEventLogApi),
-      builder_(settings.SleepEvents != 0) {}
+      builder_(settings.SleepEvents != 0),
+      decodeThreads_(DecodeThreadCount()) {}
 
 PeriodLoader::PeriodLoader(const SourceSettings& settings, bool useNewEventLogApi,
                            WevtApi& newerApi, const AdvapiFunctions& classicFunctions)
@@ -106,7 +109,8 @@ PeriodLoader::PeriodLoader(const SourceSettings& settings, bool useNewEventLogAp
       settings_(settings),
       useNewEventLogApi_(useNewEventLogApi),
       classic_(classicFunctions),
-      builder_(settings.SleepEvents != 0) {}
+      builder_(settings.SleepEvents != 0),
+      decodeThreads_(DecodeThreadCount()) {}
 
 void PeriodLoader::LoadAll() {
     builder_.Clear();
@@ -249,6 +253,15 @@ void PeriodLoader::ReadNewerLog(EvtHandle connection, std::u16string_view path,
     const std::u16string terminated(path);
     const std::u16string_view name = (flags & kEvtQueryFilePath) != 0 ? FileNamePart(path) : path;
     BeginLog(name, Api().RecordCount(connection, terminated.c_str(), flags));
+    // A file our own engine reads is decoded on worker threads; one that
+    // does not open is left to the reader, which fails on it as it would.
+    const bool ownFile = connection == nullptr && (flags & kEvtQueryFilePath) != 0 &&
+                         decodeThreads_ > 1 && Api().UsesBuiltinEngine();
+    if (ownFile && ReadEvtxFileInParallel(path, decodeThreads_, [this](const RenderedEvent& event) {
+            return OnEvent(event);
+        })) {
+        return;
+    }
     ReadLog(connection, path, flags);
 }
 

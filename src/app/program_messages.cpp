@@ -242,7 +242,11 @@ std::u16string UsageText() {
            u"                        (window settings, kept in the configuration file)\n"
            u"\n"
            u"The configuration file is the program's path with .cfg in place of its\n"
-           u"extension; a language file beside it (_lng.ini) translates the texts.\n";
+           u"extension; a language file beside it (_lng.ini) translates the texts.\n"
+           u"\n"
+           u"Environment:\n"
+           u"  ULEDGER_THREADS=N     threads that decode the event-log files (1 to 64; by\n"
+           u"                        default one per core, at most 8); 1 reads on one thread\n";
 }
 
 }  // namespace uledger

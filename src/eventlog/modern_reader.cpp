@@ -46,18 +46,22 @@ std::uint32_t ModernEventLogReader::ReadLog(EvtHandle connection, std::u16string
     return 0;
 }
 
-int ModernEventLogReader::HandleRenderedEvent(const char16_t* xml, EvtHandle, EvtHandle,
-                                              const char16_t* logFilePath) {
-    RenderedEvent& event = Event();
+bool ReadRenderedEvent(EventXmlReader& reader, const char16_t* xml, const char16_t* logFilePath) {
+    RenderedEvent& event = reader.Event();
     event.Clear();
-    Parse(xml);
+    reader.Parse(xml);
     if (logFilePath != nullptr) {
         CopyBounded(event.LogFilePath, logFilePath);
     }
-    if (!IsTimePresent(event.TimeCreated)) {
+    return IsTimePresent(event.TimeCreated);
+}
+
+int ModernEventLogReader::HandleRenderedEvent(const char16_t* xml, EvtHandle, EvtHandle,
+                                              const char16_t* logFilePath) {
+    if (!ReadRenderedEvent(*this, xml, logFilePath)) {
         return 1;
     }
-    return OnEvent(event);
+    return OnEvent(Event());
 }
 
 int ModernEventLogReader::OnEvent(const RenderedEvent&) {

@@ -11,6 +11,11 @@
 
 namespace uledger {
 
+// Reads one rendered event's XML (NUL-terminated) into reader.Event(), with
+// the log file it came from (none: a live channel); false when the event
+// has no creation time, and so is not handed on.
+bool ReadRenderedEvent(EventXmlReader& reader, const char16_t* xml, const char16_t* logFilePath);
+
 class ModernEventLogReader : public EventXmlReader {
   public:
     ModernEventLogReader() : api_(WevtApi::Instance()) {}

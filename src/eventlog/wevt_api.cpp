@@ -36,6 +36,10 @@ const WevtFunctions& WevtApi::Functions() {
     return functions_;
 }
 
+bool WevtApi::UsesBuiltinEngine() {
+    return Functions().Query == BuiltinWevtFunctions().Query;
+}
+
 EvtHandle WevtApi::OpenSession(const char16_t* computer) {
     const auto entry = Functions().OpenSession;
     if (!entry) {

@@ -34,6 +34,9 @@ class WevtApi {
     // How many records the log of a query holds (connection, path and query
     // flags as for Query); 0 when that cannot be told.
     std::uint64_t RecordCount(EvtHandle connection, const char16_t* path, std::uint32_t queryFlags);
+    // Whether the functions are the builtin engine's: a file is then read by
+    // our own code, which can decode it on several threads.
+    bool UsesBuiltinEngine();
 
   private:
     const WevtFunctions& Functions();

@@ -13,7 +13,8 @@
 //   text_scan_load.h     the load itself, its address hidden from the
 //                        compiler.
 // Such reads are outside the language's rules, which AddressSanitizer
-// enforces: builds with it (and processors without SSE2) define
+// enforces and ThreadSanitizer reports (a read of memory freed or given to
+// another thread): builds with either (and processors without SSE2) define
 // ULEDGER_TEXT_SCAN_PLAIN and use the plain loops of text_scan_plain.h alone.
 // Every build has the plain loops, under plain_scan::, and the fast scans
 // must find what they find.
@@ -26,11 +27,11 @@
 #include "util/text_scan_plain.h"
 
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define ULEDGER_TEXT_SCAN_PLAIN 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ULEDGER_TEXT_SCAN_PLAIN 1
 #endif
 #if !defined(__SSE2__)

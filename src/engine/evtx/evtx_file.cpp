@@ -258,18 +258,17 @@ bool IsRecordAt(std::span<const std::uint8_t> chunk, std::uint32_t limit, std::u
 
 }  // namespace
 
-void RecordCursor::EnterChunk(std::span<const std::uint8_t> chunk) {
-    limit_ = ChunkRecordLimit(chunk);
-    offset_ = static_cast<std::uint32_t>(kChunkHeaderSize);
-    lastIdentifier_ = 0;
-    firstInChunk_ = lastInChunk_ = 0;
+ChunkRecordWalk::ChunkRecordWalk(std::span<const std::uint8_t> chunk, std::uint32_t slot)
+    : slot_(slot),
+      offset_(static_cast<std::uint32_t>(kChunkHeaderSize)),
+      limit_(ChunkRecordLimit(chunk)) {
     if (limit_ != 0) {
         firstInChunk_ = LoadU64(chunk.data() + kChunkFirstRecordIdentifier);
         lastInChunk_ = LoadU64(chunk.data() + kChunkLastRecordIdentifier);
     }
 }
 
-bool RecordCursor::ResumesAt(std::uint64_t identifier) const {
+bool ChunkRecordWalk::ResumesAt(std::uint64_t identifier) const {
     // After the records already given, and within the chunk's range when its
     // header gives one that makes sense.
     const bool rangeKnown = firstInChunk_ != 0 && firstInChunk_ <= lastInChunk_;
@@ -277,7 +276,7 @@ bool RecordCursor::ResumesAt(std::uint64_t identifier) const {
            (!rangeKnown || (identifier >= firstInChunk_ && identifier <= lastInChunk_));
 }
 
-bool RecordCursor::ResumeAfterDamage(std::span<const std::uint8_t> chunk) {
+bool ChunkRecordWalk::ResumeAfterDamage(std::span<const std::uint8_t> chunk) {
     std::uint32_t size = 0;
     for (std::uint32_t at = offset_ + 1; RangeFits(limit_, at, kMinRecordSize); ++at) {
         if (chunk[at] == static_cast<std::uint8_t>(kRecordSignature) &&
@@ -290,21 +289,14 @@ bool RecordCursor::ResumeAfterDamage(std::span<const std::uint8_t> chunk) {
     return false;
 }
 
-bool RecordCursor::Next(RecordRef& record) {
-    if (!ordered_) {
-        order_ = ChunksOldestFirst(*file_);
-        ordered_ = true;
-    }
-    while (step_ < order_.size()) {
-        const std::uint32_t slot = order_[step_];
-        const std::span<const std::uint8_t> chunk = file_->ChunkSlot(slot);
-        if (offset_ == 0) {
-            EnterChunk(chunk);
-        }
+bool ChunkRecordWalk::Next(std::span<const std::uint8_t> chunk, RecordRef& record) {
+    // A chunk read again may have come back shorter (the file was cut).
+    limit_ = std::min<std::uint32_t>(limit_, static_cast<std::uint32_t>(chunk.size()));
+    for (;;) {
         std::uint32_t size = 0;
         if (IsRecordAt(chunk, limit_, offset_, size)) {
             const std::uint8_t* head = chunk.data() + offset_;
-            record.Chunk = slot;
+            record.Chunk = slot_;
             record.Offset = offset_;
             record.Size = size;
             record.Identifier = LoadU64(head + 8);
@@ -317,9 +309,31 @@ bool RecordCursor::Next(RecordRef& record) {
         // place whose framing checks out. The chunk ends at its limit, or
         // where nothing after the damage checks out.
         if (!RangeFits(limit_, offset_, kMinRecordSize) || !ResumeAfterDamage(chunk)) {
-            ++step_;
-            offset_ = 0;
+            limit_ = 0;
+            return false;
         }
+    }
+}
+
+bool RecordCursor::Next(RecordRef& record) {
+    if (!ordered_) {
+        order_ = ChunksOldestFirst(*file_);
+        ordered_ = true;
+    }
+    while (step_ < order_.size()) {
+        // Asked for at every record: the file keeps only the places read
+        // last, and a caller may read other chunks between two records.
+        const std::span<const std::uint8_t> chunk = file_->ChunkSlot(order_[step_]);
+        if (!inChunk_) {
+            damagedPlaces_ += walk_.DamagedPlaces();
+            walk_ = ChunkRecordWalk(chunk, order_[step_]);
+            inChunk_ = true;
+        }
+        if (walk_.Next(chunk, record)) {
+            return true;
+        }
+        ++step_;
+        inChunk_ = false;
     }
     return false;
 }

@@ -64,7 +64,8 @@ bool IsEvtxFileHeader(std::span<const std::uint8_t> bytes);
 // whole by the caller. Reading rather than mapping: the first touch of each
 // page of a mapping costs more than the copy a read makes, and a file that
 // another program cuts short while it is open gives fewer bytes rather than a
-// fault. Used by one thread at a time.
+// fault. Used by one thread at a time, but for ChunkStart, which any number
+// of threads may call at once (each with a buffer of its own).
 class EvtxFile {
   public:
     // Opens a file and checks its header; nullptr with error set to a Windows
@@ -150,12 +151,41 @@ std::vector<std::uint32_t> ChunksOldestFirst(const EvtxFile& file);
 // records. An estimate for a damaged file.
 std::uint64_t CountRecords(const EvtxFile& file);
 
+// Walks the records of one chunk in the order they are stored. A record
+// whose framing is damaged is passed over: the walk goes on at the next place
+// in the chunk where a record's framing checks out (signature, size, the
+// size's copy at its end) and whose identifier follows those given and lies
+// in the chunk's range. The walk keeps no pointer into the chunk: each call
+// is given its bytes, which may have been read again in between.
+class ChunkRecordWalk {
+  public:
+    ChunkRecordWalk() = default;
+    // slot: the chunk's place in the file, given in each record.
+    ChunkRecordWalk(std::span<const std::uint8_t> chunk, std::uint32_t slot);
+
+    // The next record of chunk (the bytes the walk began with); false at the
+    // end of the chunk.
+    bool Next(std::span<const std::uint8_t> chunk, RecordRef& record);
+    // The damaged places passed over so far.
+    std::size_t DamagedPlaces() const { return damagedPlaces_; }
+
+  private:
+    bool ResumesAt(std::uint64_t identifier) const;
+    // Moves offset_ to the next sound record after damage; false when none.
+    bool ResumeAfterDamage(std::span<const std::uint8_t> chunk);
+
+    std::uint32_t slot_ = 0;
+    std::uint32_t offset_ = 0;
+    std::uint32_t limit_ = 0;
+    std::uint64_t lastIdentifier_ = 0;  // of the records given
+    std::uint64_t firstInChunk_ = 0;    // the chunk's range of identifiers
+    std::uint64_t lastInChunk_ = 0;
+    std::size_t damagedPlaces_ = 0;
+};
+
 // Walks the records of a file: chunks oldest first (ChunksOldestFirst),
-// records in the order they are stored in each chunk. A record whose framing
-// is damaged is passed over: the walk goes on at the next place in the chunk
-// where a record's framing checks out (signature, size, the size's copy at
-// its end) and whose identifier follows those given and lies in the chunk's
-// range. The file must outlive the cursor.
+// records of each as ChunkRecordWalk gives them. The file must outlive the
+// cursor.
 class RecordCursor {
   public:
     explicit RecordCursor(const EvtxFile& file) : file_(&file) {}
@@ -163,25 +193,17 @@ class RecordCursor {
     // The next record; false at the end of the file.
     bool Next(RecordRef& record);
     // The damaged places passed over so far.
-    std::size_t DamagedPlaces() const { return damagedPlaces_; }
+    std::size_t DamagedPlaces() const { return damagedPlaces_ + walk_.DamagedPlaces(); }
 
   private:
-    void EnterChunk(std::span<const std::uint8_t> chunk);
-    bool ResumesAt(std::uint64_t identifier) const;
-    // Moves offset_ to the next sound record after damage; false when none.
-    bool ResumeAfterDamage(std::span<const std::uint8_t> chunk);
-
     const EvtxFile* file_;
     // Found at the first call, so that opening a file costs no reads.
     std::vector<std::uint32_t> order_;
     bool ordered_ = false;
-    std::size_t step_ = 0;      // the place in order_ being read
-    std::uint32_t offset_ = 0;  // 0: the chunk has not been entered yet
-    std::uint32_t limit_ = 0;
-    std::uint64_t lastIdentifier_ = 0;  // of the records given from this chunk
-    std::uint64_t firstInChunk_ = 0;    // the chunk's range of identifiers
-    std::uint64_t lastInChunk_ = 0;
-    std::size_t damagedPlaces_ = 0;
+    std::size_t step_ = 0;  // the place in order_ being read
+    bool inChunk_ = false;
+    ChunkRecordWalk walk_;
+    std::size_t damagedPlaces_ = 0;  // of the chunks left behind
 };
 
 }  // namespace uledger::evtx

@@ -38,7 +38,12 @@ std::vector<Renderer::Value>& Renderer::ScratchValues(std::size_t depth) {
 }
 
 bool Renderer::RenderRecord(const EvtxFile& file, const RecordRef& record) {
-    UseChunk(file.ChunkSlot(record.Chunk), &file, record.Chunk);
+    return RenderRecordOf(file.ChunkSlot(record.Chunk), &file, record);
+}
+
+bool Renderer::RenderRecordOf(std::span<const std::uint8_t> chunk, const void* owner,
+                              const RecordRef& record) {
+    UseChunk(chunk, owner, record.Chunk);
     if (record.Size < kMinRecordSize || !RangeFits(chunk_.size(), record.Offset, record.Size)) {
         out_.Clear();
         return false;

@@ -62,6 +62,11 @@ class Renderer {
     // Renders the record's event XML; false when its binary XML is unusable.
     // The text (without a terminator) stays in Xml() until the next call.
     bool RenderRecord(const EvtxFile& file, const RecordRef& record);
+    // The same for a record of a chunk whose bytes the caller holds: owner
+    // names the file, record.Chunk the chunk's place in it (a chunk's
+    // compiled templates are kept while both stay the same).
+    bool RenderRecordOf(std::span<const std::uint8_t> chunk, const void* owner,
+                        const RecordRef& record);
 
     // Renders the binary XML in [begin, end) of a chunk; for tests and for
     // callers that locate the XML themselves.

@@ -1,0 +1,81 @@
+// Decodes the chunks of an .evtx file on worker threads, ahead of a reader
+// that takes them in the file's order. A chunk is self-contained (its own
+// string and template tables), so a worker needs nothing of the chunks
+// before it, and the reader sees the same chunks in the same order as one
+// thread reading alone would.
+//
+// What a decoded chunk holds is the caller's business: it keeps one result
+// per place of a window of WindowSize() places, and the pipeline says which
+// place a chunk is decoded into and when the reader may take it. A chunk is
+// decoded only into a place the reader has given back, so at most
+// WindowSize() decoded chunks exist at once, however large the file: memory
+// stays bounded. Destroying the pipeline stops the workers (each finishes
+// the chunk it is on) and waits for them.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "engine/evtx/evtx_file.h"
+
+namespace uledger::evtx {
+
+class ChunkPipeline {
+  public:
+    // Decoded chunks waiting for the reader, per worker.
+    static constexpr std::size_t kPlacesPerWorker = 4;
+
+    // Decodes one chunk: worker is the decoding thread's number (0 to
+    // workers - 1, for state of the caller's that one thread uses), chunk
+    // the chunk's bytes (empty when they could not be read), slot its place
+    // in the file, and place the window's place of the result.
+    using DecodeChunk = std::function<void(std::size_t worker, std::span<const std::uint8_t> chunk,
+                                           std::uint32_t slot, std::size_t place)>;
+
+    // The chunks of file at the places in order, by workers threads (at
+    // least one). The file must outlive the pipeline, and decode must be
+    // safe to call from several threads at once for different workers and
+    // places.
+    ChunkPipeline(const EvtxFile& file, std::vector<std::uint32_t> order, std::size_t workers,
+                  DecodeChunk decode);
+    ~ChunkPipeline();
+    ChunkPipeline(const ChunkPipeline&) = delete;
+    ChunkPipeline& operator=(const ChunkPipeline&) = delete;
+
+    static std::size_t WindowSizeFor(std::size_t workers) { return workers * kPlacesPerWorker; }
+    std::size_t WindowSize() const { return windowSize_; }
+    std::size_t ChunkCount() const { return order_.size(); }
+
+    // Waits until the chunk at position (0 to ChunkCount() - 1, taken in
+    // turn) is decoded, and gives the place of its result.
+    std::size_t Take(std::size_t position);
+    // The reader is done with the chunk at position (the one taken last):
+    // its place may receive a later chunk.
+    void GiveBack(std::size_t position);
+
+  private:
+    void Work(std::size_t worker);
+
+    const EvtxFile& file_;
+    const std::vector<std::uint32_t> order_;
+    const std::size_t windowSize_;
+    const DecodeChunk decode_;
+
+    std::mutex lock_;
+    std::condition_variable placeFree_;
+    std::condition_variable chunkDecoded_;
+    std::size_t nextToDecode_ = 0;
+    std::size_t givenBack_ = 0;  // positions before this are done with
+    // Per place, the position decoded into it, or kNone.
+    std::vector<std::size_t> decodedAt_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace uledger::evtx

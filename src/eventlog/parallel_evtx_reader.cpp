@@ -1,0 +1,86 @@
+#include "eventlog/parallel_evtx_reader.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/evtx/evtx_chunk_pipeline.h"
+#include "engine/evtx/evtx_render.h"
+#include "eventlog/event_xml_reader.h"
+#include "eventlog/modern_reader.h"
+#include "eventlog/rendered_event_batch.h"
+#include "util/text.h"
+
+namespace uledger {
+namespace {
+
+// What one worker thread uses for every chunk it decodes.
+struct ChunkWorker {
+    evtx::Renderer renderer;
+    EventXmlReader reader;
+    // The rendered XML with its terminator, as the service hands it out.
+    std::vector<char16_t> xml;
+};
+
+void DecodeChunk(ChunkWorker& worker, std::span<const std::uint8_t> chunk, std::uint32_t slot,
+                 const evtx::EvtxFile& file, RenderedEventBatch& batch) {
+    batch.Clear();
+    evtx::ChunkRecordWalk walk(chunk, slot);
+    evtx::RecordRef record;
+    while (walk.Next(chunk, record)) {
+        // A record that does not render is passed over, as the service's
+        // failing render makes the reader pass it over.
+        if (!worker.renderer.RenderRecordOf(chunk, &file, record)) {
+            continue;
+        }
+        const std::u16string_view text = worker.renderer.Xml();
+        worker.xml.assign(text.begin(), text.end());
+        worker.xml.push_back(u'\0');
+        // The batch leaves the file's path out: the reader's thread sets it.
+        if (ReadRenderedEvent(worker.reader, worker.xml.data(), nullptr)) {
+            batch.Append(worker.reader.Event());
+        }
+    }
+}
+
+}  // namespace
+
+bool ReadEvtxFileInParallel(std::u16string_view path, std::size_t workers,
+                            const RenderedEventHandler& onEvent) {
+    const std::u16string terminated(path);
+    std::uint32_t error = 0;
+    const std::shared_ptr<const evtx::EvtxFile> file = evtx::EvtxFile::Open(terminated, error);
+    if (!file) {
+        return false;
+    }
+    workers = std::max<std::size_t>(workers, 1);
+    std::vector<std::unique_ptr<ChunkWorker>> states;
+    for (std::size_t i = 0; i < workers; ++i) {
+        states.push_back(std::make_unique<ChunkWorker>());
+    }
+    std::vector<RenderedEventBatch> batches(evtx::ChunkPipeline::WindowSizeFor(workers));
+    // The event handed on; its storage is reused for every event.
+    auto event = std::make_unique<RenderedEvent>();
+    CopyBounded(event->LogFilePath, terminated);
+
+    evtx::ChunkPipeline pipeline(*file, evtx::ChunksOldestFirst(*file), workers,
+                                 [&](std::size_t worker, std::span<const std::uint8_t> chunk,
+                                     std::uint32_t slot, std::size_t place) {
+                                     DecodeChunk(*states[worker], chunk, slot, *file,
+                                                 batches[place]);
+                                 });
+    for (std::size_t position = 0; position < pipeline.ChunkCount(); ++position) {
+        const RenderedEventBatch& batch = batches[pipeline.Take(position)];
+        for (std::size_t i = 0; i < batch.Size(); ++i) {
+            batch.Restore(i, *event);
+            if (!onEvent(*event)) {
+                return true;
+            }
+        }
+        pipeline.GiveBack(position);
+    }
+    return true;
+}
+
+}  // namespace uledger
