@@ -100,8 +100,7 @@ std::vector<std::u16string> ListArchiveFiles(std::u16string_view folder) {
 PeriodLoader::PeriodLoader(const SourceSettings& settings, bool useNewEventLogApi)
     : settings_(settings),
       useNewEventLogApi_(useNewEventLogApi),
-      builder_(settings.SleepEvents != 0),
-      decodeThreads_(DecodeThreadCount()) {}
+      builder_(settings.SleepEvents != 0) {}
 
 PeriodLoader::PeriodLoader(const SourceSettings& settings, bool useNewEventLogApi,
                            WevtApi& newerApi, const AdvapiFunctions& classicFunctions)
@@ -109,8 +108,7 @@ PeriodLoader::PeriodLoader(const SourceSettings& settings, bool useNewEventLogAp
       settings_(settings),
       useNewEventLogApi_(useNewEventLogApi),
       classic_(classicFunctions),
-      builder_(settings.SleepEvents != 0),
-      decodeThreads_(DecodeThreadCount()) {}
+      builder_(settings.SleepEvents != 0) {}
 
 void PeriodLoader::LoadAll() {
     builder_.Clear();
@@ -253,11 +251,13 @@ void PeriodLoader::ReadNewerLog(EvtHandle connection, std::u16string_view path,
     const std::u16string terminated(path);
     const std::u16string_view name = (flags & kEvtQueryFilePath) != 0 ? FileNamePart(path) : path;
     BeginLog(name, Api().RecordCount(connection, terminated.c_str(), flags));
-    // A file our own engine reads is decoded on worker threads; one that
-    // does not open is left to the reader, which fails on it as it would.
-    const bool ownFile = connection == nullptr && (flags & kEvtQueryFilePath) != 0 &&
-                         decodeThreads_ > 1 && Api().UsesBuiltinEngine();
-    if (ownFile && ReadEvtxFileInParallel(path, decodeThreads_, [this](const RenderedEvent& event) {
+    // A file our own engine reads is decoded on worker threads (the
+    // classic interface's likewise, inside the engine); one that does not
+    // open is left to the reader, which fails on it as it would.
+    const std::size_t threads = DecodeThreadCount();
+    const bool ownFile = connection == nullptr && (flags & kEvtQueryFilePath) != 0 && threads > 1 &&
+                         Api().UsesBuiltinEngine();
+    if (ownFile && ReadEvtxFileInParallel(path, threads, [this](const RenderedEvent& event) {
             return OnEvent(event);
         })) {
         return;

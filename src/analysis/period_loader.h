@@ -82,10 +82,7 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
     void ReadLogFile(std::u16string_view path);
 
     void SetObserver(LoadObserver observer) { observer_ = std::move(observer); }
-    // Threads that decode the files our own engine reads (1: the calling
-    // thread alone); DecodeThreadCount() by default. The periods are the
-    // same whatever the number.
-    void SetDecodeThreads(std::size_t threads) { decodeThreads_ = threads; }
+
     // A flag that another thread may set to end the load early: the reading
     // stops at the next event (classic interface: the next block) and the
     // periods are then incomplete. None by default.
@@ -122,7 +119,6 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
     LoadObserver observer_;
     LoadProgress progress_;
     const std::atomic<bool>* cancel_ = nullptr;
-    std::size_t decodeThreads_;
 };
 
 }  // namespace uledger

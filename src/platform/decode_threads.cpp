@@ -1,6 +1,7 @@
 #include "platform/decode_threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace uledger {
@@ -21,12 +22,26 @@ std::size_t DecodeThreadCountFor(const char* setting, std::size_t cores) {
     return std::clamp<std::size_t>(cores, 1, kDefaultMaxDecodeThreads);
 }
 
+namespace {
+
+// Set by SetDecodeThreadCount; a load off the window's thread reads it.
+std::atomic<std::size_t> chosenCount{0};
+
+}  // namespace
+
 std::size_t DecodeThreadCount() {
+    if (const std::size_t chosen = chosenCount.load(std::memory_order_relaxed)) {
+        return chosen;
+    }
     // The environment is read once: every load of the process then decodes
     // alike.
     static const std::size_t count =
         DecodeThreadCountFor(std::getenv("ULEDGER_THREADS"), UsableCores());
     return count;
+}
+
+void SetDecodeThreadCount(std::size_t count) {
+    chosenCount.store(std::min(count, kMaxDecodeThreads), std::memory_order_relaxed);
 }
 
 }  // namespace uledger

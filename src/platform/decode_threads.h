@@ -14,6 +14,9 @@ inline constexpr std::size_t kDefaultMaxDecodeThreads = 8;
 inline constexpr std::size_t kMaxDecodeThreads = 64;
 
 std::size_t DecodeThreadCount();
+// Puts count in place of what the environment says, for every load that
+// opens a file from now on; 0 goes back to the environment's count.
+void SetDecodeThreadCount(std::size_t count);
 
 // The cores this process may run on (0: not known): on Linux those of its
 // affinity, which taskset or a container may limit.

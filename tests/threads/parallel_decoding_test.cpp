@@ -15,11 +15,13 @@
 
 #include "analysis/period_loader.h"
 #include "engine/evtx/evtx_chunk_pipeline.h"
+#include "engine/evtx/evtx_classic_view.h"
 #include "engine/wevt_functions.h"
 #include "eventlog/modern_reader.h"
 #include "eventlog/parallel_evtx_reader.h"
 #include "evt_writer.h"
 #include "evtx_writer.h"
+#include "platform/decode_threads.h"
 #include "temp_folder.h"
 #include "util/text.h"
 #include "util/utf.h"
@@ -33,6 +35,15 @@ using testing::EvtxWriterOptions;
 using testing::TempFolder;
 
 constexpr std::size_t kThreadCounts[] = {1, 2, 7};
+
+// The loads of one test decode on this many threads.
+class DecodeThreadsScope {
+  public:
+    explicit DecodeThreadsScope(std::size_t count) { SetDecodeThreadCount(count); }
+    ~DecodeThreadsScope() { SetDecodeThreadCount(0); }
+    DecodeThreadsScope(const DecodeThreadsScope&) = delete;
+    DecodeThreadsScope& operator=(const DecodeThreadsScope&) = delete;
+};
 
 // Every field of an event, as text, so that two readings compare whole.
 std::string Describe(const RenderedEvent& event) {
@@ -185,13 +196,14 @@ TEST(ChunkPipeline, EndsCleanlyWhenTheReaderStopsEarly) {
     EXPECT_EQ(empty.ChunkCount(), 0u);
 }
 
-TEST(ParallelEvtxReader, GivesTheOneThreadReadersEventsForEveryKindOfFile) {
-    TempFolder folder;
-    struct Case {
-        const char* What;
-        std::vector<std::uint8_t> Bytes;
-    };
-    std::vector<Case> cases;
+struct FileCase {
+    const char* What;
+    std::vector<std::uint8_t> Bytes;
+};
+
+// Files of every layout and damage the engine reads.
+std::vector<FileCase> EveryKindOfFile() {
+    std::vector<FileCase> cases;
     cases.push_back({"many small chunks", ScenarioLog(1, 3)});
     cases.push_back({"full chunks", ScenarioLog(2, 0)});
     {
@@ -224,7 +236,12 @@ TEST(ParallelEvtxReader, GivesTheOneThreadReadersEventsForEveryKindOfFile) {
         cases.push_back({"only the header block", std::move(bytes)});
     }
 
-    for (const Case& c : cases) {
+    return cases;
+}
+
+TEST(ParallelEvtxReader, GivesTheOneThreadReadersEventsForEveryKindOfFile) {
+    TempFolder folder;
+    for (const FileCase& c : EveryKindOfFile()) {
         SCOPED_TRACE(c.What);
         const std::u16string path = folder.WriteFile(u"System.evtx", c.Bytes);
         const std::vector<std::string> expected = ReadOnOneThread(path);
@@ -241,6 +258,41 @@ TEST(ParallelEvtxReader, GivesTheOneThreadReadersEventsForEveryKindOfFile) {
     bool opened = true;
     EXPECT_TRUE(ReadInParallel(notALog, 2, &opened).empty());
     EXPECT_FALSE(opened);
+}
+
+// Every record the classic view gives, as its bytes.
+std::vector<std::string> ClassicRecords(std::span<const std::uint8_t> bytes, std::size_t workers) {
+    std::vector<std::string> records;
+    const auto source = evtx::OpenClassicView(evtx::EvtxFile::Borrow(bytes), workers);
+    if (!source) {
+        return records;
+    }
+    for (auto record = source->NextRecord(); !record.empty(); record = source->NextRecord()) {
+        records.emplace_back(reinterpret_cast<const char*>(record.data()), record.size());
+    }
+    return records;
+}
+
+TEST(ParallelClassicView, GivesTheOneThreadViewsRecordsForEveryKindOfFile) {
+    for (const FileCase& c : EveryKindOfFile()) {
+        SCOPED_TRACE(c.What);
+        const std::vector<std::string> expected = ClassicRecords(c.Bytes, 1);
+        for (const std::size_t workers : {2, 7}) {
+            EXPECT_EQ(ClassicRecords(c.Bytes, workers), expected) << workers << " workers";
+        }
+    }
+    for (const std::u16string_view name : {u"system.evtx", u"CAPI2-wrapped.evtx"}) {
+        const std::u16string path = testing::SharedTestDataPath(name);
+        if (!path.empty()) {
+            SCOPED_TRACE(ToUtf8(name));
+            const std::string bytes = testing::ReadWholeFile(path);
+            const std::span<const std::uint8_t> file(
+                reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            const std::vector<std::string> expected = ClassicRecords(file, 1);
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(ClassicRecords(file, 3), expected);
+        }
+    }
 }
 
 TEST(ParallelEvtxReader, AChunkThatDoesNotDecodeLeavesTheOthersToTheirWorkers) {
@@ -325,8 +377,8 @@ LoadResult Load(const TempFolder& folder, bool newer, std::size_t threads) {
     settings.Source = kSourceExternalDisk;
     settings.ReadArchiveFiles = 1;
     CopyBounded(settings.ExternalFolder, folder.Path());
+    const DecodeThreadsScope decoding(threads);
     PeriodLoader loader(settings, newer);
-    loader.SetDecodeThreads(threads);
     LoadResult result;
     loader.SetObserver([&](const LoadProgress& progress) {
         result.Events = progress.Events;
@@ -364,8 +416,8 @@ TEST(ParallelLoad, ACancelledLoadStopsItsWorkers) {
         settings.ReadArchiveFiles = 1;
         CopyBounded(settings.ExternalFolder, folder.Path());
         std::atomic<bool> cancel{false};
+        const DecodeThreadsScope decoding(7);
         PeriodLoader loader(settings, newer);
-        loader.SetDecodeThreads(7);
         loader.SetCancelFlag(&cancel);
         // Cancelled from another thread, as the window's reload does, while
         // the first log is being read.

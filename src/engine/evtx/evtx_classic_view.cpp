@@ -5,6 +5,7 @@
 
 #include "engine/advapi_functions.h"
 #include "engine/evtx/evtx_render.h"
+#include "platform/decode_threads.h"
 #include "platform/files.h"
 
 #include "util/text.h"
@@ -433,16 +434,10 @@ class EvtxClassicSource final : public ClassicRecordSource {
     std::span<const std::uint8_t> NextRecord() override {
         RecordRef record;
         while (cursor_.Next(record)) {
-            // A record that does not render, or whose XML is not an event, is passed over.
-            if (!renderer_.RenderRecord(*file_, record) ||
-                !ReadClassicFields(renderer_.Xml(), fields_)) {
-                continue;
+            if (ConvertToClassic(conversion_, file_->ChunkSlot(record.Chunk), file_.get(), record,
+                                 record_)) {
+                return record_;
             }
-            if (!fields_.HasRecordNumber) {
-                fields_.RecordNumber = static_cast<std::uint32_t>(record.Identifier);
-            }
-            BuildClassicRecord(fields_, record.Written, record_);
-            return record_;
         }
         return {};
     }
@@ -450,8 +445,7 @@ class EvtxClassicSource final : public ClassicRecordSource {
   private:
     std::shared_ptr<const EvtxFile> file_;
     RecordCursor cursor_;
-    Renderer renderer_;
-    ClassicFields fields_;
+    ClassicConversion conversion_;
     std::vector<std::uint8_t> record_;
 };
 
@@ -635,9 +629,28 @@ void BuildClassicRecord(const ClassicFields& fields, FileTime written,
     std::memcpy(record.data(), &header, sizeof header);
 }
 
-std::unique_ptr<ClassicRecordSource> OpenClassicView(std::shared_ptr<const EvtxFile> file) {
+bool ConvertToClassic(ClassicConversion& conversion, std::span<const std::uint8_t> chunk,
+                      const void* owner, const RecordRef& record,
+                      std::vector<std::uint8_t>& classic) {
+    // A record that does not render, or whose XML is not an event, is passed over.
+    if (!conversion.Render.RenderRecordOf(chunk, owner, record) ||
+        !ReadClassicFields(conversion.Render.Xml(), conversion.Fields)) {
+        return false;
+    }
+    if (!conversion.Fields.HasRecordNumber) {
+        conversion.Fields.RecordNumber = static_cast<std::uint32_t>(record.Identifier);
+    }
+    BuildClassicRecord(conversion.Fields, record.Written, classic);
+    return true;
+}
+
+std::unique_ptr<ClassicRecordSource> OpenClassicView(std::shared_ptr<const EvtxFile> file,
+                                                     std::size_t workers) {
     if (!file) {
         return nullptr;
+    }
+    if (workers > 1) {
+        return OpenParallelClassicView(std::move(file), workers);
     }
     return std::make_unique<EvtxClassicSource>(std::move(file));
 }
@@ -651,7 +664,7 @@ std::unique_ptr<ClassicRecordSource> OpenEvtxAsClassic(std::u16string_view path)
         SetLastErrorCode(error);
         return nullptr;
     }
-    return evtx::OpenClassicView(std::move(file));
+    return evtx::OpenClassicView(std::move(file), DecodeThreadCount());
 }
 
 }  // namespace uledger

@@ -11,6 +11,7 @@
 
 #include "engine/classic_source.h"
 #include "engine/evtx/evtx_file.h"
+#include "engine/evtx/evtx_render.h"
 
 namespace uledger::evtx {
 
@@ -52,8 +53,28 @@ bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields);
 void BuildClassicRecord(const ClassicFields& fields, FileTime written,
                         std::vector<std::uint8_t>& record);
 
-// The records of a file in classic form; the file stays open while the
-// source lives. nullptr for no file.
-std::unique_ptr<ClassicRecordSource> OpenClassicView(std::shared_ptr<const EvtxFile> file);
+// What one thread keeps from one record to the next while it turns records
+// into classic form.
+struct ClassicConversion {
+    Renderer Render;
+    ClassicFields Fields;
+};
+
+// The record of chunk (the bytes of its place, owner the file) in classic
+// form, into record; false when it does not render or its XML is not an
+// event, and it is passed over.
+bool ConvertToClassic(ClassicConversion& conversion, std::span<const std::uint8_t> chunk,
+                      const void* owner, const RecordRef& record,
+                      std::vector<std::uint8_t>& classic);
+
+// The records of a file in classic form, oldest first; the file stays open
+// while the source lives. With more than one worker, the chunks are turned
+// into classic form on that many threads ahead of the reader (the records
+// and their order are the same). nullptr for no file.
+std::unique_ptr<ClassicRecordSource> OpenClassicView(std::shared_ptr<const EvtxFile> file,
+                                                     std::size_t workers = 1);
+// The same with workers threads (at least 2).
+std::unique_ptr<ClassicRecordSource> OpenParallelClassicView(std::shared_ptr<const EvtxFile> file,
+                                                             std::size_t workers);
 
 }  // namespace uledger::evtx
