@@ -19,8 +19,6 @@ namespace {
 struct ChunkWorker {
     evtx::Renderer renderer;
     EventXmlReader reader;
-    // The rendered XML with its terminator, as the service hands it out.
-    std::vector<char16_t> xml;
 };
 
 void DecodeChunk(ChunkWorker& worker, std::span<const std::uint8_t> chunk, std::uint32_t slot,
@@ -34,11 +32,8 @@ void DecodeChunk(ChunkWorker& worker, std::span<const std::uint8_t> chunk, std::
         if (!worker.renderer.RenderRecordOf(chunk, &file, record)) {
             continue;
         }
-        const std::u16string_view text = worker.renderer.Xml();
-        worker.xml.assign(text.begin(), text.end());
-        worker.xml.push_back(u'\0');
         // The batch leaves the file's path out: the reader's thread sets it.
-        if (ReadRenderedEvent(worker.reader, worker.xml.data(), nullptr)) {
+        if (ReadRenderedEvent(worker.reader, worker.renderer.TerminatedXml(), nullptr)) {
             batch.Append(worker.reader.Event());
         }
     }

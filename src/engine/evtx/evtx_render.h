@@ -74,6 +74,8 @@ class Renderer {
                         std::uint32_t end);
 
     std::u16string_view Xml() const { return out_.View(); }
+    // The same text followed by a NUL, valid until the next call.
+    const char16_t* TerminatedXml() { return out_.Terminated(); }
 
     struct Op;
     struct Program;

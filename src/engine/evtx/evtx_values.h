@@ -74,6 +74,13 @@ class TextOut {
         }
         data_[size_++] = c;
     }
+    // The text followed by a NUL that is not counted in it, for readers of
+    // terminated text; valid until the text next changes.
+    const char16_t* Terminated() {
+        Push(u'\0');
+        --size_;
+        return data_.get();
+    }
     // Room for count more characters, counted in the text; the caller writes them.
     char16_t* Extend(std::size_t count) {
         if (capacity_ - size_ < count) {
