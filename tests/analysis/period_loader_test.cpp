@@ -142,7 +142,7 @@ TEST(PeriodLoaderExternalDisk, ArchivesComeFirstInNameOrderAsOneStreamWithTheLog
     // The log closes the period the last archive opened.
     folder.WriteFile(u"System.evtx", AsEvtx({CleanShutdown(u"C", 350), Boot(u"LIVE", 400)}));
 
-    EXPECT_EQ(ListArchiveFiles(folder.Path()),
+    EXPECT_EQ(ListArchiveFiles(folder.Path(), u"System"),
               (std::vector<std::u16string>{u"archive-system-2023-01-15.evtx",
                                            u"Archive-System-2023-02-01.evtx",
                                            u"ARCHIVE-SYSTEM-2023-03-01.evtx"}));

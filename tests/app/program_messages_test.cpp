@@ -147,7 +147,7 @@ TEST(SourceProblem, PathsTooLongForTheSystemAreNamed) {
     base.WriteFile(relative + kPathSeparator + u"System.evtx", kEvtxStart);
     EXPECT_EQ(SourceProblem(FolderSettings(fits, 1, 1)), u"");
     base.WriteFile(relative + kPathSeparator + u"Archive-System-1.evtx", kEvtxStart);
-    if (ListArchiveFiles(fits).empty()) {
+    if (ListArchiveFiles(fits, u"System").empty()) {
         GTEST_SKIP() << "this system does not make files with paths that long";
     }
     EXPECT_TRUE(Says(ToUtf8(SourceProblem(FolderSettings(fits, 1, 1))),
