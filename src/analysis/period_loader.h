@@ -93,6 +93,8 @@ class RemoteFolderSource {
     virtual void ForEachComputer(std::span<const std::u16string> computers,
                                  const std::function<void(const CopiedComputer&)>& load,
                                  const std::function<void(std::size_t done)>& done) = 0;
+    // How many computers were copied and given to load.
+    virtual std::size_t ComputersRead() const = 0;
 };
 
 class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {

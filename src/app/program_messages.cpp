@@ -205,8 +205,8 @@ std::u16string EmptyLoadReason(const AppSettings& settings) {
     }
     if ((sources.Source == kSourceRemoteComputer && !remote.empty()) ||
         sources.Source == kSourceMultipleComputers) {
-        return u"no periods: remote computers cannot be read from this system. " +
-               std::u16string(kHowToReadAFolder);
+        return u"no periods: the " + std::u16string(LogNameOf(settings)) +
+               u" log of the computers read records no system start (event 6005).";
     }
     return u"no periods: this computer has no Windows event log of its own. " +
            std::u16string(kHowToReadAFolder);
@@ -223,10 +223,15 @@ std::u16string ProgressText(const LoadProgress& progress, const ProgressFormats&
     }
     const int periods = asInt(progress.Periods);
     const int percent = progress.LogPercent();
-    if (percent < 0) {
-        return Format(formats.WithoutShare, progress.LogName, events, periods);
+    std::u16string text =
+        percent < 0 ? Format(formats.WithoutShare, progress.LogName, events, periods)
+                    : Format(formats.WithShare, progress.LogName, percent, events, periods);
+    if (progress.Computers > 0) {
+        // Remote computers are copied beside the reading; both are counted.
+        text = Format(u"%zu of %zu computers done; ", progress.ComputersDone, progress.Computers) +
+               text;
     }
-    return Format(formats.WithShare, progress.LogName, percent, events, periods);
+    return text;
 }
 
 std::u16string UsageText() {
@@ -245,10 +250,13 @@ std::u16string UsageText() {
            u"  /nosort           keep the order the periods were read in\n"
            u"  /nosaveload       do not read the configuration file\n"
            u"  /savelangfile     write the language template beside the program and end\n"
+           u"  /SmbAuthFile FILE the credentials for remote computers, as smbclient -A\n"
+           u"                    reads them (username =, password =, domain =); also\n"
+           u"                    ULEDGER_SMB_AUTH; without one, the Kerberos ticket\n"
            u"\n"
            u"Configuration keys (each also a switch: /KEY VALUE):\n"
-           u"  /Source N             1 this computer, 3 a folder of event logs (2 and 4,\n"
-           u"                        remote computers, only on Windows)\n"
+           u"  /Source N             1 this computer, 2 a remote computer, 3 a folder of\n"
+           u"                        event logs, 4 several remote computers\n"
            u"  /ExternalFolder DIR   the folder of System.evtx, SysEvent.Evt and\n"
            u"                        Archive-System-*.evtx (copied from\n"
            u"                        C:\\Windows\\System32\\winevt\\Logs)\n"
@@ -256,7 +264,14 @@ std::u16string UsageText() {
            u"  /SleepEvents N        1 counts sleep and resume as turning off and on\n"
            u"  /ReadArchiveFiles N   1 also reads the Archive-System-*.evtx files\n"
            u"  /ShowTimeInGMT N      1 shows times in GMT, 0 in local time (TZ, LC_TIME)\n"
-           u"  /RemoteComputer NAME  /MultiServers NAMES   (Windows only)\n"
+           u"  /RemoteComputer NAME  the Windows computer read with /Source 2 (NAME or\n"
+           u"                        NAME:PORT), over SMB from its share ADMIN$\n"
+           u"  /MultiServers NAMES   comma-separated computers read with /Source 4\n"
+           u"  /RemoteConnections N  computers read at once (default 8)\n"
+           u"  /RemoteTimeout N      seconds a computer that does not answer is waited for\n"
+           u"                        (default 10)\n"
+           u"  /LogName NAME         the log read: NAME.evtx and Archive-NAME-*.evtx\n"
+           u"                        (default System; ForwardedEvents for a collector)\n"
            u"  /MarkOddEvenRows N  /ShowGridLines N  /ShowInfoTip N  /SaveFilterIndex N\n"
            u"                        (window settings, kept in the configuration file)\n"
            u"\n"
