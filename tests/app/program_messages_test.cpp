@@ -49,8 +49,11 @@ TEST(EmptyLoadReason, NamesWhatIsMissing) {
     EXPECT_TRUE(Says(ReasonFor(kSourceExternalDisk, u""), "/Source 3 /ExternalFolder"));
     EXPECT_TRUE(Says(ReasonFor(kSourceLocalComputer, u""), "no Windows event log"));
     EXPECT_TRUE(Says(ReasonFor(7, u""), "no Windows event log"));
-    EXPECT_TRUE(Says(ReasonFor(kSourceRemoteComputer, u"", 0, u"server01"), "remote computers"));
-    EXPECT_TRUE(Says(ReasonFor(kSourceMultipleComputers, u""), "remote computers"));
+    // Remote computers (read over SMB on Linux): the ones read had no start.
+    EXPECT_TRUE(Says(ReasonFor(kSourceRemoteComputer, u"", 0, u"server01"),
+                     "log of the computers read records no system start"));
+    EXPECT_TRUE(Says(ReasonFor(kSourceMultipleComputers, u""),
+                     "log of the computers read records no system start"));
 }
 
 AppSettings FolderSettings(std::u16string_view folder, int newer, int archives = 0) {
