@@ -219,4 +219,9 @@ void PeriodBuilder::FinishComputer(FileTime now) {
     last->IsCurrent = 1;
 }
 
+bool PeriodBuilder::AppendComputer(std::span<const PowerPeriod> periods) {
+    BeginComputer();
+    return periods_.Append(periods);
+}
+
 }  // namespace uledger

@@ -63,6 +63,9 @@ class PeriodBuilder {
     static constexpr std::size_t kPeriodStep = 32;
 
     explicit PeriodBuilder(bool sleepEvents) : sleepEvents_(sleepEvents) {}
+    // With room for periods added periodStep at a time (many small builders).
+    PeriodBuilder(bool sleepEvents, std::size_t periodStep)
+        : sleepEvents_(sleepEvents), periods_(periodStep) {}
 
     // Empties the periods of the whole load.
     void Clear();
@@ -72,6 +75,9 @@ class PeriodBuilder {
     // Marks the newest period of the computer as the current one, with its
     // duration up to now (UTC).
     void FinishComputer(FileTime now);
+    // Adds the finished periods of a computer read by another builder, as a
+    // computer of its own; false when there is no room for them.
+    bool AppendComputer(std::span<const PowerPeriod> periods);
 
     // Every period of the load, in the order opened.
     std::span<const PowerPeriod> Periods() const { return periods_.Items(); }

@@ -19,9 +19,8 @@ constexpr std::uint32_t kChannelQuery = kEvtQueryChannelPath | kEvtQueryForwardD
 constexpr std::uint32_t kFileQuery = kEvtQueryFilePath | kEvtQueryForwardDirection;
 
 constexpr std::u16string_view kLiveChannel = u"System";
-constexpr std::u16string_view kLogFile = u"System.evtx";
-constexpr std::u16string_view kClassicLogFile = u"SysEvent.Evt";
-constexpr std::u16string_view kArchivePattern = u"Archive-System-*.evtx";
+// Longer names are no log of Windows, and keep the file names short.
+constexpr std::size_t kMaxLogNameLength = 200;
 
 // A computer name from MultiServers keeps at most 254 characters.
 constexpr std::size_t kComputerNameCapacity = 255;
@@ -79,13 +78,53 @@ std::u16string LocalDumpFolder() {
     return JoinPathBounded(windows, u"MiniDump");
 }
 
-std::vector<std::u16string> ListArchiveFiles(std::u16string_view folder) {
+std::u16string LogNameProblem(std::u16string_view logName) {
+    if (logName.empty()) {
+        return u"the log name is empty";
+    }
+    if (logName.size() > kMaxLogNameLength) {
+        return u"the log name is longer than 200 characters";
+    }
+    if (logName.find(u"..") != std::u16string_view::npos) {
+        return u"the log name holds \"..\"";
+    }
+    for (const char16_t c : logName) {
+        if (c < 0x20 || c == 0x7F) {
+            return u"the log name holds a control character";
+        }
+        // Separators and drive marks would name another folder; wildcards
+        // other files; the rest Windows does not allow in a file name.
+        if (std::u16string_view(u"/\\:*?[]<>|\"").find(c) != std::u16string_view::npos) {
+            return u"the log name holds \"" + std::u16string(1, c) +
+                   u"\", which a file name part cannot";
+        }
+    }
+    if (logName.back() == u'.' || logName.back() == u' ' || logName.front() == u' ') {
+        return u"the log name begins or ends with a blank or ends with a dot";
+    }
+    return {};
+}
+
+std::u16string LogFileName(std::u16string_view logName) {
+    return std::u16string(logName) + u".evtx";
+}
+
+std::u16string ArchivePattern(std::u16string_view logName) {
+    return u"Archive-" + std::u16string(logName) + u"-*.evtx";
+}
+
+bool HasClassicLogFile(std::u16string_view logName) {
+    return EqualsNoCase(logName, kDefaultLogName);
+}
+
+std::vector<std::u16string> ListArchiveFiles(std::u16string_view folder,
+                                             std::u16string_view logName) {
     std::vector<std::u16string> names;
-    if (folder.empty()) {
+    if (folder.empty() || !LogNameProblem(logName).empty()) {
         return names;
     }
     FileSearch search;
-    search.StartSearch(kArchivePattern, folder);
+    search.StartSearch(ArchivePattern(logName), folder);
     while (search.NextMatch()) {
         if (!search.CurrentIsDirectory()) {
             names.push_back(search.CurrentName());
@@ -117,21 +156,93 @@ void PeriodLoader::LoadAll() {
     classic_.ReleaseBuffers();
 }
 
-void PeriodLoader::LoadComputers() {
+std::vector<std::u16string> PeriodLoader::RemoteComputers() const {
+    std::vector<std::u16string> computers;
     if (settings_.Source == kSourceMultipleComputers) {
         const std::u16string_view list = FieldText(settings_.MultiServers);
         std::size_t position = 0;
         std::u16string name;
-        while (!Cancelled() && NextListItem(position, name, kComputerNameCapacity, list, u"\"")) {
-            LoadComputer(name.c_str());
+        while (NextListItem(position, name, kComputerNameCapacity, list, u"\"")) {
+            computers.push_back(name);
+        }
+    } else if (settings_.Source == kSourceRemoteComputer) {
+        const std::u16string remote(FieldText(settings_.RemoteComputer));
+        if (!remote.empty()) {
+            computers.push_back(remote);
+        }
+    }
+    return computers;
+}
+
+void PeriodLoader::LoadComputers() {
+    const std::vector<std::u16string> computers = RemoteComputers();
+    if (computers.empty() && settings_.Source != kSourceMultipleComputers) {
+        LoadComputer(nullptr);
+    } else if (remoteFolders_ != nullptr) {
+        LoadThroughCopies(computers);
+    } else {
+        for (const std::u16string& computer : computers) {
+            if (Cancelled()) {
+                break;
+            }
+            LoadComputer(computer.c_str());
+        }
+    }
+}
+
+void PeriodLoader::LoadThroughCopies(std::span<const std::u16string> computers) {
+    progress_.Computers = computers.size();
+    const auto load = [this](const CopiedComputer& copied) {
+        if (Cancelled()) {
+            return;
+        }
+        builder_.BeginComputer();
+        ReadLogFolder(copied.Folder);
+        FinishComputer();
+    };
+    const auto done = [this](std::size_t count) {
+        progress_.ComputersDone = count;
+        Notify();
+    };
+    remoteFolders_->ForEachComputer(computers, load, done);
+}
+
+void PeriodLoader::FinishComputer() {
+    if (split_) {
+        split_->FinishInto(builder_, CurrentFileTime());
+        split_.reset();
+    } else {
+        builder_.FinishComputer(CurrentFileTime());
+    }
+}
+
+void PeriodLoader::ReadLogFolder(std::u16string_view folder) {
+    const std::u16string_view logName = FieldText(settings_.LogName);
+    if (!LogNameProblem(logName).empty()) {
+        return;
+    }
+    if (!HasClassicLogFile(logName)) {
+        split_ = std::make_unique<ComputerSplit>(settings_.SleepEvents != 0);
+    }
+    // The archives, then the log.
+    if (settings_.ReadArchiveFiles) {
+        ReadArchiveFilesOf(folder, folder, logName);
+    }
+    const std::u16string logFile = JoinPathBounded(folder, LogFileName(logName));
+    if (useNewEventLogApi_ || !HasClassicLogFile(logName)) {
+        if (FileExists(logFile)) {
+            ReadLogFile(logFile);
         }
         return;
     }
-    const std::u16string remote(FieldText(settings_.RemoteComputer));
-    if (settings_.Source == kSourceRemoteComputer && !remote.empty()) {
-        LoadComputer(remote.c_str());
-    } else {
-        LoadComputer(nullptr);
+    // The classic interface prefers the older format's file; a folder or
+    // anything else of that name does not hide the log.
+    std::u16string chosen = JoinPathBounded(folder, kClassicLogFileName);
+    if (!RegularFileExists(chosen)) {
+        chosen = logFile;
+    }
+    if (FileExists(chosen)) {
+        ReadLogFile(chosen);
     }
 }
 
@@ -140,52 +251,33 @@ void PeriodLoader::LoadComputer(const char16_t* computer) {
     const std::u16string_view external = FieldText(settings_.ExternalFolder);
     const bool externalDisk = settings_.Source == kSourceExternalDisk && !external.empty();
     if (externalDisk) {
-        // A log folder copied from another disk: its archives, then its log.
-        if (settings_.ReadArchiveFiles) {
-            ReadArchiveFilesOf(external, external);
-        }
-        const std::u16string logFile = JoinPathBounded(external, kLogFile);
-        if (useNewEventLogApi_) {
-            if (FileExists(logFile)) {
-                ReadLogFile(logFile);
-            }
+        // A log folder copied from another disk.
+        ReadLogFolder(external);
+        FinishComputer();
+        return;
+    }
+    if (settings_.ReadArchiveFiles) {
+        if (computer != nullptr) {
+            const std::u16string folder = RemoteLogFolder(computer);
+            ReadArchiveFilesOf(folder, folder, kLiveChannel);
         } else {
-            // The classic interface prefers the older format's file; a
-            // folder or anything else of that name does not hide the log.
-            std::u16string chosen = JoinPathBounded(external, kClassicLogFile);
-            if (!RegularFileExists(chosen)) {
-                chosen = logFile;
-            }
-            if (FileExists(chosen)) {
-                ReadLogFile(chosen);
-            }
+            // Listed where the 64-bit system keeps them, opened through
+            // the folder the event-log service knows.
+            ReadArchiveFilesOf(LocalLogFolder(NativeSystemFolder()), LocalLogFolder(SystemFolder()),
+                               kLiveChannel);
         }
-    } else {
-        if (settings_.ReadArchiveFiles) {
-            if (computer != nullptr) {
-                const std::u16string folder = RemoteLogFolder(computer);
-                ReadArchiveFilesOf(folder, folder);
-            } else {
-                // Listed where the 64-bit system keeps them, opened through
-                // the folder the event-log service knows.
-                ReadArchiveFilesOf(LocalLogFolder(NativeSystemFolder()),
-                                   LocalLogFolder(SystemFolder()));
-            }
-        }
-        ReadLiveLog(computer);
     }
+    ReadLiveLog(computer);
     builder_.FinishComputer(CurrentFileTime());
-    if (!externalDisk) {
-        const std::u16string dumpFolder =
-            computer != nullptr ? RemoteDumpFolder(computer) : LocalDumpFolder();
-        const std::vector<CrashDumpInfo> dumps = ScanCrashDumps(dumpFolder);
-        JoinCrashes(dumps, builder_.PeriodsOfComputer());
-    }
+    const std::u16string dumpFolder =
+        computer != nullptr ? RemoteDumpFolder(computer) : LocalDumpFolder();
+    const std::vector<CrashDumpInfo> dumps = ScanCrashDumps(dumpFolder);
+    JoinCrashes(dumps, builder_.PeriodsOfComputer());
 }
 
 void PeriodLoader::ReadArchiveFilesOf(std::u16string_view listFolder,
-                                      std::u16string_view openFolder) {
-    for (const std::u16string& name : ListArchiveFiles(listFolder)) {
+                                      std::u16string_view openFolder, std::u16string_view logName) {
+    for (const std::u16string& name : ListArchiveFiles(listFolder, logName)) {
         if (Cancelled()) {
             return;
         }
@@ -286,6 +378,14 @@ void PeriodLoader::ReadLiveLog(const char16_t* computer) {
     LogDone();
 }
 
+void PeriodLoader::ProcessEvent(const LogEvent& event) {
+    if (split_) {
+        split_->ProcessEvent(event);
+    } else {
+        builder_.ProcessEvent(event);
+    }
+}
+
 int PeriodLoader::OnEvent(const RenderedEvent& rendered) {
     if (Cancelled()) {
         return 0;
@@ -302,7 +402,7 @@ int PeriodLoader::OnEvent(const RenderedEvent& rendered) {
     event.Computer = FieldText(rendered.Computer);
     event.StringParams = params_;
     event.Interface = EventInterface::Newer;
-    builder_.ProcessEvent(event);
+    ProcessEvent(event);
     ++progress_.LogRecordsRead;
     CountEvent();
     return 1;
@@ -330,7 +430,7 @@ int PeriodLoader::OnRecord(const ClassicRecordView& view) {
     event.Computer = view.ComputerName != nullptr ? std::u16string_view(view.ComputerName) : u"";
     event.StringParams = params_;
     event.Interface = EventInterface::Classic;
-    builder_.ProcessEvent(event);
+    ProcessEvent(event);
     CountEvent();
     return 1;
 }

@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/computer_split.h"
 #include "analysis/period_builder.h"
 #include "analysis/source_settings.h"
 #include "eventlog/classic_reader.h"
@@ -35,10 +37,23 @@ std::u16string LocalLogFolder(std::u16string_view systemFolder);
 // "MiniDump" in the Windows folder; empty when there is none (Linux).
 std::u16string LocalDumpFolder();
 
-// The file names matching Archive-System-*.evtx in a folder, directories left
-// out, sorted ignoring case (so oldest first, as the names carry the time the
-// archive was made).
-std::vector<std::u16string> ListArchiveFiles(std::u16string_view folder);
+// Why a LogName cannot name a log file: it is a part of a file name, so a
+// path separator, "..", a wildcard or a control character would open
+// something else than that log. Empty when it is sound.
+std::u16string LogNameProblem(std::u16string_view logName);
+// "System.evtx" for "System": the log file a folder holds.
+std::u16string LogFileName(std::u16string_view logName);
+// "Archive-System-*.evtx" for "System".
+std::u16string ArchivePattern(std::u16string_view logName);
+// Only the System log has a file of the older format (SysEvent.Evt).
+bool HasClassicLogFile(std::u16string_view logName);
+inline constexpr std::u16string_view kClassicLogFileName = u"SysEvent.Evt";
+
+// The file names matching the archive pattern of logName in a folder,
+// directories left out, sorted ignoring case (so oldest first, as the names
+// carry the time the archive was made). None for an unsound log name.
+std::vector<std::u16string> ListArchiveFiles(std::u16string_view folder,
+                                             std::u16string_view logName);
 
 // How far a load has come.
 struct LoadProgress {
@@ -50,6 +65,9 @@ struct LoadProgress {
     // How many records it holds (0: not known), and how many have been read.
     std::uint64_t LogRecords = 0;
     std::uint64_t LogRecordsRead = 0;
+    // Remote computers read so far, of how many (0: the load reads none).
+    std::size_t ComputersDone = 0;
+    std::size_t Computers = 0;
 
     // How much of the log has been read, 0 to 99 while it is read; -1 when
     // its size is not known.
@@ -57,6 +75,27 @@ struct LoadProgress {
 };
 // Told when a log begins and ends, and every few thousand events.
 using LoadObserver = std::function<void(const LoadProgress&)>;
+
+// One remote computer whose logs have been copied to a local folder.
+struct CopiedComputer {
+    std::u16string_view Name;
+    std::u16string_view Folder;
+};
+
+// Where remote computers are read by copying their log folders (the Linux
+// program, over SMB); the Windows program reads them through the system.
+class RemoteFolderSource {
+  public:
+    virtual ~RemoteFolderSource() = default;
+    // Copies the logs of every computer, and gives each one copied to load,
+    // in the order of computers, before its folder goes away; done is told
+    // how many computers are finished, copied or not, on the calling thread.
+    virtual void ForEachComputer(std::span<const std::u16string> computers,
+                                 const std::function<void(const CopiedComputer&)>& load,
+                                 const std::function<void(std::size_t done)>& done) = 0;
+    // How many computers were copied and given to load.
+    virtual std::size_t ComputersRead() const = 0;
+};
 
 class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
   public:
@@ -81,6 +120,9 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
     // A log file through the interface in use, its events to the builder.
     void ReadLogFile(std::u16string_view path);
 
+    // Remote computers are then read through source's copies (none by default).
+    void SetRemoteFolders(RemoteFolderSource* source) { remoteFolders_ = source; }
+
     void SetObserver(LoadObserver observer) { observer_ = std::move(observer); }
 
     // A flag that another thread may set to end the load early: the reading
@@ -96,9 +138,22 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
   private:
     // Every computer of the data source, in order.
     void LoadComputers();
-    // Reads the archive files listed in listFolder, each opened through
-    // openFolder joined with its name.
-    void ReadArchiveFilesOf(std::u16string_view listFolder, std::u16string_view openFolder);
+    // The names of the remote computers of the data source; none for the
+    // local computer or a folder.
+    std::vector<std::u16string> RemoteComputers() const;
+    void LoadThroughCopies(std::span<const std::u16string> computers);
+    // The log and archives of a folder: the copied folder's, or a remote
+    // computer's copy.
+    void ReadLogFolder(std::u16string_view folder);
+    // Reads the archive files of logName listed in listFolder, each opened
+    // through openFolder joined with its name.
+    void ReadArchiveFilesOf(std::u16string_view listFolder, std::u16string_view openFolder,
+                            std::u16string_view logName);
+    // The builder of the computer, or the split of a collector's log.
+    void ProcessEvent(const LogEvent& event);
+    // The computer's last period runs up to now; a collector's computers are
+    // each added.
+    void FinishComputer();
     void ReadClassicLog(EventLogHandle log, std::u16string_view name);
     void ReadLiveLog(const char16_t* computer);
 
@@ -119,6 +174,10 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
     LoadObserver observer_;
     LoadProgress progress_;
     const std::atomic<bool>* cancel_ = nullptr;
+    RemoteFolderSource* remoteFolders_ = nullptr;
+    // A collector's log holds the events of many computers; each goes to a
+    // builder of its own (none for a computer's own System log).
+    std::unique_ptr<ComputerSplit> split_;
 };
 
 }  // namespace uledger

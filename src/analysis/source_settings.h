@@ -16,6 +16,10 @@ enum DataSource : std::int32_t {
     kSourceMultipleComputers = 4,  // every name of MultiServers in turn
 };
 
+inline constexpr char16_t kDefaultLogName[] = u"System";
+inline constexpr std::int32_t kDefaultRemoteConnections = 8;
+inline constexpr std::int32_t kDefaultRemoteTimeout = 10;
+
 // The settings of one load, copied as one block (each field is also a
 // configuration key of the same name).
 struct SourceSettings {
@@ -28,6 +32,13 @@ struct SourceSettings {
     std::int32_t ReadArchiveFiles = 1;
     // Comma-separated computer names; a name may be quoted with '"'.
     char16_t MultiServers[4095] = {};
+    // The log whose file (LogName.evtx) and archives (Archive-LogName-*.evtx)
+    // a folder is read for: "ForwardedEvents" reads a collector's log.
+    char16_t LogName[256] = u"System";
+    // Remote computers read at once, and the seconds a computer that does not
+    // answer is waited for (the Linux program's remote sources).
+    std::int32_t RemoteConnections = kDefaultRemoteConnections;
+    std::int32_t RemoteTimeout = kDefaultRemoteTimeout;
 };
 static_assert(std::is_trivially_copyable_v<SourceSettings>);
 

@@ -4,6 +4,7 @@
 #include "app/command_line_sort.h"
 #include "app/period_report_list.h"
 #include "app/program_messages.h"
+#include "app/remote_sources.h"
 #include "export/report_export.h"
 #include "lang/language.h"
 #include "util/text.h"
@@ -63,6 +64,10 @@ int RunCommandLineExport(const ArgumentList& arguments, const ExportRequest& req
     if (problem.empty()) {
         problem = SourceProblem(settings);
     }
+    std::unique_ptr<RemoteFolderSource> remote;
+    if (problem.empty()) {
+        remote = PrepareRemoteSource(arguments, settings, problem);
+    }
     if (!problem.empty()) {
         ReportProblem(problem);
         return kExitNotRun;
@@ -72,8 +77,13 @@ int RunCommandLineExport(const ArgumentList& arguments, const ExportRequest& req
     }
     const CommandLineSort sort = SortSwitches(arguments);
     list.Observer = TerminalLoadProgress();
+    list.RemoteFolders = remote.get();
     list.SortForCommandLine(sort.Values, sort.NoSort);
     ClearTerminalProgress();
+    // Each computer that could not be read has been named with why.
+    if (remote && remote->ComputersRead() == 0) {
+        return kExitNotRun;
+    }
     if (list.ItemCount == 0) {
         ExplainEmptyLoad(settings);
     }

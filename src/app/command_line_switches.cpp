@@ -12,7 +12,8 @@ namespace uledger {
 namespace {
 
 constexpr std::u16string_view kSwitchesWithAValue[] = {
-    u"/stext", u"/stab", u"/stabular", u"/scomma", u"/shtml", u"/sverhtml", u"/sxml", u"/sort",
+    u"/stext",    u"/stab", u"/stabular", u"/scomma",      u"/shtml",
+    u"/sverhtml", u"/sxml", u"/sort",     u"/SmbAuthFile",
 };
 constexpr std::u16string_view kSwitchesAlone[] = {
     u"/nosort", u"/nosaveload", u"/savelangfile", u"/deleteregkey", u"--help", u"-h", u"/?",

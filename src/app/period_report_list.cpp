@@ -59,6 +59,7 @@ void PeriodReportList::LoadItems() {
     // The loader, with everything it holds, lives for this load only.
     PeriodLoader loader(settings_.Sources, settings_.UseNewEventLogAPI != 0);
     loader.SetObserver(Observer);
+    loader.SetRemoteFolders(RemoteFolders);
     loader.LoadAll();
     AddPeriods(loader.Periods());
 }

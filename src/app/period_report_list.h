@@ -50,6 +50,8 @@ class PeriodReportList final : public ReportListOf<PeriodItem> {
 
     // Told how a load goes on, when set.
     LoadObserver Observer;
+    // Reads the remote computers through copies of their logs, when set.
+    RemoteFolderSource* RemoteFolders = nullptr;
 
   private:
     const AppSettings& settings_;

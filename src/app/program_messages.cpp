@@ -18,11 +18,16 @@ constexpr std::u16string_view kHowToReadAFolder =
     u"To read the System log of a Windows disk, copy its folder "
     u"C:\\Windows\\System32\\winevt\\Logs and run: uptimeledger /Source 3 /ExternalFolder FOLDER";
 
+std::u16string_view LogNameOf(const AppSettings& settings) {
+    return FieldText(settings.Sources.LogName);
+}
+
 // The newer interface reads System.evtx only; the classic one SysEvent.Evt
-// or else System.evtx.
-bool HasSystemLog(std::u16string_view folder, bool newerInterface) {
-    return FileExists(JoinPath(folder, u"System.evtx")) ||
-           (!newerInterface && FileExists(JoinPath(folder, u"SysEvent.Evt")));
+// or else System.evtx (another log has no file of the older format).
+bool HasSystemLog(std::u16string_view folder, std::u16string_view logName, bool newerInterface) {
+    return FileExists(JoinPath(folder, LogFileName(logName))) ||
+           (!newerInterface && HasClassicLogFile(logName) &&
+            FileExists(JoinPath(folder, kClassicLogFileName)));
 }
 
 // The system's text for an error code, without the line break or full stop
@@ -79,15 +84,27 @@ bool ReadsFolder(const AppSettings& settings) {
 
 // The log file the load reads in folder: the classic interface prefers
 // SysEvent.Evt.
-std::u16string LogPathIn(std::u16string_view folder, bool newer) {
-    std::u16string log = JoinPath(folder, u"System.evtx");
-    if (!newer) {
-        std::u16string classic = JoinPath(folder, u"SysEvent.Evt");
+std::u16string LogPathIn(std::u16string_view folder, std::u16string_view logName, bool newer) {
+    std::u16string log = JoinPath(folder, LogFileName(logName));
+    if (!newer && HasClassicLogFile(logName)) {
+        std::u16string classic = JoinPath(folder, kClassicLogFileName);
         if (RegularFileExists(classic)) {
             log = std::move(classic);
         }
     }
     return log;
+}
+
+// What a folder lacks: "System.evtx (SysEvent.Evt is read with
+// /UseNewEventLogAPI 0)" when only the classic interface reads the older
+// file, "System.evtx or SysEvent.Evt" when either would do.
+std::u16string NoLogText(std::u16string_view logName, bool classicNeedsSwitch) {
+    std::u16string text = LogFileName(logName);
+    if (!HasClassicLogFile(logName)) {
+        return text;
+    }
+    return text + (classicNeedsSwitch ? u" (SysEvent.Evt is read with /UseNewEventLogAPI 0)"
+                                      : u" or SysEvent.Evt");
 }
 
 }  // namespace
@@ -97,9 +114,10 @@ std::u16string PathProblem(const AppSettings& settings) {
         return {};
     }
     const std::u16string_view folder = FieldText(settings.Sources.ExternalFolder);
-    std::u16string problem = PathLengthProblem(LogPathIn(folder, settings.UseNewEventLogAPI != 0));
+    std::u16string problem =
+        PathLengthProblem(LogPathIn(folder, LogNameOf(settings), settings.UseNewEventLogAPI != 0));
     if (problem.empty() && settings.Sources.ReadArchiveFiles != 0) {
-        for (const std::u16string& name : ListArchiveFiles(folder)) {
+        for (const std::u16string& name : ListArchiveFiles(folder, LogNameOf(settings))) {
             problem = PathLengthProblem(JoinPath(folder, name));
             if (!problem.empty()) {
                 break;
@@ -110,6 +128,10 @@ std::u16string PathProblem(const AppSettings& settings) {
 }
 
 std::u16string SourceProblem(const AppSettings& settings) {
+    // The name becomes part of the paths opened, locally and on a share.
+    if (const std::u16string problem = LogNameProblem(LogNameOf(settings)); !problem.empty()) {
+        return u"/LogName \"" + std::u16string(LogNameOf(settings)) + u"\" is refused: " + problem;
+    }
     if (!ReadsFolder(settings)) {
         return {};
     }
@@ -122,11 +144,10 @@ std::u16string SourceProblem(const AppSettings& settings) {
         return problem;
     }
     const bool newer = settings.UseNewEventLogAPI != 0;
-    const std::u16string log = LogPathIn(folder, newer);
+    const std::u16string_view logName = LogNameOf(settings);
+    const std::u16string log = LogPathIn(folder, logName, newer);
     if (!FileExists(log)) {
-        return u"the folder " + folder +
-               (newer ? u" holds no System.evtx (SysEvent.Evt is read with /UseNewEventLogAPI 0)"
-                      : u" holds no System.evtx or SysEvent.Evt");
+        return u"the folder " + folder + u" holds no " + NoLogText(logName, newer);
     }
     const std::u16string problem = LogFileProblem(log);
     return problem.empty() ? problem : u"cannot read " + log + u": " + problem;
@@ -138,7 +159,7 @@ std::vector<std::u16string> SkippedArchives(const AppSettings& settings) {
         return skipped;
     }
     const std::u16string_view folder = FieldText(settings.Sources.ExternalFolder);
-    for (const std::u16string& name : ListArchiveFiles(folder)) {
+    for (const std::u16string& name : ListArchiveFiles(folder, LogNameOf(settings))) {
         const std::u16string path = JoinPath(folder, name);
         const std::u16string problem = LogFileProblem(path);
         if (!problem.empty()) {
@@ -156,7 +177,7 @@ EmptyLoadCause EmptyLoadCauseOf(const AppSettings& settings) {
     if (!FileExists(folder)) {
         return EmptyLoadCause::FolderMissing;
     }
-    if (!HasSystemLog(folder, settings.UseNewEventLogAPI != 0)) {
+    if (!HasSystemLog(folder, LogNameOf(settings), settings.UseNewEventLogAPI != 0)) {
         return EmptyLoadCause::NoLogInFolder;
     }
     return EmptyLoadCause::NoSystemStart;
@@ -171,23 +192,21 @@ std::u16string EmptyLoadReason(const AppSettings& settings) {
             case EmptyLoadCause::FolderMissing:
                 return u"no periods: the folder " + folder + u" does not exist.";
             case EmptyLoadCause::NoLogInFolder:
-                if (settings.UseNewEventLogAPI != 0 && HasSystemLog(folder, false)) {
-                    return u"no periods: the folder " + folder +
-                           u" holds no System.evtx (SysEvent.Evt is read with "
-                           u"/UseNewEventLogAPI 0).";
-                }
-                return u"no periods: the folder " + folder +
-                       u" holds no System.evtx or SysEvent.Evt.";
+                return u"no periods: the folder " + folder + u" holds no " +
+                       NoLogText(LogNameOf(settings),
+                                 settings.UseNewEventLogAPI != 0 &&
+                                     HasSystemLog(folder, LogNameOf(settings), false)) +
+                       u".";
             case EmptyLoadCause::NoSystemStart:
                 break;
         }
-        return u"no periods: the System log in " + folder +
+        return u"no periods: the " + std::u16string(LogNameOf(settings)) + u" log in " + folder +
                u" records no system start (event 6005).";
     }
     if ((sources.Source == kSourceRemoteComputer && !remote.empty()) ||
         sources.Source == kSourceMultipleComputers) {
-        return u"no periods: remote computers cannot be read from this system. " +
-               std::u16string(kHowToReadAFolder);
+        return u"no periods: the " + std::u16string(LogNameOf(settings)) +
+               u" log of the computers read records no system start (event 6005).";
     }
     return u"no periods: this computer has no Windows event log of its own. " +
            std::u16string(kHowToReadAFolder);
@@ -204,10 +223,15 @@ std::u16string ProgressText(const LoadProgress& progress, const ProgressFormats&
     }
     const int periods = asInt(progress.Periods);
     const int percent = progress.LogPercent();
-    if (percent < 0) {
-        return Format(formats.WithoutShare, progress.LogName, events, periods);
+    std::u16string text =
+        percent < 0 ? Format(formats.WithoutShare, progress.LogName, events, periods)
+                    : Format(formats.WithShare, progress.LogName, percent, events, periods);
+    if (progress.Computers > 0) {
+        // Remote computers are copied beside the reading; both are counted.
+        text = Format(u"%zu of %zu computers done; ", progress.ComputersDone, progress.Computers) +
+               text;
     }
-    return Format(formats.WithShare, progress.LogName, percent, events, periods);
+    return text;
 }
 
 std::u16string UsageText() {
@@ -226,10 +250,13 @@ std::u16string UsageText() {
            u"  /nosort           keep the order the periods were read in\n"
            u"  /nosaveload       do not read the configuration file\n"
            u"  /savelangfile     write the language template beside the program and end\n"
+           u"  /SmbAuthFile FILE the credentials for remote computers, as smbclient -A\n"
+           u"                    reads them (username =, password =, domain =); also\n"
+           u"                    ULEDGER_SMB_AUTH; without one, the Kerberos ticket\n"
            u"\n"
            u"Configuration keys (each also a switch: /KEY VALUE):\n"
-           u"  /Source N             1 this computer, 3 a folder of event logs (2 and 4,\n"
-           u"                        remote computers, only on Windows)\n"
+           u"  /Source N             1 this computer, 2 a remote computer, 3 a folder of\n"
+           u"                        event logs, 4 several remote computers\n"
            u"  /ExternalFolder DIR   the folder of System.evtx, SysEvent.Evt and\n"
            u"                        Archive-System-*.evtx (copied from\n"
            u"                        C:\\Windows\\System32\\winevt\\Logs)\n"
@@ -237,7 +264,14 @@ std::u16string UsageText() {
            u"  /SleepEvents N        1 counts sleep and resume as turning off and on\n"
            u"  /ReadArchiveFiles N   1 also reads the Archive-System-*.evtx files\n"
            u"  /ShowTimeInGMT N      1 shows times in GMT, 0 in local time (TZ, LC_TIME)\n"
-           u"  /RemoteComputer NAME  /MultiServers NAMES   (Windows only)\n"
+           u"  /RemoteComputer NAME  the Windows computer read with /Source 2 (NAME or\n"
+           u"                        NAME:PORT), over SMB from its share ADMIN$\n"
+           u"  /MultiServers NAMES   comma-separated computers read with /Source 4\n"
+           u"  /RemoteConnections N  computers read at once (default 8)\n"
+           u"  /RemoteTimeout N      seconds a computer that does not answer is waited for\n"
+           u"                        (default 10)\n"
+           u"  /LogName NAME         the log read: NAME.evtx and Archive-NAME-*.evtx\n"
+           u"                        (default System; ForwardedEvents for a collector)\n"
            u"  /MarkOddEvenRows N  /ShowGridLines N  /ShowInfoTip N  /SaveFilterIndex N\n"
            u"                        (window settings, kept in the configuration file)\n"
            u"\n"

@@ -138,6 +138,10 @@ void SaveOrLoadGeneralSettings(SettingsStore& store, AppSettings& settings) {
     store.Number(u"ReadArchiveFiles", sources.ReadArchiveFiles, 1);
     store.Text(u"MultiServers", sources.MultiServers, u"", std::size(sources.MultiServers));
     store.Binary(u"MainFont", settings.MainFont, kMainFontSize);
+    // Keys added later than the window's; they follow the older ones.
+    store.Text(u"LogName", sources.LogName, kDefaultLogName, std::size(sources.LogName));
+    store.Number(u"RemoteConnections", sources.RemoteConnections, kDefaultRemoteConnections);
+    store.Number(u"RemoteTimeout", sources.RemoteTimeout, kDefaultRemoteTimeout);
 }
 
 std::uint32_t WindowPlacementRecord::ShowState() const {

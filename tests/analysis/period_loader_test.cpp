@@ -142,7 +142,7 @@ TEST(PeriodLoaderExternalDisk, ArchivesComeFirstInNameOrderAsOneStreamWithTheLog
     // The log closes the period the last archive opened.
     folder.WriteFile(u"System.evtx", AsEvtx({CleanShutdown(u"C", 350), Boot(u"LIVE", 400)}));
 
-    EXPECT_EQ(ListArchiveFiles(folder.Path()),
+    EXPECT_EQ(ListArchiveFiles(folder.Path(), u"System"),
               (std::vector<std::u16string>{u"archive-system-2023-01-15.evtx",
                                            u"Archive-System-2023-02-01.evtx",
                                            u"ARCHIVE-SYSTEM-2023-03-01.evtx"}));
@@ -187,6 +187,85 @@ std::string Described(const PowerPeriod& period) {
 // A load cancelled from another thread's flag ends at the next event: set
 // after the first archive, nothing of the later files is read; set before
 // the load, nothing at all.
+TEST(PeriodLoaderLogName, AFolderIsReadForTheNamedLogAndItsArchivesOnly) {
+    TempFolder folder;
+    folder.WriteFile(u"System.evtx", AsEvtx({Boot(u"SYSTEM", 50)}));
+    folder.WriteFile(u"Archive-System-1.evtx", AsEvtx({Boot(u"SYSTEM-ARCHIVE", 60)}));
+    folder.WriteFile(u"Archive-ForwardedEvents-2023-01-01.evtx", AsEvtx({Boot(u"A", 100)}));
+    folder.WriteFile(u"ForwardedEvents.evtx", AsEvtx({CleanShutdown(u"A", 150), Boot(u"A", 200)}));
+    for (const bool newer : {true, false}) {
+        SCOPED_TRACE(InterfaceName(newer));
+        SourceSettings settings = Settings(kSourceExternalDisk);
+        CopyBounded(std::size(settings.ExternalFolder), settings.ExternalFolder, folder.Path());
+        CopyBounded(std::size(settings.LogName), settings.LogName, u"ForwardedEvents");
+        PeriodLoader loader(settings, newer);
+        loader.LoadAll();
+        EXPECT_EQ(ComputersOf(loader.Periods()), (std::vector<std::u16string>{u"A", u"A"}));
+    }
+}
+
+TEST(PeriodLoaderLogName, ACollectorsLogGivesEachComputerItsOwnPeriods) {
+    // Two computers' events interleaved in time, as a collector receives
+    // them: B's start must not close A's period, nor A's silence end B's.
+    TempFolder folder;
+    folder.WriteFile(
+        u"ForwardedEvents.evtx",
+        AsEvtx({Boot(u"a.example", 100), Boot(u"B.example", 110), CleanShutdown(u"A.EXAMPLE", 500),
+                Boot(u"A.example", 600), CleanShutdown(u"B.example", 900)}));
+    SourceSettings settings = Settings(kSourceExternalDisk);
+    CopyBounded(std::size(settings.ExternalFolder), settings.ExternalFolder, folder.Path());
+    CopyBounded(std::size(settings.LogName), settings.LogName, u"ForwardedEvents");
+    PeriodLoader loader(settings, true);
+    loader.LoadAll();
+    const auto periods = loader.Periods();
+    ASSERT_EQ(ComputersOf(periods),
+              (std::vector<std::u16string>{u"a.example", u"A.example", u"B.example"}));
+    EXPECT_EQ(periods[0].ShutdownTime, At(500));
+    EXPECT_EQ(periods[1].StartupTime, At(600));
+    EXPECT_EQ(periods[2].StartupTime, At(110));
+    // Each computer's newest period is its current one.
+    EXPECT_EQ(CurrentFlagsOf(periods), (std::vector<std::int32_t>{0, 1, 1}));
+}
+
+TEST(PeriodLoaderLogName, NamesThatWouldOpenAnotherPathAreRefused) {
+    struct Case {
+        std::u16string Name;
+        bool Sound;
+    };
+    const Case cases[] = {
+        {u"System", true},
+        {u"ForwardedEvents", true},
+        {u"Microsoft-Windows-TaskScheduler%4Operational", true},
+        {u"", false},
+        {u"../System", false},
+        {u"..", false},
+        {u"Logs/System", false},
+        {u"Logs\\System", false},
+        {u"C:System", false},
+        {u"Sys*", false},
+        {u"Sys?", false},
+        {u"Sys[t]em", false},
+        {u"Sys\ntem", false},
+        {u"Sys\x7Ftem", false},
+        {u"System.", false},
+        {u" System", false},
+        {std::u16string(201, u'a'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.Name));
+        EXPECT_EQ(LogNameProblem(c.Name).empty(), c.Sound);
+    }
+    // A refused name reads nothing, even where a file of that name exists.
+    TempFolder folder;
+    folder.WriteFile(u"System.evtx", AsEvtx({Boot(u"A", 100)}));
+    SourceSettings settings = Settings(kSourceExternalDisk);
+    CopyBounded(std::size(settings.ExternalFolder), settings.ExternalFolder, folder.Path());
+    CopyBounded(std::size(settings.LogName), settings.LogName, u"x/../System");
+    PeriodLoader loader(settings, true);
+    loader.LoadAll();
+    EXPECT_TRUE(loader.Periods().empty());
+}
+
 TEST(PeriodLoaderCancel, AFlagSetDuringTheLoadEndsItBeforeTheNextFile) {
     TempFolder folder;
     folder.WriteFile(u"Archive-System-1.evtx", AsEvtx({Boot(u"A", 100)}));

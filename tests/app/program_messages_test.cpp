@@ -49,8 +49,11 @@ TEST(EmptyLoadReason, NamesWhatIsMissing) {
     EXPECT_TRUE(Says(ReasonFor(kSourceExternalDisk, u""), "/Source 3 /ExternalFolder"));
     EXPECT_TRUE(Says(ReasonFor(kSourceLocalComputer, u""), "no Windows event log"));
     EXPECT_TRUE(Says(ReasonFor(7, u""), "no Windows event log"));
-    EXPECT_TRUE(Says(ReasonFor(kSourceRemoteComputer, u"", 0, u"server01"), "remote computers"));
-    EXPECT_TRUE(Says(ReasonFor(kSourceMultipleComputers, u""), "remote computers"));
+    // Remote computers (read over SMB on Linux): the ones read had no start.
+    EXPECT_TRUE(Says(ReasonFor(kSourceRemoteComputer, u"", 0, u"server01"),
+                     "log of the computers read records no system start"));
+    EXPECT_TRUE(Says(ReasonFor(kSourceMultipleComputers, u""),
+                     "log of the computers read records no system start"));
 }
 
 AppSettings FolderSettings(std::u16string_view folder, int newer, int archives = 0) {
@@ -147,7 +150,7 @@ TEST(SourceProblem, PathsTooLongForTheSystemAreNamed) {
     base.WriteFile(relative + kPathSeparator + u"System.evtx", kEvtxStart);
     EXPECT_EQ(SourceProblem(FolderSettings(fits, 1, 1)), u"");
     base.WriteFile(relative + kPathSeparator + u"Archive-System-1.evtx", kEvtxStart);
-    if (ListArchiveFiles(fits).empty()) {
+    if (ListArchiveFiles(fits, u"System").empty()) {
         GTEST_SKIP() << "this system does not make files with paths that long";
     }
     EXPECT_TRUE(Says(ToUtf8(SourceProblem(FolderSettings(fits, 1, 1))),

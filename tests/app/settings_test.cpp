@@ -254,7 +254,8 @@ TEST(SettingGroups, RunInTheirOrder) {
                               "MarkOddEvenRows", "ShowGridLines", "SaveFilterIndex", "ShowInfoTip",
                               "ShowTimeInGMT", "UseNewEventLogAPI", "SleepEvents", "Source",
                               "RemoteComputer", "ExternalFolder", "ReadArchiveFiles",
-                              "MultiServers", "MainFont", "WinPos", "Columns", "Sort"}));
+                              "MultiServers", "MainFont", "LogName", "RemoteConnections",
+                              "RemoteTimeout", "WinPos", "Columns", "Sort"}));
 }
 
 TEST(SettingGroups, WindowPlacementRoundTripsAndIsClearedBeforeLoading) {
