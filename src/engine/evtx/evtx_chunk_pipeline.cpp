@@ -3,12 +3,6 @@
 #include <memory>
 
 namespace uledger::evtx {
-namespace {
-
-constexpr std::size_t kNone = SIZE_MAX;
-
-}  // namespace
-
 ChunkPipeline::ChunkPipeline(const EvtxFile& file, std::vector<std::uint32_t> order,
                              std::size_t workers, DecodeChunk decode)
     : file_(file),
@@ -55,18 +49,26 @@ void ChunkPipeline::Work(std::size_t worker) {
         const std::uint32_t slot = order_[position];
         const std::size_t place = position % windowSize_;
         decode_(worker, file_.ChunkStart(slot, std::span(buffer.get(), kChunkSize)), slot, place);
+        bool awaited = false;
         {
             const std::lock_guard<std::mutex> guard(lock_);
             decodedAt_[place] = position;
+            awaited = position == awaited_;
         }
-        chunkDecoded_.notify_all();
+        // The reader is woken only for the chunk it waits for: the others it
+        // finds decoded when it comes to them.
+        if (awaited) {
+            chunkDecoded_.notify_one();
+        }
     }
 }
 
 std::size_t ChunkPipeline::Take(std::size_t position) {
     const std::size_t place = position % windowSize_;
     std::unique_lock<std::mutex> guard(lock_);
+    awaited_ = position;
     chunkDecoded_.wait(guard, [&] { return decodedAt_[place] == position; });
+    awaited_ = kNone;
     return place;
 }
 
@@ -76,7 +78,8 @@ void ChunkPipeline::GiveBack(std::size_t position) {
         decodedAt_[position % windowSize_] = kNone;
         givenBack_ = position + 1;
     }
-    placeFree_.notify_all();
+    // One place is free: one worker can go on.
+    placeFree_.notify_one();
 }
 
 }  // namespace uledger::evtx

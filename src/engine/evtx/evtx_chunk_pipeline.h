@@ -60,6 +60,8 @@ class ChunkPipeline {
     void GiveBack(std::size_t position);
 
   private:
+    static constexpr std::size_t kNone = SIZE_MAX;
+
     void Work(std::size_t worker);
 
     const EvtxFile& file_;
@@ -74,6 +76,8 @@ class ChunkPipeline {
     std::size_t givenBack_ = 0;  // positions before this are done with
     // Per place, the position decoded into it, or kNone.
     std::vector<std::size_t> decodedAt_;
+    // The position the reader waits for, or kNone.
+    std::size_t awaited_ = kNone;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
