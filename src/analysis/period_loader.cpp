@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/crash_dump.h"
+#include "analysis/linux_logs.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
@@ -98,6 +99,7 @@ std::vector<std::u16string> ListArchiveFiles(std::u16string_view folder) {
 PeriodLoader::PeriodLoader(const SourceSettings& settings, bool useNewEventLogApi)
     : settings_(settings),
       useNewEventLogApi_(useNewEventLogApi),
+      linuxLogs_(ReadsLinuxLogs()),
       builder_(settings.SleepEvents != 0) {}
 
 PeriodLoader::PeriodLoader(const SourceSettings& settings, bool useNewEventLogApi,
@@ -134,9 +136,13 @@ void PeriodLoader::LoadComputers() {
 }
 
 void PeriodLoader::LoadComputer(const char16_t* computer) {
-    builder_.BeginComputer();
     const std::u16string_view external = FieldText(settings_.ExternalFolder);
     const bool externalDisk = settings_.Source == kSourceExternalDisk && !external.empty();
+    if (linuxLogs_ && computer == nullptr && !externalDisk) {
+        LoadLinuxHosts(ReadLocalLinuxHistory(), u"journal");
+        return;
+    }
+    builder_.BeginComputer();
     if (externalDisk) {
         // A log folder copied from another disk: its archives, then its log.
         if (settings_.ReadArchiveFiles) {
@@ -178,7 +184,22 @@ void PeriodLoader::LoadComputer(const char16_t* computer) {
             computer != nullptr ? RemoteDumpFolder(computer) : LocalDumpFolder();
         const std::vector<CrashDumpInfo> dumps = ScanCrashDumps(dumpFolder);
         JoinCrashes(dumps, builder_.PeriodsOfComputer());
+    } else if (linuxLogs_ && !Cancelled()) {
+        // A Linux disk's log folder, or one that holds both systems' logs.
+        LoadLinuxHosts(ReadLinuxLogFolder(external), u"journal");
     }
+}
+
+void PeriodLoader::LoadLinuxHosts(const std::vector<LinuxHostHistory>& hosts,
+                                  std::u16string_view logName) {
+    BeginLog(logName, 0);
+    for (const LinuxHostHistory& host : hosts) {
+        builder_.BeginComputer();
+        FeedLinuxHistory(host, builder_);
+        builder_.FinishComputer(CurrentFileTime());
+        progress_.Events += host.Marks.size();
+    }
+    LogDone();
 }
 
 void PeriodLoader::ReadArchiveFilesOf(std::u16string_view listFolder,
