@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "analysis/linux_logs.h"
 #include "engine/evt/evt_log.h"
 #include "engine/evtx/evtx_file.h"
 #include "platform/files.h"
@@ -123,6 +124,9 @@ std::u16string SourceProblem(const AppSettings& settings) {
     }
     const bool newer = settings.UseNewEventLogAPI != 0;
     const std::u16string log = LogPathIn(folder, newer);
+    if (!FileExists(log) && ReadsLinuxLogs() && HasLinuxLogs(folder)) {
+        return {};
+    }
     if (!FileExists(log)) {
         return u"the folder " + folder +
                (newer ? u" holds no System.evtx (SysEvent.Evt is read with /UseNewEventLogAPI 0)"
@@ -156,7 +160,8 @@ EmptyLoadCause EmptyLoadCauseOf(const AppSettings& settings) {
     if (!FileExists(folder)) {
         return EmptyLoadCause::FolderMissing;
     }
-    if (!HasSystemLog(folder, settings.UseNewEventLogAPI != 0)) {
+    if (!HasSystemLog(folder, settings.UseNewEventLogAPI != 0) &&
+        !(ReadsLinuxLogs() && HasLinuxLogs(folder))) {
         return EmptyLoadCause::NoLogInFolder;
     }
     return EmptyLoadCause::NoSystemStart;
@@ -181,12 +186,19 @@ std::u16string EmptyLoadReason(const AppSettings& settings) {
             case EmptyLoadCause::NoSystemStart:
                 break;
         }
+        if (ReadsLinuxLogs() && HasLinuxLogs(folder)) {
+            return u"no periods: the journal files and wtmp in " + folder + u" record no boot.";
+        }
         return u"no periods: the System log in " + folder +
                u" records no system start (event 6005).";
     }
     if ((sources.Source == kSourceRemoteComputer && !remote.empty()) ||
         sources.Source == kSourceMultipleComputers) {
         return u"no periods: remote computers cannot be read from this system. " +
+               std::u16string(kHowToReadAFolder);
+    }
+    if (ReadsLinuxLogs()) {
+        return u"no periods: this computer's journal and /var/log/wtmp record no boot. " +
                std::u16string(kHowToReadAFolder);
     }
     return u"no periods: this computer has no Windows event log of its own. " +
