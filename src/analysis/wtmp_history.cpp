@@ -22,8 +22,7 @@ std::string_view FieldText(std::span<const std::uint8_t> record, std::size_t off
 // The record's time; 0 (absent) when its fields are out of range.
 FileTime RecordTime(std::span<const std::uint8_t> record) {
     const auto seconds = static_cast<std::int32_t>(ReadU32(record, wtmp::kSecondsOffset));
-    const auto microseconds =
-        static_cast<std::int32_t>(ReadU32(record, wtmp::kMicrosecondsOffset));
+    const auto microseconds = static_cast<std::int32_t>(ReadU32(record, wtmp::kMicrosecondsOffset));
     if (seconds <= 0 || microseconds < 0 || microseconds > 999'999) {
         return 0;
     }

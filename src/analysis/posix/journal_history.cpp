@@ -94,7 +94,8 @@ std::vector<Boot> ReadBootBoundaries(sd_journal* journal) {
         const void* data = nullptr;
         std::size_t length = 0;
         constexpr std::string_view kPrefix = "_BOOT_ID=";
-        while (ids.size() < kBootLimit && sd_journal_enumerate_unique(journal, &data, &length) > 0) {
+        while (ids.size() < kBootLimit &&
+               sd_journal_enumerate_unique(journal, &data, &length) > 0) {
             const std::string_view field(static_cast<const char*>(data), length);
             sd_id128_t id{};
             if (field.size() == kPrefix.size() + 32 && field.starts_with(kPrefix) &&
@@ -139,8 +140,7 @@ std::vector<Boot> ReadBootBoundaries(sd_journal* journal) {
 
 // "System is rebooting (wall message)." as logind words it: the verb and the
 // wall message.
-void ReadShutdownMessage(std::string_view message, std::string_view& verb,
-                         std::string_view& wall) {
+void ReadShutdownMessage(std::string_view message, std::string_view& verb, std::string_view& wall) {
     struct Wording {
         std::string_view Start;
         std::string_view Verb;
@@ -238,9 +238,8 @@ class MarkReader {
         if (!ReadTimes(journal_, realtime, monotonic, bootId)) {
             return;
         }
-        Boot* boot = lastBoot_ != nullptr && sd_id128_equal(lastBoot_->Id, bootId)
-                         ? lastBoot_
-                         : BootOf(bootId);
+        Boot* boot = lastBoot_ != nullptr && sd_id128_equal(lastBoot_->Id, bootId) ? lastBoot_
+                                                                                   : BootOf(bootId);
         if (boot == nullptr) {
             return;
         }
