@@ -139,7 +139,7 @@ void PeriodLoader::LoadComputer(const char16_t* computer) {
     const std::u16string_view external = FieldText(settings_.ExternalFolder);
     const bool externalDisk = settings_.Source == kSourceExternalDisk && !external.empty();
     if (linuxLogs_ && computer == nullptr && !externalDisk) {
-        LoadLinuxHosts(ReadLocalLinuxHistory(), u"journal");
+        LoadLinuxHosts(ReadLocalLinuxHistory(), u"Linux logs");
         return;
     }
     builder_.BeginComputer();
@@ -186,12 +186,15 @@ void PeriodLoader::LoadComputer(const char16_t* computer) {
         JoinCrashes(dumps, builder_.PeriodsOfComputer());
     } else if (linuxLogs_ && !Cancelled()) {
         // A Linux disk's log folder, or one that holds both systems' logs.
-        LoadLinuxHosts(ReadLinuxLogFolder(external), u"journal");
+        LoadLinuxHosts(ReadLinuxLogFolder(external), u"Linux logs");
     }
 }
 
 void PeriodLoader::LoadLinuxHosts(const std::vector<LinuxHostHistory>& hosts,
                                   std::u16string_view logName) {
+    if (hosts.empty()) {
+        return;
+    }
     BeginLog(logName, 0);
     for (const LinuxHostHistory& host : hosts) {
         builder_.BeginComputer();

@@ -1,5 +1,6 @@
 // Entry of the Linux program: the Windows program's command line, without a
-// window; what would open the window writes the table to standard output.
+// window; what would open the window writes a table for people to standard
+// output.
 #include <csignal>
 #include <cstdio>
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     if (!start.OpenWindow) {
         return start.ExitCode;
     }
-    return uledger::RunCommandLineExport(arguments, {uledger::ExportFormat::Tabular, u""},
+    // Without an export switch: a table for people.
+    return uledger::RunCommandLineExport(arguments, {uledger::ExportFormat::Tabular, u"", true},
                                          settings);
 }
