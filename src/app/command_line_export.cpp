@@ -53,7 +53,8 @@ bool WritePeopleTable(ReportList& list, std::size_t lineWidth) {
     std::vector<PeopleTableColumn> columns;
     for (const int column : list.VisibleColumns) {
         if (column >= 0 && static_cast<std::size_t>(column) < list.Columns.size()) {
-            columns.push_back({std::u16string(list.Columns[column].Title), IsFreeTextColumn(column)});
+            columns.push_back(
+                {std::u16string(list.Columns[column].Title), IsFreeTextColumn(column)});
         }
     }
     std::vector<std::vector<std::u16string>> rows;

@@ -224,9 +224,10 @@ std::u16string ProgressText(const LoadProgress& progress, const ProgressFormats&
 
 std::u16string UsageText() {
     return u"Usage: uptimeledger [SWITCHES]\n"
-           u"Lists the periods during which a Windows computer was on, from its System event\n"
-           u"log. Without an export switch the periods are written to standard output as a\n"
-           u"table.\n"
+           u"Lists the periods during which a computer was on: this Linux computer's, from\n"
+           u"its systemd journal (or /var/log/wtmp), or those of a log folder copied from a\n"
+           u"Windows disk (System.evtx) or a Linux disk (journal files, wtmp). Without an\n"
+           u"export switch the periods are written to standard output as a table.\n"
            u"\n"
            u"Export (the file name follows; an empty name \"\" writes to standard output):\n"
            u"  /stext FILE       plain text          /stab FILE      tab-delimited text\n"
@@ -238,13 +239,15 @@ std::u16string UsageText() {
            u"  /nosort           keep the order the periods were read in\n"
            u"  /nosaveload       do not read the configuration file\n"
            u"  /savelangfile     write the language template beside the program and end\n"
+           u"  --version         the program's version\n"
            u"\n"
            u"Configuration keys (each also a switch: /KEY VALUE):\n"
-           u"  /Source N             1 this computer, 3 a folder of event logs (2 and 4,\n"
-           u"                        remote computers, only on Windows)\n"
-           u"  /ExternalFolder DIR   the folder of System.evtx, SysEvent.Evt and\n"
+           u"  /Source N             1 this computer (its journal, or wtmp), 3 a folder of\n"
+           u"                        logs (2 and 4, remote computers, only on Windows)\n"
+           u"  /ExternalFolder DIR   the folder: System.evtx, SysEvent.Evt and\n"
            u"                        Archive-System-*.evtx (copied from\n"
-           u"                        C:\\Windows\\System32\\winevt\\Logs)\n"
+           u"                        C:\\Windows\\System32\\winevt\\Logs), or *.journal files\n"
+           u"                        (as in /var/log/journal) and wtmp\n"
            u"  /UseNewEventLogAPI N  1 reads the .evtx files, 0 SysEvent.Evt if there is one\n"
            u"  /SleepEvents N        1 counts sleep and resume as turning off and on\n"
            u"  /ReadArchiveFiles N   1 also reads the Archive-System-*.evtx files\n"
@@ -253,8 +256,11 @@ std::u16string UsageText() {
            u"  /MarkOddEvenRows N  /ShowGridLines N  /ShowInfoTip N  /SaveFilterIndex N\n"
            u"                        (window settings, kept in the configuration file)\n"
            u"\n"
-           u"The configuration file is the program's path with .cfg in place of its\n"
-           u"extension; a language file beside it (_lng.ini) translates the texts.\n";
+           u"Files read: the configuration uptimeledger.cfg and the language file\n"
+           u"uptimeledger_lng.ini beside the program, or else in\n"
+           u"$XDG_CONFIG_HOME/uptimeledger/ (default ~/.config/uptimeledger/).\n"
+           u"Exit codes: 0 done, 1 an export could not be written, 2 nothing was loaded.\n"
+           u"See uptimeledger(1).\n";
 }
 
 }  // namespace uledger

@@ -51,8 +51,8 @@ std::size_t LineWidth(const std::vector<std::size_t>& widths) {
     return widths.empty() ? 0 : total + kGap.size() * (widths.size() - 1);
 }
 
-// Narrows the widest column that may shorten, one character at a time, until
-// the line fits or none can give more.
+// Narrows the widest column that may shorten (the first of equal ones), one
+// character at a time, until the line fits or none can give more.
 void FitToLine(std::span<const PeopleTableColumn> columns, std::vector<std::size_t>& widths,
                std::size_t lineWidth) {
     std::size_t total = LineWidth(widths);
@@ -67,17 +67,9 @@ void FitToLine(std::span<const PeopleTableColumn> columns, std::vector<std::size
         if (widest == widths.size()) {
             return;
         }
-        // As much as the line needs, but no narrower than the next widest.
-        std::size_t next = kShortestColumn;
-        for (std::size_t i = 0; i < widths.size(); ++i) {
-            if (i != widest && columns[i].Shortens && widths[i] < widths[widest]) {
-                next = std::max(next, widths[i]);
-            }
-        }
-        const std::size_t step =
-            std::max<std::size_t>(1, std::min(widths[widest] - next, total - lineWidth));
-        widths[widest] -= step;
-        total -= step;
+        // One character at a time, so that columns of equal width take turns.
+        --widths[widest];
+        --total;
     }
 }
 

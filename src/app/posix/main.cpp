@@ -9,6 +9,7 @@
 #include "app/command_line_switches.h"
 #include "app/entry.h"
 #include "app/program_messages.h"
+#include "platform/program_resources.h"
 #include "util/system_memory.h"
 #include "util/utf.h"
 
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
     const uledger::ArgumentList arguments = uledger::ProgramArguments(argc, argv);
     if (AsksForHelp(arguments)) {
         std::fputs(uledger::ToUtf8(uledger::UsageText()).c_str(), stdout);
+        return 0;
+    }
+    if (arguments.FindArgument(u"--version") >= 0) {
+        std::printf("uptimeledger %s\n", uledger::ToUtf8(uledger::ProgramVersionText()).c_str());
         return 0;
     }
     // A mistyped switch would otherwise be passed over, and the run read or
