@@ -6,10 +6,8 @@
 namespace uledger {
 namespace {
 
-constexpr std::u16string_view kEventLog = u"EventLog";
-constexpr std::u16string_view kKernelPower = u"Microsoft-Windows-Kernel-Power";
-constexpr std::u16string_view kPowerTroubleshooter = u"Microsoft-Windows-Power-Troubleshooter";
-constexpr std::u16string_view kUser32 = u"USER32";
+using namespace builder_events;
+
 // Any provider the builder does not know: the event counts for silences only.
 constexpr std::u16string_view kJournal = u"Linux";
 constexpr std::int32_t kInformation = 4;
@@ -38,30 +36,30 @@ void FeedLinuxHistory(const LinuxHostHistory& history, PeriodBuilder& builder) {
         switch (mark.Kind) {
             case LinuxMarkKind::Boot:
                 if (bootOpen) {
-                    Feed(builder, kKernelPower, 41, mark.Time, host);
+                    Feed(builder, kKernelPower, kIdUnexpectedShutdown, mark.Time, host);
                 }
-                Feed(builder, kEventLog, 6005, mark.Time, host);
+                Feed(builder, kEventLog, kIdServiceStarted, mark.Time, host);
                 bootOpen = true;
                 break;
             case LinuxMarkKind::Entry:
                 Feed(builder, kJournal, 0, mark.Time, host);
                 break;
             case LinuxMarkKind::Sleep:
-                Feed(builder, kKernelPower, 42, mark.Time, host);
+                Feed(builder, kKernelPower, kIdEnterSleep, mark.Time, host);
                 break;
             case LinuxMarkKind::Resume:
-                Feed(builder, kPowerTroubleshooter, 1, mark.Time, host);
+                Feed(builder, kPowerTroubleshooter, kIdResume, mark.Time, host);
                 break;
             case LinuxMarkKind::ShutdownRequest: {
                 // The request's parameters as USER32 1074 has them: process,
                 // computer, reason, code, type.
                 const std::array<std::u16string_view, 5> params = {mark.Process, host, mark.Reason,
                                                                    kNoReasonCode, mark.Type};
-                Feed(builder, kUser32, 1074, mark.Time, host, params);
+                Feed(builder, kUser32, kIdShutdownRequest, mark.Time, host, params);
                 break;
             }
             case LinuxMarkKind::Shutdown:
-                Feed(builder, kEventLog, 6006, mark.Time, host);
+                Feed(builder, kEventLog, kIdServiceStopped, mark.Time, host);
                 bootOpen = false;
                 break;
         }
