@@ -22,10 +22,14 @@ namespace uledger {
 namespace {
 
 // Bounds on what a journal may make us hold: a field's text, the boots of
-// one load, the login sessions of one boot.
+// one load, the login sessions and the marks of all boots, the length of a
+// session's number and of a user's name.
 constexpr std::size_t kFieldLimit = 4096;
 constexpr std::size_t kBootLimit = 100'000;
-constexpr std::size_t kSessionLimit = 10'000;
+constexpr std::size_t kSessionLimit = 100'000;
+constexpr std::size_t kMarkLimit = 1'000'000;
+constexpr std::size_t kSessionIdLimit = 32;
+constexpr std::size_t kUserNameLimit = 64;
 // A caller line counts for a shutdown message this close after it.
 constexpr std::uint64_t kCallerWindowMicroseconds = 600ULL * 1'000'000;
 
@@ -195,7 +199,11 @@ bool ReadCallerLine(std::string_view message, Caller& caller) {
 
 class MarkReader {
   public:
-    MarkReader(sd_journal* journal, std::vector<Boot>& boots) : journal_(journal), boots_(boots) {}
+    MarkReader(sd_journal* journal, std::vector<Boot>& boots) : journal_(journal), boots_(boots) {
+        for (std::size_t i = 0; i < boots_.size(); ++i) {
+            bootIndex_.emplace(Key(boots_[i].Id), i);
+        }
+    }
 
     void ReadAll() {
         constexpr std::array<std::string_view, 6> kIds = {
@@ -222,13 +230,16 @@ class MarkReader {
     }
 
   private:
+    using BootKey = std::array<std::uint8_t, 16>;
+    static BootKey Key(const sd_id128_t& id) {
+        BootKey key{};
+        std::memcpy(key.data(), id.bytes, key.size());
+        return key;
+    }
+
     Boot* BootOf(const sd_id128_t& id) {
-        for (Boot& boot : boots_) {
-            if (sd_id128_equal(boot.Id, id)) {
-                return &boot;
-            }
-        }
-        return nullptr;
+        const auto found = bootIndex_.find(Key(id));
+        return found == bootIndex_.end() ? nullptr : &boots_[found->second];
     }
 
     void OnEntry() {
@@ -260,9 +271,12 @@ class MarkReader {
             }
             AddMark(*boot, LinuxMarkKind::Entry, time);
         } else if (id == SD_MESSAGE_SESSION_START_STR) {
-            if (boot->SessionUsers.size() < kSessionLimit) {
-                boot->SessionUsers[std::string(FieldValue(journal_, "SESSION_ID"))] =
-                    FieldText(journal_, "USER_ID");
+            const std::string_view session = FieldValue(journal_, "SESSION_ID");
+            const std::string_view user = FieldValue(journal_, "USER_ID");
+            if (sessions_ < kSessionLimit && session.size() <= kSessionIdLimit &&
+                user.size() <= kUserNameLimit) {
+                ++sessions_;
+                boot->SessionUsers[std::string(session)] = FromUtf8(user);
             }
         } else if (id.empty()) {
             Caller caller;
@@ -274,6 +288,10 @@ class MarkReader {
     }
 
     void OnShutdownMessage(Boot& boot, std::uint64_t realtime, FileTime time) {
+        if (marks_ >= kMarkLimit) {
+            return;
+        }
+        ++marks_;
         std::string_view verb = FieldValue(journal_, "SHUTDOWN");
         std::string_view wall;
         const std::string message(FieldValue(journal_, "MESSAGE"));
@@ -308,7 +326,11 @@ class MarkReader {
         return process;
     }
 
-    static void AddMark(Boot& boot, LinuxMarkKind kind, FileTime time) {
+    void AddMark(Boot& boot, LinuxMarkKind kind, FileTime time) {
+        if (marks_ >= kMarkLimit) {
+            return;
+        }
+        ++marks_;
         LinuxMark mark;
         mark.Kind = kind;
         mark.Time = time;
@@ -318,6 +340,9 @@ class MarkReader {
     sd_journal* journal_;
     std::vector<Boot>& boots_;
     Boot* lastBoot_ = nullptr;
+    std::map<BootKey, std::size_t> bootIndex_;
+    std::size_t sessions_ = 0;
+    std::size_t marks_ = 0;
 };
 
 // One boot's marks in the builder's order: the boot, what happened in it on
