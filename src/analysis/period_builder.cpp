@@ -7,17 +7,7 @@
 namespace uledger {
 namespace {
 
-constexpr std::u16string_view kKernelPower = u"Microsoft-Windows-Kernel-Power";
-constexpr std::u16string_view kPowerTroubleshooter = u"Microsoft-Windows-Power-Troubleshooter";
-constexpr std::u16string_view kUser32 = u"USER32";
-constexpr std::u16string_view kEventLog = u"EventLog";
-
-constexpr std::uint32_t kIdUnexpectedShutdown = 41;  // Kernel-Power
-constexpr std::uint32_t kIdEnterSleep = 42;          // Kernel-Power
-constexpr std::uint32_t kIdResume = 1;               // Power-Troubleshooter
-constexpr std::uint32_t kIdShutdownRequest = 1074;   // USER32
-constexpr std::uint32_t kIdServiceStarted = 6005;    // EventLog
-constexpr std::uint32_t kIdServiceStopped = 6006;    // EventLog
+using namespace builder_events;
 
 constexpr std::int32_t kLevelInformation = 4;
 // A silence at least this long marks the event before it as the last one of a run.

@@ -12,6 +12,22 @@
 
 namespace uledger {
 
+// The providers and event ids the builder acts on.
+namespace builder_events {
+inline constexpr std::u16string_view kKernelPower = u"Microsoft-Windows-Kernel-Power";
+inline constexpr std::u16string_view kPowerTroubleshooter =
+    u"Microsoft-Windows-Power-Troubleshooter";
+inline constexpr std::u16string_view kUser32 = u"USER32";
+inline constexpr std::u16string_view kEventLog = u"EventLog";
+
+inline constexpr std::uint32_t kIdUnexpectedShutdown = 41;  // Kernel-Power
+inline constexpr std::uint32_t kIdEnterSleep = 42;          // Kernel-Power
+inline constexpr std::uint32_t kIdResume = 1;               // Power-Troubleshooter
+inline constexpr std::uint32_t kIdShutdownRequest = 1074;   // USER32
+inline constexpr std::uint32_t kIdServiceStarted = 6005;    // EventLog
+inline constexpr std::uint32_t kIdServiceStopped = 6006;    // EventLog
+}  // namespace builder_events
+
 // Which event-log interface delivered an event; the shutdown-request rule
 // reads a different parameter for each.
 enum class EventInterface : std::int32_t { Newer, Classic };

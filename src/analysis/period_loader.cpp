@@ -5,6 +5,7 @@
 #include "analysis/crash_dump.h"
 #include "eventlog/parallel_evtx_reader.h"
 #include "platform/decode_threads.h"
+#include "analysis/linux_logs.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
@@ -139,6 +140,7 @@ std::vector<std::u16string> ListArchiveFiles(std::u16string_view folder,
 PeriodLoader::PeriodLoader(const SourceSettings& settings, bool useNewEventLogApi)
     : settings_(settings),
       useNewEventLogApi_(useNewEventLogApi),
+      linuxLogs_(ReadsLinuxLogs()),
       builder_(settings.SleepEvents != 0) {}
 
 PeriodLoader::PeriodLoader(const SourceSettings& settings, bool useNewEventLogApi,
@@ -247,13 +249,21 @@ void PeriodLoader::ReadLogFolder(std::u16string_view folder) {
 }
 
 void PeriodLoader::LoadComputer(const char16_t* computer) {
-    builder_.BeginComputer();
     const std::u16string_view external = FieldText(settings_.ExternalFolder);
     const bool externalDisk = settings_.Source == kSourceExternalDisk && !external.empty();
+    if (linuxLogs_ && computer == nullptr && !externalDisk) {
+        LoadLinuxHosts(ReadLocalLinuxHistory(), u"Linux logs");
+        return;
+    }
+    builder_.BeginComputer();
     if (externalDisk) {
         // A log folder copied from another disk.
         ReadLogFolder(external);
         FinishComputer();
+        if (linuxLogs_ && !Cancelled()) {
+            // A Linux disk's log folder, or one that holds both systems' logs.
+            LoadLinuxHosts(ReadLinuxLogFolder(external), u"Linux logs");
+        }
         return;
     }
     if (settings_.ReadArchiveFiles) {
@@ -273,6 +283,21 @@ void PeriodLoader::LoadComputer(const char16_t* computer) {
         computer != nullptr ? RemoteDumpFolder(computer) : LocalDumpFolder();
     const std::vector<CrashDumpInfo> dumps = ScanCrashDumps(dumpFolder);
     JoinCrashes(dumps, builder_.PeriodsOfComputer());
+}
+
+void PeriodLoader::LoadLinuxHosts(const std::vector<LinuxHostHistory>& hosts,
+                                  std::u16string_view logName) {
+    if (hosts.empty()) {
+        return;
+    }
+    BeginLog(logName, 0);
+    for (const LinuxHostHistory& host : hosts) {
+        builder_.BeginComputer();
+        FeedLinuxHistory(host, builder_);
+        builder_.FinishComputer(CurrentFileTime());
+        progress_.Events += host.Marks.size();
+    }
+    LogDone();
 }
 
 void PeriodLoader::ReadArchiveFilesOf(std::u16string_view listFolder,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/computer_split.h"
+#include "analysis/linux_history.h"
 #include "analysis/period_builder.h"
 #include "analysis/source_settings.h"
 #include "eventlog/classic_reader.h"
@@ -156,9 +157,14 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
     void FinishComputer();
     void ReadClassicLog(EventLogHandle log, std::u16string_view name);
     void ReadLiveLog(const char16_t* computer);
+    // Each Linux computer of a history as a computer of the load.
+    void LoadLinuxHosts(const std::vector<LinuxHostHistory>& hosts, std::u16string_view logName);
 
     SourceSettings settings_;
     bool useNewEventLogApi_;
+    // The Linux program reads this computer's journal or wtmp, and the Linux
+    // logs of a folder (not where tests stand in for the services).
+    bool linuxLogs_ = false;
     ClassicEventLogReader classic_;
     PeriodBuilder builder_;
     void CountEvent();

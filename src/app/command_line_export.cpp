@@ -5,6 +5,7 @@
 #include "app/period_report_list.h"
 #include "app/program_messages.h"
 #include "app/remote_sources.h"
+#include "export/people_table.h"
 #include "export/report_export.h"
 #include "lang/language.h"
 #include "util/text.h"
@@ -40,7 +41,44 @@ std::u16string LoadConfiguration(const ArgumentList& arguments, AppSettings& set
     return overrides.Problem();
 }
 
+// The columns of free text, which a narrow terminal shortens: the shutdown
+// reason, type and process and the computer.
+bool IsFreeTextColumn(int column) {
+    return column == 4 || column == 5 || column == 6 || column == 8;
+}
+
 }  // namespace
+
+bool WritePeopleTable(ReportList& list, std::size_t lineWidth) {
+    list.BuildVisibleColumns();
+    std::vector<PeopleTableColumn> columns;
+    for (const int column : list.VisibleColumns) {
+        if (column >= 0 && static_cast<std::size_t>(column) < list.Columns.size()) {
+            columns.push_back(
+                {std::u16string(list.Columns[column].Title), IsFreeTextColumn(column)});
+        }
+    }
+    std::vector<std::vector<std::u16string>> rows;
+    for (std::size_t index = 0; index < list.ItemCount; ++index) {
+        const ReportItem& item = *list.ItemAt(index);
+        if (!list.IsStoredItemExported(item)) {
+            continue;
+        }
+        std::vector<std::u16string>& row = rows.emplace_back();
+        for (const int column : list.VisibleColumns) {
+            if (column >= 0 && static_cast<std::size_t>(column) < list.Columns.size()) {
+                row.emplace_back(list.GetCellText(item, column, list.TextBuffers[0]));
+            }
+        }
+    }
+    FileHandle output(StandardOutputHandle());
+    bool written = true;
+    for (const std::u16string& line : PeopleTableLines(columns, rows, lineWidth)) {
+        written = written && WriteExportText(output, line + u"\n", false);
+    }
+    output.Release();
+    return written;
+}
 
 std::optional<ExportRequest> FindExportRequest(const ArgumentList& arguments) {
     std::optional<ExportRequest> request;
@@ -86,6 +124,13 @@ int RunCommandLineExport(const ArgumentList& arguments, const ExportRequest& req
     }
     if (list.ItemCount == 0) {
         ExplainEmptyLoad(settings);
+    }
+    if (request.ForPeople) {
+        if (WritePeopleTable(list, StandardOutputWidth())) {
+            return 0;
+        }
+        ReportExportFailure(u"", LastErrorCode());
+        return kExitExportFailed;
     }
     ReportExporter exporter(list, ProgramTexts().State(), [](std::uint32_t) {});
     if (exporter.ExportStoredItems(request.Path, request.Format)) {

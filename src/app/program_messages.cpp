@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "analysis/linux_logs.h"
 #include "engine/evt/evt_log.h"
 #include "engine/evtx/evtx_file.h"
 #include "platform/files.h"
@@ -146,6 +147,9 @@ std::u16string SourceProblem(const AppSettings& settings) {
     const bool newer = settings.UseNewEventLogAPI != 0;
     const std::u16string_view logName = LogNameOf(settings);
     const std::u16string log = LogPathIn(folder, logName, newer);
+    if (!FileExists(log) && ReadsLinuxLogs() && HasLinuxLogs(folder)) {
+        return {};
+    }
     if (!FileExists(log)) {
         return u"the folder " + folder + u" holds no " + NoLogText(logName, newer);
     }
@@ -177,7 +181,8 @@ EmptyLoadCause EmptyLoadCauseOf(const AppSettings& settings) {
     if (!FileExists(folder)) {
         return EmptyLoadCause::FolderMissing;
     }
-    if (!HasSystemLog(folder, LogNameOf(settings), settings.UseNewEventLogAPI != 0)) {
+    if (!HasSystemLog(folder, LogNameOf(settings), settings.UseNewEventLogAPI != 0) &&
+        !(ReadsLinuxLogs() && HasLinuxLogs(folder))) {
         return EmptyLoadCause::NoLogInFolder;
     }
     return EmptyLoadCause::NoSystemStart;
@@ -200,6 +205,9 @@ std::u16string EmptyLoadReason(const AppSettings& settings) {
             case EmptyLoadCause::NoSystemStart:
                 break;
         }
+        if (ReadsLinuxLogs() && HasLinuxLogs(folder)) {
+            return u"no periods: the journal files and wtmp in " + folder + u" record no boot.";
+        }
         return u"no periods: the " + std::u16string(LogNameOf(settings)) + u" log in " + folder +
                u" records no system start (event 6005).";
     }
@@ -207,6 +215,10 @@ std::u16string EmptyLoadReason(const AppSettings& settings) {
         sources.Source == kSourceMultipleComputers) {
         return u"no periods: the " + std::u16string(LogNameOf(settings)) +
                u" log of the computers read records no system start (event 6005).";
+    }
+    if (ReadsLinuxLogs()) {
+        return u"no periods: this computer's journal and /var/log/wtmp record no boot. " +
+               std::u16string(kHowToReadAFolder);
     }
     return u"no periods: this computer has no Windows event log of its own. " +
            std::u16string(kHowToReadAFolder);
@@ -236,9 +248,10 @@ std::u16string ProgressText(const LoadProgress& progress, const ProgressFormats&
 
 std::u16string UsageText() {
     return u"Usage: uptimeledger [SWITCHES]\n"
-           u"Lists the periods during which a Windows computer was on, from its System event\n"
-           u"log. Without an export switch the periods are written to standard output as a\n"
-           u"table.\n"
+           u"Lists the periods during which a computer was on: this Linux computer's, from\n"
+           u"its systemd journal (or /var/log/wtmp), or those of a log folder copied from a\n"
+           u"Windows disk (System.evtx) or a Linux disk (journal files, wtmp). Without an\n"
+           u"export switch the periods are written to standard output as a table.\n"
            u"\n"
            u"Export (the file name follows; an empty name \"\" writes to standard output):\n"
            u"  /stext FILE       plain text          /stab FILE      tab-delimited text\n"
@@ -253,13 +266,16 @@ std::u16string UsageText() {
            u"  /SmbAuthFile FILE the credentials for remote computers, as smbclient -A\n"
            u"                    reads them (username =, password =, domain =); also\n"
            u"                    ULEDGER_SMB_AUTH; without one, the Kerberos ticket\n"
+           u"  --version         the program's version\n"
            u"\n"
            u"Configuration keys (each also a switch: /KEY VALUE):\n"
-           u"  /Source N             1 this computer, 2 a remote computer, 3 a folder of\n"
-           u"                        event logs, 4 several remote computers\n"
-           u"  /ExternalFolder DIR   the folder of System.evtx, SysEvent.Evt and\n"
+           u"  /Source N             1 this computer (its journal, or wtmp), 2 a remote\n"
+           u"                        Windows computer, 3 a folder of logs, 4 several\n"
+           u"                        remote Windows computers\n"
+           u"  /ExternalFolder DIR   the folder: System.evtx, SysEvent.Evt and\n"
            u"                        Archive-System-*.evtx (copied from\n"
-           u"                        C:\\Windows\\System32\\winevt\\Logs)\n"
+           u"                        C:\\Windows\\System32\\winevt\\Logs), or *.journal files\n"
+           u"                        (as in /var/log/journal) and wtmp\n"
            u"  /UseNewEventLogAPI N  1 reads the .evtx files, 0 SysEvent.Evt if there is one\n"
            u"  /SleepEvents N        1 counts sleep and resume as turning off and on\n"
            u"  /ReadArchiveFiles N   1 also reads the Archive-System-*.evtx files\n"
@@ -275,12 +291,13 @@ std::u16string UsageText() {
            u"  /MarkOddEvenRows N  /ShowGridLines N  /ShowInfoTip N  /SaveFilterIndex N\n"
            u"                        (window settings, kept in the configuration file)\n"
            u"\n"
-           u"The configuration file is the program's path with .cfg in place of its\n"
-           u"extension; a language file beside it (_lng.ini) translates the texts.\n"
-           u"\n"
-           u"Environment:\n"
-           u"  ULEDGER_THREADS=N     threads that decode the event-log files (1 to 64; by\n"
-           u"                        default one per core, at most 8); 1 reads on one thread\n";
+           u"Files read: the configuration uptimeledger.cfg and the language file\n"
+           u"uptimeledger_lng.ini beside the program, or else in\n"
+           u"$XDG_CONFIG_HOME/uptimeledger/ (default ~/.config/uptimeledger/).\n"
+           u"Environment: ULEDGER_THREADS=N, the threads that decode event-log files (1 to\n"
+           u"64; by default one per core, at most 8); 1 reads on one thread.\n"
+           u"Exit codes: 0 done, 1 an export could not be written, 2 nothing was loaded.\n"
+           u"See uptimeledger(1).\n";
 }
 
 }  // namespace uledger

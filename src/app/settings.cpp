@@ -118,7 +118,7 @@ std::u16string ConfigurationPathFor(std::u16string_view programPath) {
 }
 
 std::u16string ConfigurationPath() {
-    return ConfigurationPathFor(ProgramPath());
+    return CompanionOrUserFile(ProgramPath(), u".cfg", u"uptimeledger.cfg");
 }
 
 void SaveOrLoadGeneralSettings(SettingsStore& store, AppSettings& settings) {

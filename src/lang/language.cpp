@@ -192,7 +192,8 @@ TextCatalog& ProgramTexts() {
 }
 
 void LoadLanguageFile() {
-    ProgramTexts().LoadLanguageFile(LanguageFilePathFor(ProgramPath()));
+    ProgramTexts().LoadLanguageFile(
+        CompanionOrUserFile(ProgramPath(), u"_lng.ini", u"uptimeledger_lng.ini"));
 }
 
 std::u16string_view LoadText(std::uint32_t number) {

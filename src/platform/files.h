@@ -156,6 +156,16 @@ std::u16string_view FileNamePart(std::u16string_view path);
 // the name's last dot) replaced by suffix, or suffix appended to a name
 // without one.
 std::u16string ProgramCompanionPath(std::u16string_view programPath, std::u16string_view suffix);
+// The folder of the user's own configuration for this program: on Linux
+// $XDG_CONFIG_HOME/uptimeledger (an absolute XDG_CONFIG_HOME; else
+// $HOME/.config/uptimeledger); empty on Windows, whose program keeps its
+// files beside it.
+std::u16string UserConfigurationFolder();
+// The companion file beside the program (ProgramCompanionPath) when it is
+// there; else the file of that name in the user's configuration folder; the
+// one beside the program when there is no such folder.
+std::u16string CompanionOrUserFile(std::u16string_view programPath, std::u16string_view suffix,
+                                   std::u16string_view userFileName);
 // Appends the separator unless the path is empty or already ends with one.
 void EnsureBackslash(std::u16string& path);
 // Folder, a separator when the folder is not empty and does not end with one,

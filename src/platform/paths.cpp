@@ -82,6 +82,16 @@ std::u16string ProgramCompanionPath(std::u16string_view programPath, std::u16str
     return path + std::u16string(suffix);
 }
 
+std::u16string CompanionOrUserFile(std::u16string_view programPath, std::u16string_view suffix,
+                                   std::u16string_view userFileName) {
+    std::u16string beside = ProgramCompanionPath(programPath, suffix);
+    if (RegularFileExists(beside)) {
+        return beside;
+    }
+    const std::u16string folder = UserConfigurationFolder();
+    return folder.empty() ? beside : JoinPath(folder, userFileName);
+}
+
 void EnsureBackslash(std::u16string& path) {
     if (!path.empty() && path.back() != kPathSeparator) {
         path += kPathSeparator;

@@ -47,8 +47,14 @@ TEST(EmptyLoadReason, NamesWhatIsMissing) {
     EXPECT_TRUE(Says(ReasonFor(kSourceExternalDisk, withLog, 1), "records no system start"));
     // No folder, or the local computer: how to read a copied folder.
     EXPECT_TRUE(Says(ReasonFor(kSourceExternalDisk, u""), "/Source 3 /ExternalFolder"));
+#ifdef _WIN32
     EXPECT_TRUE(Says(ReasonFor(kSourceLocalComputer, u""), "no Windows event log"));
     EXPECT_TRUE(Says(ReasonFor(7, u""), "no Windows event log"));
+#else
+    // The Linux program reads this computer's own journal and wtmp.
+    EXPECT_TRUE(Says(ReasonFor(kSourceLocalComputer, u""), "journal and /var/log/wtmp"));
+    EXPECT_TRUE(Says(ReasonFor(7, u""), "journal and /var/log/wtmp"));
+#endif
     // Remote computers (read over SMB on Linux): the ones read had no start.
     EXPECT_TRUE(Says(ReasonFor(kSourceRemoteComputer, u"", 0, u"server01"),
                      "log of the computers read records no system start"));

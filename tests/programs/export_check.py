@@ -121,7 +121,8 @@ class Checks:
     def run(self, program, arguments, time_zone="UTC"):
         environment = {key: value for key, value in os.environ.items()
                        if not key.startswith("LC_") and key != "LANG"}
-        environment.update(TZ=time_zone, LC_ALL="C.UTF-8")
+        # The user's own configuration folder is this run's: no file there.
+        environment.update(TZ=time_zone, LC_ALL="C.UTF-8", XDG_CONFIG_HOME=str(self.work / "xdg"))
         return subprocess.run([os.fsencode(program)] + [
             argument if isinstance(argument, bytes) else os.fsencode(argument)
             for argument in arguments], capture_output=True,
@@ -178,11 +179,41 @@ class Checks:
                    "ShowTimeInGMT of the configuration file not used")
         self.check(cfg.read_bytes() == configuration.encode(), "configuration file changed")
 
+    # Without an export switch: a table for people, every text whole (a pipe
+    # has no width to fit).
+    def people_table(self):
+        program = self.program_copy()
+        result = self.run(program, ["/nosaveload"] + self.source)
+        expected = (EXPECTED / "people.txt").read_bytes()
+        self.check(result.returncode == 0 and result.stdout == expected,
+                   "the default output differs from people.txt: %r" % result.stdout[:300])
+
+    # No configuration beside the program: the one in the user's folder.
+    def user_configuration(self):
+        program = self.program_copy()
+        folder = self.work / "xdg" / "uptimeledger"
+        folder.mkdir(parents=True)
+        (folder / "uptimeledger.cfg").write_bytes(
+            ("[General]\r\nSource=3\r\nExternalFolder=%s\r\nShowTimeInGMT=1\r\n" %
+             self.logs).encode())
+        result = self.run(program, ["/stab", ""])
+        expected = (EXPECTED / "stab.txt").read_text(encoding="utf-8").replace("\n", "\r\n")
+        self.check(result.stdout == expected.encode(),
+                   "the configuration in $XDG_CONFIG_HOME/uptimeledger was not read")
+        # One beside the program wins.
+        beside = self.program_copy("[General]\r\nSource=3\r\nExternalFolder=/nowhere\r\n")
+        result = self.run(beside, ["/stab", ""])
+        self.check(result.returncode == 2 and b"/nowhere" in result.stderr,
+                   "the configuration beside the program did not win: %r" % result.stderr)
+        shutil.rmtree(folder)
+
     def no_save_load(self):
         configuration = "[General]\r\nSource=3\r\nExternalFolder=%s\r\n" % self.logs
         program = self.program_copy(configuration)
         result = self.run(program, ["/nosaveload", "/Source", "1", "/stab", ""])
-        self.check(result.stdout == TITLE_LINE.encode(), "/nosaveload read the configuration")
+        # This computer's own periods, whatever its journal holds; not the folder's.
+        own = self.run(self.program_copy(), ["/nosaveload", "/Source", "1", "/stab", ""])
+        self.check(result.stdout == own.stdout, "/nosaveload read the configuration")
         bare = self.program_copy()
         self.run(bare, ["/nosaveload"] + self.source + ["/stab", ""])
         self.run(bare, self.source + ["/stab", ""])
@@ -381,7 +412,8 @@ def main():
         return 2
     with tempfile.TemporaryDirectory() as work:
         checks = Checks(Path(sys.argv[1]).resolve(), sys.argv[2], Path(work))
-        for group in [checks.exports, checks.sorting, checks.configuration_overrides,
+        for group in [checks.exports, checks.people_table, checks.user_configuration,
+                      checks.sorting, checks.configuration_overrides,
                       checks.no_save_load, checks.language_file, checks.language_template,
                       checks.failures_and_help, checks.empty_load, checks.fifos,
                       checks.failed_runs_keep_the_export, checks.unknown_switches,

@@ -1,5 +1,6 @@
 // Entry of the Linux program: the Windows program's command line, without a
-// window; what would open the window writes the table to standard output.
+// window; what would open the window writes a table for people to standard
+// output.
 #include <csignal>
 #include <cstdio>
 
@@ -8,6 +9,7 @@
 #include "app/command_line_switches.h"
 #include "app/entry.h"
 #include "app/program_messages.h"
+#include "platform/program_resources.h"
 #include "util/system_memory.h"
 #include "util/utf.h"
 
@@ -30,6 +32,10 @@ int main(int argc, char** argv) {
         std::fputs(uledger::ToUtf8(uledger::UsageText()).c_str(), stdout);
         return 0;
     }
+    if (arguments.FindArgument(u"--version") >= 0) {
+        std::printf("uptimeledger %s\n", uledger::ToUtf8(uledger::ProgramVersionText()).c_str());
+        return 0;
+    }
     // A mistyped switch would otherwise be passed over, and the run read or
     // write something else than was asked.
     if (const auto unknown = uledger::FindUnknownArgument(arguments)) {
@@ -41,6 +47,7 @@ int main(int argc, char** argv) {
     if (!start.OpenWindow) {
         return start.ExitCode;
     }
-    return uledger::RunCommandLineExport(arguments, {uledger::ExportFormat::Tabular, u""},
+    // Without an export switch: a table for people.
+    return uledger::RunCommandLineExport(arguments, {uledger::ExportFormat::Tabular, u"", true},
                                          settings);
 }

@@ -1,8 +1,10 @@
 // The Linux program talks to the user on standard error.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "app/command_line_export.h"
 #include "app/program_messages.h"
 #include "platform/files.h"
 #include "util/utf.h"
@@ -51,6 +53,14 @@ void ClearTerminalProgress() {
         std::fputs("\r\033[K", stderr);
         std::fflush(stderr);
     }
+}
+
+std::size_t StandardOutputWidth() {
+    struct winsize size {};
+    if (!::isatty(STDOUT_FILENO) || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) {
+        return 0;
+    }
+    return size.ws_col;
 }
 
 }  // namespace uledger

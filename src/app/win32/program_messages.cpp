@@ -2,6 +2,7 @@
 // messages of its own outside the window.
 #include <windows.h>
 
+#include "app/command_line_export.h"
 #include "app/program_messages.h"
 #include "platform/error_box.h"
 #include "platform/win32/owned_error_box.h"
@@ -27,5 +28,10 @@ LoadObserver TerminalLoadProgress() {
 }
 
 void ClearTerminalProgress() {}
+
+// The Windows program's exports are written for files and programs.
+std::size_t StandardOutputWidth() {
+    return 0;
+}
 
 }  // namespace uledger

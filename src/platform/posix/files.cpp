@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -299,6 +300,20 @@ std::u16string ProgramPath() {
     }
     buffer.resize(static_cast<std::size_t>(length));
     return FromFileName(buffer);
+}
+
+std::u16string UserConfigurationFolder() {
+    // The XDG base directories: a relative XDG_CONFIG_HOME is to be ignored.
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    std::u16string folder;
+    if (configHome != nullptr && configHome[0] == '/') {
+        folder = FromFileName(configHome);
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        folder = JoinPath(FromFileName(home), u".config");
+    } else {
+        return {};
+    }
+    return JoinPath(folder, u"uptimeledger");
 }
 
 const std::u16string& WindowsFolder() {

@@ -285,6 +285,10 @@ std::u16string ProgramPath() {
     return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
 }
 
+std::u16string UserConfigurationFolder() {
+    return {};
+}
+
 const std::u16string& WindowsFolder() {
     static const std::u16string folder = [] {
         wchar_t buffer[MAX_PATH + 1] = {};
