@@ -1,8 +1,9 @@
 // ParseEventTime and ParseLenientDecimal: the numbers of event XML, read as
 // leniently as the fields of rendered events need. The event time has a
 // shortcut for the form rendered events give it, which must give what the
-// general reading gives (tests compare the two); neither relies on the XML
-// reader.
+// general reading gives (tests compare the two). The XML reader's event
+// reader (eventlog/) and the classic view of .evtx files (engine/) read the
+// fields of an event with them.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,7 +14,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "eventlog/xml_reader.h"
+#include "util/event_xml_text.h"
 #include "util/filetime.h"
 
 namespace uledger {

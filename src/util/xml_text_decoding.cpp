@@ -1,14 +1,15 @@
 // DecodeText: the text of event XML as it reads once its entities and
 // character references are replaced, optionally with runs of blanks
-// collapsed and trimmed. The reader decodes texts between tags and attribute
-// values that hold a '&' with it; it relies on nothing of the reader and on
-// the scans of util/text_scan.h only for finding the next '&' or blank.
+// collapsed and trimmed. The XML reader (eventlog/) decodes texts between
+// tags and attribute values that hold a '&' with it, the classic view of
+// .evtx files (engine/) the fields it takes, blanks kept; it relies on the
+// scans of util/text_scan.h only for finding the next '&' or blank.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "eventlog/xml_reader.h"
+#include "util/event_xml_text.h"
 #include "util/text.h"
 #include "util/text_scan.h"
 
