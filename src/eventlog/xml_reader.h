@@ -91,9 +91,8 @@ class XmlReader {
     void ReportOnlyTagsWithAttributes() { onlyTagsWithAttributes_ = true; }
 
   private:
-    // A blank (code 0x20 or below, NUL included) and a quote, as the
-    // character scan and the plain-tag shortcut both take them.
-    static constexpr bool IsBlank(char16_t ch) { return ch <= 0x20; }
+    // A quote, as the character scan and the plain-tag shortcut both take it;
+    // both take a blank for IsAtMostSpace (util/text.h).
     static constexpr bool IsQuote(char16_t ch) { return ch == u'"' || ch == u'\''; }
 
     enum class State {

@@ -16,14 +16,11 @@
 
 #include "util/event_xml_text.h"
 #include "util/filetime.h"
+#include "util/text.h"
 
 namespace uledger {
 
 namespace {
-
-constexpr bool IsBlank(char16_t ch) {
-    return ch <= 0x20;
-}
 
 constexpr bool IsDecimalDigit(char16_t ch) {
     return ch >= u'0' && ch <= u'9';
@@ -253,7 +250,7 @@ void ParseEventTime(std::u16string_view text, FileTime& time) {
 
 std::int32_t ParseLenientDecimal(std::u16string_view text) {
     std::size_t k = 0;
-    while (k < text.size() && IsBlank(text[k])) {
+    while (k < text.size() && IsAtMostSpace(text[k])) {
         ++k;
     }
     bool negative = false;

@@ -17,10 +17,6 @@ namespace uledger {
 
 namespace {
 
-constexpr bool IsBlank(char16_t ch) {
-    return ch <= 0x20;
-}
-
 constexpr bool IsDecimalDigit(char16_t ch) {
     return ch >= u'0' && ch <= u'9';
 }
@@ -137,7 +133,7 @@ std::size_t DecodeText(char16_t* destination, const char16_t* source, std::ptrdi
             }
         }
         ++i;
-        if (collapse && IsBlank(ch)) {
+        if (collapse && IsAtMostSpace(ch)) {
             bool wrote = false;
             if (out != lastSpace) {
                 destination[out++] = u' ';
