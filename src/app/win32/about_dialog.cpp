@@ -114,8 +114,7 @@ INT_PTR AboutDialog::ShowHandCursor(HWND control) {
         return 0;
     }
     ::SetCursor(hand);
-    Handled = true;
-    Result = TRUE;
+    Answer(TRUE);
     return TRUE;
 }
 

@@ -80,6 +80,11 @@ class FrameWindow {
     // Applies Placement when it is plausible for this screen; otherwise the
     // window keeps its default position and size.
     void RestorePlacement();
+    // A handler's answer: sets Handled, and Result to result.
+    void Answer(LRESULT result) {
+        Handled = true;
+        Result = result;
+    }
 
     std::u16string ClassName;
     HICON Icon = nullptr;
@@ -133,6 +138,12 @@ class Dialog {
     // A child of the dialog with empty text, no id and no creation parameter.
     HWND CreateChild(DWORD extendedStyle, const wchar_t* className, DWORD style, int x, int y,
                      int width, int height);
+    // A handler's answer: sets Handled, and Result (the message result) to
+    // result.
+    void Answer(INT_PTR result) {
+        Handled = true;
+        Result = result;
+    }
 
     std::uint16_t TemplateId;
     bool Handled = false;
