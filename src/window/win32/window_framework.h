@@ -132,7 +132,7 @@ class Dialog {
     void ExchangeText(bool toControls, int id, char16_t (&field)[N]) {
         ExchangeText(toControls, id, field, N - 1);
     }
-    // Combo box 1006: selects the first entry carrying value (the selection
+    // The combo box kDialogComboId: selects the first entry carrying value (the selection
     // stays when none does) / value = the selected entry's data, 0 for none.
     void ExchangeComboData(std::int32_t& value, bool toControls);
     // A child of the dialog with empty text, no id and no creation parameter.
