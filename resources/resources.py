@@ -12,6 +12,10 @@ class ID:
 
     # Images, menus, accelerators and dialogs.
     kProgramIconId = 101
+    # The rows' icons, in the order of their images (PeriodImage).
+    kEndedPeriodIconId = 103
+    kCurrentPeriodIconId = 104
+    kUncleanPeriodIconId = 105
     kMainMenuId = 102
     kAcceleratorsId = 103
     kLinkCursorId = 103
@@ -426,8 +430,9 @@ DIALOGS = {
 }
 
 # Drawn by resources/draw_images.py.
-ICONS = {ID.kProgramIconId: "program.ico", 103: "period_closed.ico", 104: "period_current.ico",
-         105: "period_unclean.ico"}
+ICONS = {ID.kProgramIconId: "program.ico", ID.kEndedPeriodIconId: "period_closed.ico",
+         ID.kCurrentPeriodIconId: "period_current.ico",
+         ID.kUncleanPeriodIconId: "period_unclean.ico"}
 BITMAPS = {ID.kToolbarBitmapId: "toolbar.bmp", ID.kAscendingArrowBitmapId: "sort_up.bmp",
            ID.kDescendingArrowBitmapId: "sort_down.bmp"}
 CURSORS = {ID.kLinkCursorId: "hand.cur"}

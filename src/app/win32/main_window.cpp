@@ -48,8 +48,10 @@ constexpr COLORREF kLinkColour = RGB(0, 0, 255);
 constexpr int kLinkMargin = 5;
 constexpr LONG kLinkFontHeight = 14;
 
-// Icons of the rows: current period, ended period, period without an end.
-constexpr std::array<int, 3> kRowIconIds = {103, 104, 105};
+// Icons of the rows, by their image (PeriodImage): an ended period, the
+// current one, one without a shutdown time or ended by a crash.
+constexpr std::array<int, 3> kRowIconIds = {kEndedPeriodIconId, kCurrentPeriodIconId,
+                                            kUncleanPeriodIconId};
 
 constexpr int kListStyle =
     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_ALIGNLEFT;
