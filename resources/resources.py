@@ -12,6 +12,10 @@ class ID:
 
     # Images, menus, accelerators and dialogs.
     kProgramIconId = 101
+    # The rows' icons, in the order of their images (PeriodImage).
+    kEndedPeriodIconId = 103
+    kCurrentPeriodIconId = 104
+    kUncleanPeriodIconId = 105
     kMainMenuId = 102
     kAcceleratorsId = 103
     kLinkCursorId = 103
@@ -54,12 +58,16 @@ class ID:
     # Controls of the dialogs.
     kPropertyBoxTemplateId = 1000
     kPropertyLabelTemplateId = 1001
+    kExceptionCopyButtonId = 3
     kExceptionReportEditId = 1002
     kAboutProductLineId = 1002
     kAboutHomePageLinkId = 1004
     kAboutTranslationLabelId = 1005
     kAboutTranslatorNameId = 1006
-    kSourceListId = 1006
+    # The combo box that the platform's combo helpers address
+    # (ComboSelectedValue, ComboSelectValue): a dialog's only combo box.
+    kDialogComboId = 1006
+    kSourceListId = kDialogComboId
     kComputerEditId = 1008
     kFolderEditId = 1010
     kFolderButtonId = 1012
@@ -89,9 +97,40 @@ class ID:
     kNoSystemStartText = 18
     kReadingShareText = 19
     kReadingText = 20
+    # The save dialog's file types.
+    kTextFileTypeText = 501
+    kTabDelimitedFileTypeText = 502
+    kTabularFileTypeText = 503
+    kHorizontalHtmlFileTypeText = 504
+    kVerticalHtmlFileTypeText = 505
+    kXmlFileTypeText = 506
+    kCommaDelimitedFileTypeText = 507
+    # The data sources, in the order of the Advanced Options' list.
     kFirstSourceText = 551
     kSystemCrashText = 601
+    # The shutdown types' texts are this number plus the type (1 restart to 5
+    # unexpected shutdown).
+    kShutdownTypeTextBase = 700
+    # The major shutdown reasons.
+    kApplicationIssueText = 801
+    kHardwareIssueText = 802
+    kOperatingSystemIssueText = 803
+    kPowerFailureText = 804
+    kSoftwareIssueText = 805
+    kSystemFailureText = 806
     kPlannedText = 807
+    # The column titles.
+    kStartupTimeTitle = 1001
+    kShutdownTimeTitle = 1002
+    kDurationTitle = 1003
+    kShutdownReasonTitle = 1004
+    kShutdownTypeTitle = 1005
+    kShutdownProcessTitle = 1006
+    kShutdownCodeTitle = 1007
+    kLastSystemEventTimeTitle = 1008
+    kComputerNameTitle = 1009
+    # The minor shutdown reasons' texts are this number plus the minor code.
+    kMinorReasonTextBase = 2000
 
 
 VERSION = "1.00"
@@ -123,65 +162,65 @@ STRINGS = {
     ID.kNoSystemStartText: "No period: the System log holds no system start (event 6005)",
     ID.kReadingShareText: "Reading %s... %d%%, %d events, %d periods",
     ID.kReadingText: "Reading %s... %d events, %d periods",
-    501: "Text File",
-    502: "Tab Delimited Text File",
-    503: "Tabular Text File",
-    504: "HTML File - Horizontal",
-    505: "HTML File - Vertical",
-    506: "XML File",
-    507: "Comma Delimited Text File",
+    ID.kTextFileTypeText: "Text File",
+    ID.kTabDelimitedFileTypeText: "Tab Delimited Text File",
+    ID.kTabularFileTypeText: "Tabular Text File",
+    ID.kHorizontalHtmlFileTypeText: "HTML File - Horizontal",
+    ID.kVerticalHtmlFileTypeText: "HTML File - Vertical",
+    ID.kXmlFileTypeText: "XML File",
+    ID.kCommaDelimitedFileTypeText: "Comma Delimited Text File",
     ID.kFirstSourceText: "Local Computer",
-    552: "Remote Computer",
-    553: "External Disk",
-    554: "Multiple remote computers",
+    ID.kFirstSourceText + 1: "Remote Computer",
+    ID.kFirstSourceText + 2: "External Disk",
+    ID.kFirstSourceText + 3: "Multiple remote computers",
     ID.kSystemCrashText: "System Crash: %s",
-    701: "Restart",
-    702: "Power Off",
-    703: "Shutdown",
-    704: "Sleep",
-    705: "Unexpected Shutdown",
-    801: "Application issue",
-    802: "Hardware issue",
-    803: "Operating system issue",
-    804: "Power failure",
-    805: "Software issue",
-    806: "System failure",
+    ID.kShutdownTypeTextBase + 1: "Restart",
+    ID.kShutdownTypeTextBase + 2: "Power Off",
+    ID.kShutdownTypeTextBase + 3: "Shutdown",
+    ID.kShutdownTypeTextBase + 4: "Sleep",
+    ID.kShutdownTypeTextBase + 5: "Unexpected Shutdown",
+    ID.kApplicationIssueText: "Application issue",
+    ID.kHardwareIssueText: "Hardware issue",
+    ID.kOperatingSystemIssueText: "Operating system issue",
+    ID.kPowerFailureText: "Power failure",
+    ID.kSoftwareIssueText: "Software issue",
+    ID.kSystemFailureText: "System failure",
     ID.kPlannedText: "(Planned)",
-    1001: "Startup Time",
-    1002: "Shutdown Time",
-    1003: "Duration",
-    1004: "Shutdown Reason",
-    1005: "Shutdown Type",
-    1006: "Shutdown Process",
-    1007: "Shutdown Code",
-    1008: "Last System Event Time",
-    1009: "Computer Name",
-    2001: "Maintenance",
-    2002: "Installation",
-    2003: "Upgrade",
-    2004: "Reconfigure",
-    2005: "Unresponsive",
-    2006: "Unstable",
-    2007: "Disk",
-    2008: "Processor",
-    2009: "Network card",
-    2010: "Power supply",
-    2011: "Unplugged",
-    2012: "Environment",
-    2013: "Driver",
-    2014: "Other driver event",
-    2015: "Blue screen crash event",
-    2016: "Service pack",
-    2017: "Hot fix",
-    2018: "Security patch",
-    2019: "Security issue",
-    2020: "Network connectivity",
-    2021: "WMI issue",
-    2022: "Service pack uninstallation",
-    2023: "Hot fix uninstallation",
-    2024: "Security patch uninstallation",
-    2025: "MMC issue",
-    2032: "Terminal Services",
+    ID.kStartupTimeTitle: "Startup Time",
+    ID.kShutdownTimeTitle: "Shutdown Time",
+    ID.kDurationTitle: "Duration",
+    ID.kShutdownReasonTitle: "Shutdown Reason",
+    ID.kShutdownTypeTitle: "Shutdown Type",
+    ID.kShutdownProcessTitle: "Shutdown Process",
+    ID.kShutdownCodeTitle: "Shutdown Code",
+    ID.kLastSystemEventTimeTitle: "Last System Event Time",
+    ID.kComputerNameTitle: "Computer Name",
+    ID.kMinorReasonTextBase + 1: "Maintenance",
+    ID.kMinorReasonTextBase + 2: "Installation",
+    ID.kMinorReasonTextBase + 3: "Upgrade",
+    ID.kMinorReasonTextBase + 4: "Reconfigure",
+    ID.kMinorReasonTextBase + 5: "Unresponsive",
+    ID.kMinorReasonTextBase + 6: "Unstable",
+    ID.kMinorReasonTextBase + 7: "Disk",
+    ID.kMinorReasonTextBase + 8: "Processor",
+    ID.kMinorReasonTextBase + 9: "Network card",
+    ID.kMinorReasonTextBase + 10: "Power supply",
+    ID.kMinorReasonTextBase + 11: "Unplugged",
+    ID.kMinorReasonTextBase + 12: "Environment",
+    ID.kMinorReasonTextBase + 13: "Driver",
+    ID.kMinorReasonTextBase + 14: "Other driver event",
+    ID.kMinorReasonTextBase + 15: "Blue screen crash event",
+    ID.kMinorReasonTextBase + 16: "Service pack",
+    ID.kMinorReasonTextBase + 17: "Hot fix",
+    ID.kMinorReasonTextBase + 18: "Security patch",
+    ID.kMinorReasonTextBase + 19: "Security issue",
+    ID.kMinorReasonTextBase + 20: "Network connectivity",
+    ID.kMinorReasonTextBase + 21: "WMI issue",
+    ID.kMinorReasonTextBase + 22: "Service pack uninstallation",
+    ID.kMinorReasonTextBase + 23: "Hot fix uninstallation",
+    ID.kMinorReasonTextBase + 24: "Security patch uninstallation",
+    ID.kMinorReasonTextBase + 25: "MMC issue",
+    ID.kMinorReasonTextBase + 32: "Terminal Services",
 }
 
 # Menus: a pop-up is (text, [items]); a command is (text, id); None is a
@@ -317,7 +356,7 @@ DIALOGS = {
                     "If this problem persists, copy the above exception "
                     "information to the clipboard, and send it to the "
                     "author of this software.", LABEL, 7, 82, 255, 18),
-            control(3, "Button", "Copy Exception", DEFAULT_PUSH, 7, 104, 80, 14),
+            control(ID.kExceptionCopyButtonId, "Button", "Copy Exception", DEFAULT_PUSH, 7, 104, 80, 14),
             control(1, "Button", "Continue", PUSH, 92, 104, 75, 14),
             control(2, "Button", "Terminate Application", PUSH, 172, 104, 90, 14),
         ]),
@@ -391,8 +430,9 @@ DIALOGS = {
 }
 
 # Drawn by resources/draw_images.py.
-ICONS = {ID.kProgramIconId: "program.ico", 103: "period_closed.ico", 104: "period_current.ico",
-         105: "period_unclean.ico"}
+ICONS = {ID.kProgramIconId: "program.ico", ID.kEndedPeriodIconId: "period_closed.ico",
+         ID.kCurrentPeriodIconId: "period_current.ico",
+         ID.kUncleanPeriodIconId: "period_unclean.ico"}
 BITMAPS = {ID.kToolbarBitmapId: "toolbar.bmp", ID.kAscendingArrowBitmapId: "sort_up.bmp",
            ID.kDescendingArrowBitmapId: "sort_down.bmp"}
 CURSORS = {ID.kLinkCursorId: "hand.cur"}

@@ -17,9 +17,6 @@ constexpr std::uint32_t kReasonMinorMask = 0x000000FF;
 constexpr std::uint32_t kReasonFlagUserDefined = 0x40000000;
 constexpr std::uint32_t kReasonFlagPlanned = 0x80000000;
 
-constexpr std::uint32_t kFirstShutdownTypeText = 700;
-constexpr std::uint32_t kFirstMinorReasonText = 2000;
-
 constexpr std::int64_t kSecondsPerDay = 86400;
 
 struct MajorReason {
@@ -28,12 +25,9 @@ struct MajorReason {
 };
 
 constexpr MajorReason kMajorReasons[] = {
-    {0x10000, 802},  // hardware
-    {0x20000, 803},  // operating system
-    {0x30000, 805},  // software
-    {0x40000, 801},  // application
-    {0x50000, 806},  // system failure
-    {0x60000, 804},  // power failure
+    {0x10000, kHardwareIssueText}, {0x20000, kOperatingSystemIssueText},
+    {0x30000, kSoftwareIssueText}, {0x40000, kApplicationIssueText},
+    {0x50000, kSystemFailureText}, {0x60000, kPowerFailureText},
 };
 
 std::u16string_view MajorReasonText(std::uint32_t reasonCode) {
@@ -47,7 +41,7 @@ std::u16string_view MajorReasonText(std::uint32_t reasonCode) {
 }
 
 std::u16string_view MinorReasonText(std::uint32_t reasonCode) {
-    return LoadText(kFirstMinorReasonText + (reasonCode & kReasonMinorMask));
+    return LoadText(kMinorReasonTextBase + (reasonCode & kReasonMinorMask));
 }
 
 // -1, 0 or 1.
@@ -118,7 +112,7 @@ std::u16string_view ShutdownTypeText(const PowerPeriod& period) {
     if (period.ShutdownType < kShutdownRestart || period.ShutdownType > kShutdownUnexpected) {
         return {};
     }
-    return LoadText(kFirstShutdownTypeText + static_cast<std::uint32_t>(period.ShutdownType));
+    return LoadText(kShutdownTypeTextBase + static_cast<std::uint32_t>(period.ShutdownType));
 }
 
 std::u16string ShutdownCodeText(std::uint32_t reasonCode) {

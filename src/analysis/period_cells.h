@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "analysis/period_builder.h"
+#include "resource_ids.h"
 #include "util/filetime.h"
 
 namespace uledger {
@@ -54,15 +55,15 @@ constexpr PeriodColumnDef MakePeriodColumn(int index, int width, std::uint32_t t
 // In column-index order. The title numbers do not follow that order: the last
 // system event time (column 2) was added after the others had their numbers.
 inline constexpr std::array<PeriodColumnDef, kPeriodColumnCount> kPeriodColumns = {
-    detail::MakePeriodColumn(kColumnStartupTime, 150, 1001),
-    detail::MakePeriodColumn(kColumnShutdownTime, 150, 1002),
-    detail::MakePeriodColumn(kColumnLastSystemEventTime, 120, 1008),
-    detail::MakePeriodColumn(kColumnDuration, 150, 1003),
-    detail::MakePeriodColumn(kColumnShutdownReason, 150, 1004),
-    detail::MakePeriodColumn(kColumnShutdownType, 150, 1005),
-    detail::MakePeriodColumn(kColumnShutdownProcess, 150, 1006),
-    detail::MakePeriodColumn(kColumnShutdownCode, 150, 1007),
-    detail::MakePeriodColumn(kColumnComputerName, 150, 1009),
+    detail::MakePeriodColumn(kColumnStartupTime, 150, kStartupTimeTitle),
+    detail::MakePeriodColumn(kColumnShutdownTime, 150, kShutdownTimeTitle),
+    detail::MakePeriodColumn(kColumnLastSystemEventTime, 120, kLastSystemEventTimeTitle),
+    detail::MakePeriodColumn(kColumnDuration, 150, kDurationTitle),
+    detail::MakePeriodColumn(kColumnShutdownReason, 150, kShutdownReasonTitle),
+    detail::MakePeriodColumn(kColumnShutdownType, 150, kShutdownTypeTitle),
+    detail::MakePeriodColumn(kColumnShutdownProcess, 150, kShutdownProcessTitle),
+    detail::MakePeriodColumn(kColumnShutdownCode, 150, kShutdownCodeTitle),
+    detail::MakePeriodColumn(kColumnComputerName, 150, kComputerNameTitle),
 };
 
 // Room of the report list's cell buffers, terminator included.

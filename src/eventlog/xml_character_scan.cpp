@@ -12,6 +12,7 @@
 
 #include "eventlog/xml_reader.h"
 #include "util/containers.h"
+#include "util/text.h"
 #include "util/text_scan.h"
 
 namespace uledger {
@@ -177,7 +178,7 @@ std::size_t XmlReader::SkipRun(const char16_t* doc, std::size_t i) {
 void XmlReader::Step(char16_t ch, std::size_t i) {
     // Step 1: after '<'.
     if (state_ == State::TagOpen) {
-        if (IsBlank(ch)) {
+        if (IsAtMostSpace(ch)) {
             return;
         }
         state_ = State::TagName;
@@ -189,7 +190,7 @@ void XmlReader::Step(char16_t ch, std::size_t i) {
     }
     // Step 2: the element name.
     if (state_ == State::TagName) {
-        if (IsBlank(ch)) {
+        if (IsAtMostSpace(ch)) {
             if (!endTag_ || elementLength_ > 0) {
                 state_ = State::AfterName;
             }
@@ -201,12 +202,13 @@ void XmlReader::Step(char16_t ch, std::size_t i) {
         }
     }
     // Step 3: the first attribute name begins.
-    if (state_ == State::AfterName && !IsBlank(ch) && ch != u'/' && ch != u'>') {
+    if (state_ == State::AfterName && !IsAtMostSpace(ch) && ch != u'/' && ch != u'>') {
         state_ = State::AttrName;
         nameStart_ = i;
     }
     // Step 4: an attribute name ends.
-    if (state_ == State::AttrName && (IsBlank(ch) || ch == u'/' || ch == u'=' || ch == u'>')) {
+    if (state_ == State::AttrName &&
+        (IsAtMostSpace(ch) || ch == u'/' || ch == u'=' || ch == u'>')) {
         state_ = State::AfterAttrName;
         nameStop_ = i;
     }
@@ -216,7 +218,7 @@ void XmlReader::Step(char16_t ch, std::size_t i) {
         if (ch == u'=') {
             state_ = State::AfterEquals;
             equalsTaken = true;
-        } else if (!IsBlank(ch) && ch != u'/') {
+        } else if (!IsAtMostSpace(ch) && ch != u'/') {
             StoreAttribute(false);
             state_ = State::AttrName;
             nameStart_ = i;
@@ -225,7 +227,7 @@ void XmlReader::Step(char16_t ch, std::size_t i) {
     // Steps 6 and 7: the value.
     if (!equalsTaken) {
         bool valueStarted = false;
-        if (state_ == State::AfterEquals && !IsBlank(ch) && ch != u'>' && ch != u'=') {
+        if (state_ == State::AfterEquals && !IsAtMostSpace(ch) && ch != u'>' && ch != u'=') {
             state_ = State::AttrValue;
             valueStart_ = i;
             valueQuoted_ = IsQuote(ch);
@@ -239,7 +241,7 @@ void XmlReader::Step(char16_t ch, std::size_t i) {
                     StoreAttribute(true);
                     state_ = State::AfterValue;
                 }
-            } else if (IsBlank(ch) || ch == u'>') {
+            } else if (IsAtMostSpace(ch) || ch == u'>') {
                 valueStop_ = i;
                 StoreAttribute(true);
                 state_ = State::AfterValue;
@@ -247,7 +249,8 @@ void XmlReader::Step(char16_t ch, std::size_t i) {
         }
     }
     // Step 8: the next attribute name begins.
-    if (state_ == State::AfterValue && !IsBlank(ch) && ch != u'/' && ch != u'>' && !IsQuote(ch)) {
+    if (state_ == State::AfterValue && !IsAtMostSpace(ch) && ch != u'/' && ch != u'>' &&
+        !IsQuote(ch)) {
         state_ = State::AttrName;
         nameStart_ = i;
     }
@@ -278,10 +281,10 @@ void XmlReader::ReportText(std::size_t end, bool ordinary) {
 
     std::size_t first = textStart_;
     std::size_t stop = end;
-    while (first < stop && IsBlank(document_[first])) {
+    while (first < stop && IsAtMostSpace(document_[first])) {
         ++first;
     }
-    while (stop > first && IsBlank(document_[stop - 1])) {
+    while (stop > first && IsAtMostSpace(document_[stop - 1])) {
         --stop;
     }
     if (first == stop) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 
 #include "eventlog/xml_reader.h"
+#include "util/text.h"
 #include "util/text_scan.h"
 
 namespace uledger {
@@ -82,11 +83,11 @@ std::size_t XmlReader::ReadPlainTag(const char16_t* doc, std::size_t open) {
         if (doc[i] == u'>' || (doc[i] == u'/' && doc[i + 1] == u'>')) {
             break;
         }
-        if (doc[i] == u'\0' || !IsBlank(doc[i])) {
+        if (doc[i] == u'\0' || !IsAtMostSpace(doc[i])) {
             return 0;
         }
         // Blanks other than the terminator.
-        while (doc[i] != u'\0' && IsBlank(doc[i])) {
+        while (doc[i] != u'\0' && IsAtMostSpace(doc[i])) {
             ++i;
         }
         if (doc[i] == u'>' || (doc[i] == u'/' && doc[i + 1] == u'>')) {

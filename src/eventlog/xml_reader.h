@@ -11,40 +11,10 @@
 
 #include "util/char_marks.h"
 #include "util/containers.h"
-#include "util/filetime.h"
+#include "util/event_xml_text.h"
 #include "util/text_scan.h"
 
 namespace uledger {
-
-// Decodes at most count characters of source (all of it up to its terminator
-// when count is negative) into destination and terminates the result; returns
-// its length. destination holds at least the source's length plus one
-// characters; the result is never longer than the source.
-//
-// Entities: &amp; &lt; &gt; &quot; &nbsp; (a plain space) &apos;, matched
-// ignoring case; &#xHHH; with one to three hexadecimal digits; &#DDDDD; with
-// one to five decimal digits, kept to 16 bits. Anything else, including a
-// reference whose digits are not all digits of its base, stays as text.
-// collapse: a run of characters of code 0x20 or below becomes one space.
-// trim: a leading run disappears and one trailing space is removed. Characters
-// that entities produce take no part in collapsing.
-std::size_t DecodeText(char16_t* destination, const char16_t* source, std::ptrdiff_t count,
-                       bool collapse, bool trim);
-
-// Converts an event time «YYYY-MM-DDThh:mm:ss.fffffffZ» (UTC) into time. The
-// date, hour and minute are read from their fixed positions; when they do not
-// form a valid time, time keeps its previous value. The seconds (any number
-// of fraction digits, or none) are then added, in 100-nanosecond units cut to
-// a whole number. Fields past the end of a short text read as zero.
-void ParseEventTime(const char16_t* text, FileTime& time);
-// The same for a text of known length (its first 254 characters).
-void ParseEventTime(std::u16string_view text, FileTime& time);
-
-// Reads an integer leniently: optional leading blanks (code 0x20 or below)
-// and a sign, then decimal digits up to the first other character; 0 when
-// there are none. Digits beyond the 32-bit range wrap around (the value is
-// taken modulo 2^32).
-std::int32_t ParseLenientDecimal(std::u16string_view text);
 
 class XmlReader {
   public:
@@ -121,9 +91,8 @@ class XmlReader {
     void ReportOnlyTagsWithAttributes() { onlyTagsWithAttributes_ = true; }
 
   private:
-    // A blank (code 0x20 or below, NUL included) and a quote, as the
-    // character scan and the plain-tag shortcut both take them.
-    static constexpr bool IsBlank(char16_t ch) { return ch <= 0x20; }
+    // A quote, as the character scan and the plain-tag shortcut both take it;
+    // both take a blank for IsAtMostSpace (util/text.h).
     static constexpr bool IsQuote(char16_t ch) { return ch == u'"' || ch == u'\''; }
 
     enum class State {

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/program_resources.h"
+#include "resource_ids.h"
 #include "util/format.h"
 #include "util/text.h"
 
@@ -25,7 +26,7 @@ constexpr std::size_t kTranslatorUrlSize = 255;
 constexpr std::uint32_t kFirstTopPopupKey = 70001;
 
 // The exception dialog keeps its own texts.
-constexpr std::uint16_t kUntranslatedDialogs[] = {107};
+constexpr std::uint16_t kUntranslatedDialogs[] = {kExceptionDialogId};
 
 constexpr std::u16string_view kGeneralSection = u"general";
 constexpr std::u16string_view kStringsSection = u"strings";

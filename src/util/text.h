@@ -74,6 +74,12 @@ std::uint32_t GradientColour(int position, int range, std::span<const std::uint3
 // Comparison ignoring case as _wcsicmp does in the C locale: A-Z fold to a-z,
 // then code units compare as unsigned numbers. <0, 0 or >0.
 int CompareNoCase(std::u16string_view a, std::u16string_view b);
+// Whether ch is of code U+0020 or below: a space, a control character or
+// NUL, what the readers of event XML take for a blank.
+constexpr bool IsAtMostSpace(char16_t ch) {
+    return ch <= 0x20;
+}
+
 // A-Z as a-z; every other code unit as it is.
 constexpr char16_t FoldAscii(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;

@@ -7,13 +7,15 @@
 
 #include <cstddef>
 
+#include "util/text.h"
+
 namespace uledger {
 
-// Whether ch is a character of code 0x20 or below (NUL included) or one of
-// extra.
+// Whether ch is a blank (IsAtMostSpace: code 0x20 or below, NUL included)
+// or one of extra.
 template <char16_t... Extra>
 constexpr bool IsBlankOr(char16_t ch) {
-    return ch <= 0x20 || ((ch == Extra) || ...);
+    return IsAtMostSpace(ch) || ((ch == Extra) || ...);
 }
 
 namespace plain_scan {

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "evtx_writer.h"
 #include "engine/advapi_functions.h"
 #include "engine/classic_source.h"
 #include "engine/evtx/evtx_classic_view.h"
 #include "engine/wevt_functions.h"
+#include "evtx_writer.h"
 #include "platform/files.h"
 #include "temp_folder.h"
 #include "util/filetime.h"
@@ -717,6 +717,86 @@ TEST(EvtxClassicView, FieldsAreFoundWhateverEndsTheirNames) {
             EXPECT_EQ(fields.EventId, c.EventId);
             EXPECT_EQ(fields.ComputerName, c.Computer);
         }
+    }
+}
+
+// The fields are decoded, and their times and numbers read, as the newer
+// reader reads them, so the two interfaces agree on an event; only the
+// strings keep their blanks, as the classic form holds them.
+TEST(EvtxClassicView, FieldsAreReadAsTheNewerReaderReadsThem) {
+    // 2024-03-01 08:15:05 UTC.
+    constexpr FileTime kTime = 133537545000000000 + 5 * kTicksPerSecond;
+    struct Case {
+        std::u16string_view Label;
+        std::u16string System;
+        std::u16string EventData;
+        std::uint32_t EventId;
+        std::uint16_t EventType;  // 0 without a Level
+        FileTime TimeCreated;
+        std::vector<std::u16string> Strings;
+    };
+    const std::u16string time = u"<TimeCreated SystemTime='2024-03-01T08:15:05.0000000Z'/>";
+    const Case cases[] = {
+        {u"canonical fields",
+         u"<EventID Qualifiers='16384'>7</EventID><Level>2</Level>" + time,
+         u"<Data>x</Data>",
+         (16384u << 16) | 7u,
+         kEventLogErrorType,
+         kTime,
+         {u"x"}},
+        {u"numbers after blanks and a sign",
+         u"<EventID Qualifiers=' 16384'> 7</EventID><Level>+3</Level>" + time,
+         u"",
+         (16384u << 16) | 7u,
+         kEventLogWarningType,
+         kTime,
+         {}},
+        {u"a time without its fraction",
+         u"<TimeCreated SystemTime='2024-03-01T08:15:05Z'/>",
+         u"",
+         0,
+         0,
+         kTime,
+         {}},
+        {u"a time with a shorter fraction",
+         u"<TimeCreated SystemTime='2024-03-01T08:15:05.25Z'/>",
+         u"",
+         0,
+         0,
+         kTime + kTicksPerSecond / 4,
+         {}},
+        {u"entities the reader knows, in any case",
+         time,
+         u"<Data>a&nbsp;b &AMP; &lt;&#65;&#x42;&gt;</Data>",
+         0,
+         0,
+         kTime,
+         {u"a b & <AB>"}},
+        {u"references it does not know stay text",
+         time,
+         u"<Data>&copy; &#x10000;</Data>",
+         0,
+         0,
+         kTime,
+         {u"&copy; &#x10000;"}},
+        {u"blanks in strings kept",
+         time,
+         u"<Data>  two \t words\r\n</Data><Data> </Data><Data/>",
+         0,
+         0,
+         kTime,
+         {u"  two \t words\r\n", u" ", u""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Label.begin(), c.Label.end()));
+        const std::u16string xml = u"<Event><System>" + c.System + u"</System><EventData>" +
+                                   c.EventData + u"</EventData></Event>";
+        evtx::ClassicFields fields;
+        ASSERT_TRUE(evtx::ReadClassicFields(xml, fields));
+        EXPECT_EQ(fields.EventId, c.EventId);
+        EXPECT_EQ(fields.EventType, c.EventType);
+        EXPECT_EQ(fields.TimeCreated, c.TimeCreated);
+        EXPECT_EQ(fields.Strings, c.Strings);
     }
 }
 

@@ -14,31 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "util/filetime.h"
+#include "printable_text.h"
+#include "util/text.h"
 
 namespace uledger {
 namespace {
 
 using namespace std::string_view_literals;
-
-// ASCII as is, anything else as \uXXXX, so that failures print readably.
-std::string Narrow(std::u16string_view text) {
-    std::string narrow;
-    for (const char16_t ch : text) {
-        if (ch >= 0x20 && ch < 0x7F) {
-            narrow += static_cast<char>(ch);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(ch));
-            narrow += escaped;
-        }
-    }
-    return narrow;
-}
-
-std::u16string Widen(std::string_view text) {
-    return std::u16string(text.begin(), text.end());
-}
+using testing::PrintableText;
 
 // Writes down every call: "<name a=v b=w>" for a tag ("</name ...>" for an end
 // tag) and "name: text" for a text, with the tag's attributes at that moment
@@ -47,16 +30,16 @@ class RecordingReader : public XmlReader {
   public:
     int OnTag() override {
         std::string entry = IsEndTag() ? "</" : "<";
-        entry += Narrow(ElementName()) + Attributes() + ">";
+        entry += PrintableText(ElementName()) + Attributes() + ">";
         calls.push_back(entry);
         return tagsBeforeStop < 0 || static_cast<int>(++tags) < tagsBeforeStop ? 1 : 0;
     }
     int OnText() override {
-        std::string entry = Narrow(ElementName());
+        std::string entry = PrintableText(ElementName());
         if (AttributeCount() > 0) {
             entry += " [" + Attributes().substr(1) + "]";
         }
-        calls.push_back(entry + ": " + Narrow(CurrentText()));
+        calls.push_back(entry + ": " + PrintableText(CurrentText()));
         return 1;
     }
 
@@ -72,8 +55,8 @@ class RecordingReader : public XmlReader {
     std::string Attributes() const {
         std::string list;
         for (std::size_t i = 0; i < AttributeCount(); ++i) {
-            list.append(" ").append(Narrow(AttributeName(i))).append("=");
-            list.append(Narrow(AttributeValue(i)));
+            list.append(" ").append(PrintableText(AttributeName(i))).append("=");
+            list.append(PrintableText(AttributeValue(i)));
         }
         return list;
     }
@@ -81,7 +64,7 @@ class RecordingReader : public XmlReader {
 
 std::vector<std::string> CallsFor(std::string_view document) {
     RecordingReader reader;
-    const std::u16string text = Widen(document);
+    const std::u16string text = WidenAscii(document);
     reader.Parse(text.c_str());
     return reader.calls;
 }
@@ -181,7 +164,7 @@ TEST(XmlReaderTest, TextsWithBlanksAreReportedCollapsedAndTrimmed) {
         std::u16string reported;
     };
     for (const std::string& text : texts) {
-        const std::u16string wide = Widen(text);
+        const std::u16string wide = WidenAscii(text);
         std::u16string expected(wide.size() + 1, u'\0');
         expected.resize(DecodeText(expected.data(), wide.c_str(), -1, true, true));
         const std::u16string document = u"<a>" + wide + u"</a>";
@@ -189,7 +172,7 @@ TEST(XmlReaderTest, TextsWithBlanksAreReportedCollapsedAndTrimmed) {
             Reader reader(characterScan);
             reader.Parse(document.c_str());
             EXPECT_EQ(reader.reported, expected)
-                << Narrow(wide) << (characterScan ? " (character scan)" : "");
+                << PrintableText(wide) << (characterScan ? " (character scan)" : "");
         }
     }
 }
@@ -206,10 +189,10 @@ TEST(XmlReaderTest, AttributeFindsTheFirstMatchIgnoringCase) {
                 for (const auto& [name, value] : probes) {
                     const char16_t* found = Attribute(name);
                     if (value == nullptr) {
-                        EXPECT_EQ(found, nullptr) << Narrow(name);
+                        EXPECT_EQ(found, nullptr) << PrintableText(name);
                     } else {
                         EXPECT_EQ(std::u16string_view(found != nullptr ? found : u"(none)"), value)
-                            << Narrow(name);
+                            << PrintableText(name);
                     }
                 }
                 ++checked;
@@ -238,11 +221,11 @@ TEST(XmlReaderTest, RepeatedLookupsFollowTheCurrentTag) {
       public:
         explicit Reader(bool characterScan) { UseCharacterScanOnly(characterScan); }
         int OnTag() override {
-            Record((IsEndTag() ? "</" : "<") + Narrow(ElementName()) + ">");
+            Record((IsEndTag() ? "</" : "<") + PrintableText(ElementName()) + ">");
             return 1;
         }
         int OnText() override {
-            Record(Narrow(ElementName()) + ":" + Narrow(CurrentText()));
+            Record(PrintableText(ElementName()) + ":" + PrintableText(CurrentText()));
             return 1;
         }
         std::vector<std::string> seen;
@@ -253,7 +236,7 @@ TEST(XmlReaderTest, RepeatedLookupsFollowTheCurrentTag) {
             for (int ask = 0; ask < 2; ++ask) {
                 std::u16string_view value;
                 seen.push_back(where + " n=" +
-                               (FindAttribute(u"n"sv, value) ? Narrow(value) : "(none)"));
+                               (FindAttribute(u"n"sv, value) ? PrintableText(value) : "(none)"));
             }
         }
     };
@@ -265,16 +248,16 @@ TEST(XmlReaderTest, RepeatedLookupsFollowTheCurrentTag) {
         }
         return text + ">";
     };
-    const std::u16string document = Widen(tag("a", 8, "1") + "t</a>u" + tag("b", 2, "2") + "v" +
-                                          tag("c", -1, "") + "w</c><d>y</d>" + tag("e", 8, "3") +
-                                          "z</e>");
+    const std::u16string document =
+        WidenAscii(tag("a", 8, "1") + "t</a>u" + tag("b", 2, "2") + "v" + tag("c", -1, "") +
+                   "w</c><d>y</d>" + tag("e", 8, "3") + "z</e>");
     const std::vector<std::string> expected = {
-        "<a> n=1",  "<a> n=1",  "a:t n=1",     "a:t n=1",     "</a> n=(none)", "</a> n=(none)",
-        "a:u n=(none)", "a:u n=(none)", "<b> n=2", "<b> n=2", "b:v n=2",       "b:v n=2",
-        "<c> n=(none)", "<c> n=(none)", "c:w n=(none)", "c:w n=(none)", "</c> n=(none)",
-        "</c> n=(none)", "<d> n=(none)", "<d> n=(none)", "d:y n=(none)", "d:y n=(none)",
-        "</d> n=(none)", "</d> n=(none)", "<e> n=3", "<e> n=3", "e:z n=3", "e:z n=3",
-        "</e> n=(none)", "</e> n=(none)"};
+        "<a> n=1",       "<a> n=1",       "a:t n=1",       "a:t n=1",       "</a> n=(none)",
+        "</a> n=(none)", "a:u n=(none)",  "a:u n=(none)",  "<b> n=2",       "<b> n=2",
+        "b:v n=2",       "b:v n=2",       "<c> n=(none)",  "<c> n=(none)",  "c:w n=(none)",
+        "c:w n=(none)",  "</c> n=(none)", "</c> n=(none)", "<d> n=(none)",  "<d> n=(none)",
+        "d:y n=(none)",  "d:y n=(none)",  "</d> n=(none)", "</d> n=(none)", "<e> n=3",
+        "<e> n=3",       "e:z n=3",       "e:z n=3",       "</e> n=(none)", "</e> n=(none)"};
     for (const bool characterScan : {false, true}) {
         Reader reader(characterScan);
         reader.Parse(document.c_str());
@@ -296,7 +279,7 @@ TEST(XmlReaderTest, AttributeNamesOfEveryLengthAreComparedWhole) {
                 if (!FindAttribute(name, found)) {
                     continue;
                 }
-                const std::u16string value = Widen(std::to_string(length));
+                const std::u16string value = WidenAscii(std::to_string(length));
                 EXPECT_EQ(found, value) << length;
                 for (std::size_t at = 0; at < length; ++at) {
                     std::u16string changed = name;
@@ -322,7 +305,7 @@ TEST(XmlReaderTest, AttributeNamesOfEveryLengthAreComparedWhole) {
         int checked = 0;
     };
     const auto attribute = [](std::size_t length) {
-        return u" " + Reader::Name(length) + u"='" + Widen(std::to_string(length)) + u"'";
+        return u" " + Reader::Name(length) + u"='" + WidenAscii(std::to_string(length)) + u"'";
     };
     std::u16string document;
     std::u16string all = u"<all";
@@ -414,8 +397,8 @@ TEST(XmlReaderTest, ManyAttributesAndLongTextsAreKept) {
             count = AttributeCount();
             ok = true;
             for (std::size_t i = 0; i < count && ok; ++i) {
-                ok = AttributeName(i) == u"a" + Widen(std::to_string(i)) &&
-                     AttributeValue(i) == Widen(std::to_string(i * 7));
+                ok = AttributeName(i) == u"a" + WidenAscii(std::to_string(i)) &&
+                     AttributeValue(i) == WidenAscii(std::to_string(i * 7));
             }
             return 1;
         }
@@ -433,7 +416,7 @@ TEST(XmlReaderTest, ManyAttributesAndLongTextsAreKept) {
     }
     document += ">" + std::string(100000, 'x') + "</e>";
     Reader reader;
-    const std::u16string wide = Widen(document);
+    const std::u16string wide = WidenAscii(document);
     reader.Parse(wide.c_str());
     EXPECT_EQ(reader.count, 5000u);
     EXPECT_TRUE(reader.ok);
@@ -561,7 +544,7 @@ TEST(XmlReaderTest, PlainTagShortcutMakesTheCallsOfTheCharacterScan) {
     };
     for (const char* document : documents) {
         for (const int stop : {-1, 1, 2}) {
-            const auto [shortcut, scan] = CallsBothWays(Widen(document), stop);
+            const auto [shortcut, scan] = CallsBothWays(WidenAscii(document), stop);
             EXPECT_EQ(shortcut, scan) << document << " stop " << stop;
         }
     }
@@ -578,7 +561,7 @@ TEST(XmlReaderTest, PlainTagShortcutMakesTheCallsOfTheCharacterScan) {
         for (int n = length(random); n > 0; --n) {
             document += pieces[pick(random)];
         }
-        const auto [shortcut, scan] = CallsBothWays(Widen(document), round % 3 == 0 ? 2 : -1);
+        const auto [shortcut, scan] = CallsBothWays(WidenAscii(document), round % 3 == 0 ? 2 : -1);
         ASSERT_EQ(shortcut, scan) << document;
     }
 }
@@ -599,7 +582,7 @@ TEST(XmlReaderTest, AReaderOfAttributesIsToldOfTagsThatHaveSome) {
         if (scanOnly) {
             reader.ScanEveryCharacter();
         }
-        const std::u16string text = Widen(document);
+        const std::u16string text = WidenAscii(document);
         reader.Parse(text.c_str());
         EXPECT_EQ(reader.calls, expected) << scanOnly;
     }
@@ -625,318 +608,6 @@ TEST(XmlReaderTest, PlainTagShortcutWorksAcrossPageBoundaries) {
         shortcut.Parse(start);
         scan.Parse(start);
         ASSERT_EQ(shortcut.calls, scan.calls) << "boundary before character " << before;
-    }
-}
-
-std::u16string Decode(std::u16string_view source, bool collapse, bool trim) {
-    // Room for exactly the length plus one, with guards behind it.
-    std::vector<char16_t> destination(source.size() + 1 + 4, u'#');
-    const std::size_t length =
-        DecodeText(destination.data(), source.data(), static_cast<std::ptrdiff_t>(source.size()),
-                   collapse, trim);
-    EXPECT_LE(length, source.size());
-    EXPECT_EQ(destination[length], u'\0');
-    for (std::size_t i = source.size() + 1; i < destination.size(); ++i) {
-        EXPECT_EQ(destination[i], u'#') << "written past the room";
-    }
-    return std::u16string(destination.data(), length);
-}
-
-TEST(DecodeTextTest, Entities) {
-    struct Case {
-        std::u16string_view source;
-        std::u16string_view expected;
-    };
-    const Case cases[] = {
-        {u"&amp;&lt;&gt;&quot;&apos;", u"&<>\"'"},
-        {u"&AMP;&Lt;&gT;&QUOT;&Apos;", u"&<>\"'"},
-        {u"&nbsp;", u" "},  // a plain space, not U+00A0
-        {u"&amp;lt;", u"&lt;"},
-        {u"&&amp;&", u"&&&"},
-        {u"&#65;&#x41;&#X41;&#065;", u"AAAA"},
-        {u"&#xE9;&#xe9;", u"\u00E9\u00E9"},
-        {u"&#x20AC;", u"&#x20AC;"},              // four hexadecimal digits are too many
-        {u"&#65535;&#99999;", u"\uFFFF\u869F"},  // kept to 16 bits
-        {u"&#123456;", u"&#123456;"},            // six decimal digits are too many
-        {u"&foo;&amp &#65 &#; &#x; &", u"&foo;&amp &#65 &#; &#x; &"},
-        // Digits that are not digits of their base.
-        {u"&#x4G;&#6a;&#-5;&#x;&#x 1;", u"&#x4G;&#6a;&#-5;&#x;&#x 1;"},
-        {u"&#x;41;", u"&#x;41;"},
-        {u"a&b;c", u"a&b;c"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Decode(c.source, false, false), c.expected) << Narrow(c.source);
-        EXPECT_EQ(Decode(c.source, true, false), c.expected) << Narrow(c.source);
-    }
-}
-
-TEST(DecodeTextTest, CollapseAndTrim) {
-    struct Case {
-        std::u16string_view source;
-        bool collapse;
-        bool trim;
-        std::u16string_view expected;
-    };
-    const Case cases[] = {
-        {u"  a \n\t b  ", true, true, u"a b"},
-        {u"  a \n\t b  ", true, false, u" a b "},
-        {u"  a \n\t b  ", false, true, u"  a \n\t b "},  // one trailing space only
-        {u"  a \n\t b  ", false, false, u"  a \n\t b  "},
-        {u" ", true, true, u""},
-        {u"\t\r\n", true, true, u""},
-        {u"\t\r\n", true, false, u" "},
-        {u"a\x01\x1F\x20\x21", true, true, u"a !"},
-        // Entity-made spaces take no part in collapsing; only the very last
-        // space goes with trim.
-        {u"a&nbsp; b", true, true, u"a  b"},
-        {u"a &nbsp;b", true, true, u"a  b"},
-        {u"&nbsp;a", true, true, u" a"},
-        {u" &nbsp;a", true, true, u" a"},
-        {u"a&nbsp;", true, true, u"a"},
-        {u"a&nbsp;&nbsp;", true, true, u"a "},
-        {u"a&#32;&#9;", true, true, u"a \t"},
-        {u"a&#9; ", true, true, u"a\t"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Decode(c.source, c.collapse, c.trim), c.expected)
-            << Narrow(c.source) << " collapse " << c.collapse << " trim " << c.trim;
-    }
-}
-
-TEST(DecodeTextTest, ReadsNothingPastItsCount) {
-    // Sources in blocks of exactly their length, without a terminator: an
-    // entity that would need the characters behind them stays text.
-    for (const std::u16string_view source :
-         {u"&", u"&a", u"&am", u"&amp", u"&#", u"&#x", u"&#x4", u"&#12", u"&#1234", u"a&nbsp"}) {
-        const auto block = std::make_unique<char16_t[]>(source.size());
-        std::copy(source.begin(), source.end(), block.get());
-        std::vector<char16_t> destination(source.size() + 1);
-        const std::size_t length =
-            DecodeText(destination.data(), block.get(), static_cast<std::ptrdiff_t>(source.size()),
-                       true, true);
-        EXPECT_EQ(std::u16string_view(destination.data(), length), source) << Narrow(source);
-    }
-    // Only the first count characters are read, whatever follows.
-    char16_t out[8];
-    EXPECT_EQ(DecodeText(out, u"&amp;", 4, false, false), 4u);
-    EXPECT_EQ(std::u16string_view(out), u"&amp");
-    EXPECT_EQ(DecodeText(out, u"&amp;", 0, false, false), 0u);
-    EXPECT_EQ(out[0], u'\0');
-    // A negative count reads up to the terminator.
-    EXPECT_EQ(DecodeText(out, u" &lt;x ", -1, true, true), 2u);
-    EXPECT_EQ(std::u16string_view(out), u"<x");
-}
-
-// 2024-03-01 08:15:00 UTC.
-constexpr FileTime kMarch1At0815 = 133537545000000000;
-
-TEST(ParseEventTimeTest, ConvertsToHundredNanosecondUnits) {
-    struct Case {
-        std::u16string_view text;
-        FileTime expected;
-    };
-    const Case cases[] = {
-        {u"2024-03-01T08:15:42.1234567Z", kMarch1At0815 + 421234567},
-        {u"2024-03-01T08:15:42.5000000Z", kMarch1At0815 + 425000000},
-        {u"2024-03-01T08:15:42.5", kMarch1At0815 + 425000000},  // no 'Z'
-        {u"2024-03-01T08:15:42Z", kMarch1At0815 + 420000000},
-        {u"2024-03-01T08:15:42.Z", kMarch1At0815 + 420000000},
-        {u"2024-03-01T08:15:00.0000001Z", kMarch1At0815 + 1},
-        {u"2024-03-01T08:15:59.9999999Z", kMarch1At0815 + 599999999},
-        // Digits past the seventh are cut off...
-        {u"2024-03-01T08:15:42.12345678999Z", kMarch1At0815 + 421234567},
-        // ...after the product is taken to six decimal places.
-        {u"2024-03-01T08:15:00.00000009999996Z", kMarch1At0815 + 1},
-        {u"2024-03-01T08:15:00.00000009999994Z", kMarch1At0815},
-        // The separators are not checked; the fields stand at fixed places.
-        {u"2024/03/01 08.15.42.5Z", kMarch1At0815 + 425000000},
-        {u"2017-07-12 17:16:28.214161", 131443533882141610},
-        // The seconds are read as the C library reads a number.
-        {u"2024-03-01T08:15: 4.2e1Z", kMarch1At0815 + 420000000},
-        {u"2024-03-01T08:15:+42Z", kMarch1At0815 + 420000000},
-        {u"2024-03-01T08:15:.5Z", kMarch1At0815 + 5000000},
-        {u"2024-03-01T08:15:-1.5Z", kMarch1At0815 - 15000000},
-        {u"2024-03-01T08:15:42,5Z", kMarch1At0815 + 420000000},  // '.' is the point
-        {u"2024-03-01T08:15:xyZ", kMarch1At0815},
-        {u"2024-03-01T08:15:1e999Z", kMarch1At0815},
-        {u"2024-03-01T08:15:7e-999Z", kMarch1At0815},
-        // Short texts: the missing fields read as zero.
-        {u"2024-03-01T08:15", kMarch1At0815},
-        {u"2024-03-01T08:15Z", kMarch1At0815},
-        {u"2024-03-01T08:15:4", kMarch1At0815 + 40000000},
-        {u"2024-03-01", kMarch1At0815 - (8 * 60 + 15) * 60 * kTicksPerSecond},
-        {u"1601-01-01T00:00:00Z", 0},
-    };
-    for (const Case& c : cases) {
-        FileTime time = 0;
-        const std::u16string text(c.text);
-        ParseEventTime(text.c_str(), time);
-        EXPECT_EQ(time, c.expected) << Narrow(c.text);
-    }
-}
-
-TEST(ParseEventTimeTest, TimesAsEventsGiveThemReadLikeAnyOtherText) {
-    // Rendered events give «YYYY-MM-DDThh:mm:ss.fffffffZ»; the same time
-    // without its 'Z', or with an eighth digit 0, takes the general reading.
-    std::mt19937 random(2024);
-    const auto number = [&random](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    for (int round = 0; round < 100000; ++round) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%07d", number(1500, 9999),
-                      number(0, 13), number(0, 32), number(0, 25), number(0, 61), number(0, 99),
-                      number(0, 9999999));
-        const std::u16string plain = Widen(text);
-        const FileTime previous = static_cast<FileTime>(number(0, 1000000));
-        FileTime canonical = previous;
-        FileTime withoutZ = previous;
-        FileTime eightDigits = previous;
-        ParseEventTime((plain + u"Z").c_str(), canonical);
-        ParseEventTime(plain.c_str(), withoutZ);
-        ParseEventTime((plain + u"0Z").c_str(), eightDigits);
-        ASSERT_EQ(canonical, withoutZ) << text;
-        ASSERT_EQ(canonical, eightDigits) << text;
-    }
-}
-
-TEST(ParseEventTimeTest, RunsOfTheSameDateReadLikeAnyOtherText) {
-    // Events come in runs of one day, valid or not, with times of any hour
-    // and minute (some out of range): each reads as the general reading
-    // (the same text without its 'Z') reads it.
-    const char* const dates[] = {"2024-03-01", "2024-03-02", "2023-02-29", "2024-13-01",
-                                 "1601-01-01", "0000-00-00"};
-    std::mt19937 random(14);
-    const auto number = [&random](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    const char* date = dates[0];
-    for (int round = 0; round < 20000; ++round) {
-        if (number(0, 7) == 0) {
-            date = dates[number(0, std::size(dates) - 1)];
-        }
-        char text[40];
-        std::snprintf(text, sizeof text, "%sT%02d:%02d:%02d.%07d", date, number(0, 25),
-                      number(0, 61), number(0, 99), number(0, 9999999));
-        const std::u16string plain = Widen(text);
-        const FileTime previous = static_cast<FileTime>(number(0, 1000000));
-        FileTime canonical = previous;
-        FileTime general = previous;
-        ParseEventTime((plain + u"Z").c_str(), canonical);
-        ParseEventTime(plain.c_str(), general);
-        ASSERT_EQ(canonical, general) << text;
-    }
-}
-
-TEST(ParseEventTimeTest, InvalidDateKeepsThePreviousValuePlusTheSeconds) {
-    struct Case {
-        std::u16string_view text;
-        FileTime added;
-    };
-    const Case cases[] = {
-        {u"2024-02-30T00:00:00Z", 0},
-        {u"2023-02-29T00:00:07Z", 70000000},
-        {u"2024-13-01T00:00:00Z", 0},
-        {u"2024-00-01T00:00:00Z", 0},
-        {u"2024-03-01T24:00:00Z", 0},
-        {u"2024-03-01T08:60:00Z", 0},
-        {u"1600-12-31T23:59:59Z", 590000000},
-        {u"-024-03-01T08:15:42Z", 420000000},
-        {u"", 0},
-        {u"Z", 0},
-        {u"2024", 0},
-        {u"garbage", 0},
-        // A five-digit year moves every field: the month reads "-1".
-        {u"30827-12-31T23:59:59Z", 0},
-    };
-    for (const Case& c : cases) {
-        const std::u16string text(c.text);
-        FileTime none = 0;
-        ParseEventTime(text.c_str(), none);
-        EXPECT_EQ(none, c.added) << Narrow(c.text);
-        EXPECT_FALSE(IsTimePresent(none)) << Narrow(c.text);
-
-        FileTime previous = 0x123456789ABull;
-        ParseEventTime(text.c_str(), previous);
-        EXPECT_EQ(previous, 0x123456789ABull + c.added) << Narrow(c.text);
-    }
-    FileTime time = 5;
-    ParseEventTime(nullptr, time);
-    EXPECT_EQ(time, 5u);
-}
-
-TEST(ParseEventTimeTest, ReadsAtMost254CharactersAndNothingPastTheText) {
-    // 17 + 236 zeros: the copy ends with "4", before the "2Z".
-    const std::u16string longText = u"2024-03-01T08:15:" + std::u16string(236, u'0') + u"42Z";
-    FileTime time = 0;
-    ParseEventTime(longText.c_str(), time);
-    EXPECT_EQ(time, kMarch1At0815 + 40000000);
-
-    // Every prefix of a full time, in a block of exactly its length plus the
-    // terminator, so that a read past it shows.
-    const std::u16string_view full = u"2024-03-01T08:15:42.1234567Z";
-    for (std::size_t length = 0; length <= full.size(); ++length) {
-        const auto block = std::make_unique<char16_t[]>(length + 1);
-        std::copy_n(full.begin(), length, block.get());
-        block[length] = u'\0';
-        FileTime prefix = 0;
-        ParseEventTime(block.get(), prefix);
-        if (length >= 16) {
-            EXPECT_GE(prefix, kMarch1At0815) << length;
-        }
-    }
-}
-
-TEST(ParseEventTimeTest, SecondsRoundLikePrintingSixDecimals) {
-    // Against the C library: the seconds times 10^7 printed with "%.6f",
-    // whole part read back.
-    std::uint32_t seed = 12345;
-    const auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
-    for (int i = 0; i < 2000; ++i) {
-        char seconds[40];
-        // Fractions that sit near a whole unit: ...9999 followed by noise.
-        std::snprintf(seconds, sizeof seconds, "%u.%07u%s%u", next() % 60, next() % 10000000,
-                      i % 2 == 0 ? "99999" : "", next() % 100);
-        const double value = std::strtod(seconds, nullptr);
-        char printed[64];
-        std::snprintf(printed, sizeof printed, "%.6f", value * 1e7);
-        const FileTime expected = kMarch1At0815 + std::strtoull(printed, nullptr, 10);
-
-        const std::u16string text = u"2024-03-01T08:15:" + Widen(seconds) + u"Z";
-        FileTime time = 0;
-        ParseEventTime(text.c_str(), time);
-        ASSERT_EQ(time, expected) << seconds;
-    }
-}
-
-TEST(ParseLenientDecimalTest, ReadsDigitsUpToTheFirstOther) {
-    struct Case {
-        std::u16string_view text;
-        std::int32_t expected;
-    };
-    const Case cases[] = {
-        {u"6005", 6005},
-        {u"  \t 42", 42},
-        {u"-12abc", -12},
-        {u"+7", 7},
-        {u"12 34", 12},
-        {u"", 0},
-        {u"abc", 0},
-        {u"-", 0},
-        {u"- 5", 0},
-        {u"2147483647", 2147483647},
-        {u"-2147483648", INT32_MIN},
-        // Beyond 32 bits the value wraps around.
-        {u"2147483648", INT32_MIN},
-        {u"4294967297", 1},
-        {u"-4294967295", 1},
-        {u"00000000000000000000000000012", 12},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ParseLenientDecimal(c.text), c.expected) << Narrow(c.text);
     }
 }
 

@@ -25,7 +25,7 @@ void SetControlText(HWND dialog, int id, std::u16string_view text) {
 
 AboutDialog::AboutDialog(std::u16string productLine, std::u16string linkText,
                          const LanguageState& language, LinkOpener openLink)
-    : Dialog(kTemplateId),
+    : Dialog(kAboutTemplateId),
       productLine_(std::move(productLine)),
       linkText_(std::move(linkText)),
       translatorName_(language.TranslatorName.substr(0, kTranslatorNameLength)),
@@ -57,8 +57,8 @@ INT_PTR AboutDialog::DialogProc(UINT message, WPARAM wparam, LPARAM lparam) {
 INT_PTR AboutDialog::OnInitDialog() {
     ShowTranslator();
     ::SetWindowTextW(Window, Wide(std::u16string(kProgramName)));
-    SetControlText(Window, kProductLine, productLine_);
-    SetControlText(Window, kHomePageLink, linkText_);
+    SetControlText(Window, kAboutProductLineId, productLine_);
+    SetControlText(Window, kAboutHomePageLinkId, linkText_);
     SetLinkFont();
     CenterWindow(Window, true);
     // The system puts the focus on the first control (OK).
@@ -67,11 +67,11 @@ INT_PTR AboutDialog::OnInitDialog() {
 
 void AboutDialog::ShowTranslator() {
     if (translatorName_.empty()) {
-        ::ShowWindow(::GetDlgItem(Window, kTranslationLabel), SW_HIDE);
-        ::ShowWindow(::GetDlgItem(Window, kTranslatorName), SW_HIDE);
+        ::ShowWindow(::GetDlgItem(Window, kAboutTranslationLabelId), SW_HIDE);
+        ::ShowWindow(::GetDlgItem(Window, kAboutTranslatorNameId), SW_HIDE);
         return;
     }
-    SetControlText(Window, kTranslatorName, translatorName_);
+    SetControlText(Window, kAboutTranslatorNameId, translatorName_);
 }
 
 void AboutDialog::SetLinkFont() {
@@ -79,9 +79,9 @@ void AboutDialog::SetLinkFont() {
     MakeLogFont(description, kLinkFontFace, kLinkFontHeight, true);
     linkFont_.reset(::CreateFontIndirectW(&description));
     const auto font = reinterpret_cast<WPARAM>(linkFont_.get());
-    ::SendDlgItemMessageW(Window, kHomePageLink, WM_SETFONT, font, FALSE);
+    ::SendDlgItemMessageW(Window, kAboutHomePageLinkId, WM_SETFONT, font, FALSE);
     if (TranslatorIsLink()) {
-        ::SendDlgItemMessageW(Window, kTranslatorName, WM_SETFONT, font, FALSE);
+        ::SendDlgItemMessageW(Window, kAboutTranslatorNameId, WM_SETFONT, font, FALSE);
     }
 }
 
@@ -89,10 +89,10 @@ bool AboutDialog::IsLink(HWND control) const {
     if (control == nullptr) {
         return false;
     }
-    if (control == ::GetDlgItem(Window, kHomePageLink)) {
+    if (control == ::GetDlgItem(Window, kAboutHomePageLinkId)) {
         return true;
     }
-    return TranslatorIsLink() && control == ::GetDlgItem(Window, kTranslatorName);
+    return TranslatorIsLink() && control == ::GetDlgItem(Window, kAboutTranslatorNameId);
 }
 
 INT_PTR AboutDialog::ColorLink(HDC device, HWND control) {
@@ -109,13 +109,12 @@ INT_PTR AboutDialog::ShowHandCursor(HWND control) {
     if (!IsLink(control)) {
         return 0;
     }
-    HCURSOR hand = ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kHandCursorId));
+    HCURSOR hand = ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kLinkCursorId));
     if (hand == nullptr) {
         return 0;
     }
     ::SetCursor(hand);
-    Handled = true;
-    Result = TRUE;
+    Answer(TRUE);
     return TRUE;
 }
 
@@ -129,10 +128,10 @@ INT_PTR AboutDialog::OnCommand(int code, int id) {
         case IDCANCEL:
             ::EndDialog(Window, id);
             return TRUE;
-        case kHomePageLink:
+        case kAboutHomePageLinkId:
             openLink_(Window, linkText_);
             return TRUE;
-        case kTranslatorName:
+        case kAboutTranslatorNameId:
             if (TranslatorIsLink()) {
                 openLink_(Window, translatorAddress_);
             }

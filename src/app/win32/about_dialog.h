@@ -14,8 +14,8 @@
 
 #include "lang/language.h"
 #include "platform/win32/window_handles.h"
-#include "window/win32/window_framework.h"
 #include "resource_ids.h"
+#include "window/win32/window_framework.h"
 
 namespace uledger {
 
@@ -24,17 +24,7 @@ using LinkOpener = std::function<bool(HWND owner, std::u16string_view target)>;
 
 class AboutDialog final : public Dialog {
   public:
-    static constexpr std::uint16_t kTemplateId = kAboutTemplateId;
-
-    // Controls of the template.
-    static constexpr int kProductLine = kAboutProductLineId;
-    static constexpr int kHomePageLink = kAboutHomePageLinkId;
-    static constexpr int kTranslationLabel = kAboutTranslationLabelId;
-    static constexpr int kTranslatorName = kAboutTranslatorNameId;
-
     static constexpr COLORREF kLinkColor = RGB(0, 0, 192);
-    // The program's hand cursor, shown over a link.
-    static constexpr int kHandCursorId = kLinkCursorId;
 
     // The longest translator name and address shown.
     static constexpr std::size_t kTranslatorNameLength = 62;

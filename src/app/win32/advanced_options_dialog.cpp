@@ -29,7 +29,9 @@ void Terminate(char16_t (&field)[N]) {
 
 AdvancedOptionsDialog::AdvancedOptionsDialog(const SourceSettings& sources,
                                              FolderChooser chooseFolder)
-    : FormDialog(kTemplateId), sources_(sources), chooseFolder_(std::move(chooseFolder)) {
+    : FormDialog(kAdvancedOptionsTemplateId),
+      sources_(sources),
+      chooseFolder_(std::move(chooseFolder)) {
     if (!chooseFolder_) {
         chooseFolder_ = BrowseForFolder;
     }
@@ -66,18 +68,18 @@ INT_PTR AdvancedOptionsDialog::DialogProc(UINT message, WPARAM wparam, LPARAM lp
 
 void AdvancedOptionsDialog::ExchangeData(bool toControls) {
     ExchangeComboData(sources_.Source, toControls);
-    ExchangeText(toControls, kComputerEdit, sources_.RemoteComputer);
-    ExchangeText(toControls, kFolderEdit, sources_.ExternalFolder);
-    ExchangeText(toControls, kServersEdit, sources_.MultiServers);
-    ExchangeCheck(sources_.SleepEvents, toControls, kSleepEventsCheck);
-    ExchangeCheck(sources_.ReadArchiveFiles, toControls, kArchiveFilesCheck);
+    ExchangeText(toControls, kComputerEditId, sources_.RemoteComputer);
+    ExchangeText(toControls, kFolderEditId, sources_.ExternalFolder);
+    ExchangeText(toControls, kServersEditId, sources_.MultiServers);
+    ExchangeCheck(sources_.SleepEvents, toControls, kSleepEventsCheckId);
+    ExchangeCheck(sources_.ReadArchiveFiles, toControls, kArchiveFilesCheckId);
 }
 
 INT_PTR AdvancedOptionsDialog::OnCommand(int code, int id, HWND control) {
     if (code == BN_CLICKED) {
         ExchangeData(false);
         UpdateEnabledControls();
-        if (id == kFolderButton) {
+        if (id == kFolderButtonId) {
             ChooseExternalFolder();
         }
     } else if (code == CBN_SELCHANGE) {
@@ -89,9 +91,9 @@ INT_PTR AdvancedOptionsDialog::OnCommand(int code, int id, HWND control) {
 
 INT_PTR AdvancedOptionsDialog::OnInitDialog() {
     layout_.RememberDialog(Window);
-    EnableFileAutoComplete(::GetDlgItem(Window, kFolderEdit));
+    EnableFileAutoComplete(::GetDlgItem(Window, kFolderEditId));
     FillSourceList();
-    ::SetFocus(::GetDlgItem(Window, kSourceList));
+    ::SetFocus(::GetDlgItem(Window, kSourceListId));
     UpdateEnabledControls();
     // Its result 0 keeps the focus on the list.
     return FormDialog::OnInitDialog();
@@ -102,7 +104,7 @@ INT_PTR AdvancedOptionsDialog::OnNotify(int, NMHDR*) {
 }
 
 void AdvancedOptionsDialog::FillSourceList() {
-    HWND list = ::GetDlgItem(Window, kSourceList);
+    HWND list = ::GetDlgItem(Window, kSourceListId);
     for (std::size_t index = 0; index < std::size(kListedSources); ++index) {
         const auto text = static_cast<std::uint32_t>(kFirstSourceText + index);
         ComboAdd(list, LoadText(text), kListedSources[index]);
@@ -110,10 +112,10 @@ void AdvancedOptionsDialog::FillSourceList() {
 }
 
 void AdvancedOptionsDialog::UpdateEnabledControls() {
-    EnableControl(kComputerEdit, sources_.Source == kSourceRemoteComputer);
-    EnableControl(kFolderEdit, sources_.Source == kSourceExternalDisk);
-    EnableControl(kFolderButton, sources_.Source == kSourceExternalDisk);
-    EnableControl(kServersEdit, sources_.Source == kSourceMultipleComputers);
+    EnableControl(kComputerEditId, sources_.Source == kSourceRemoteComputer);
+    EnableControl(kFolderEditId, sources_.Source == kSourceExternalDisk);
+    EnableControl(kFolderButtonId, sources_.Source == kSourceExternalDisk);
+    EnableControl(kServersEditId, sources_.Source == kSourceMultipleComputers);
 }
 
 void AdvancedOptionsDialog::ChooseExternalFolder() {
@@ -128,9 +130,9 @@ void AdvancedOptionsDialog::ChooseExternalFolder() {
 void AdvancedOptionsDialog::MoveAnchoredControls() {
     const RECT oldGrip = layout_.GripRect;
     HDWP batch = ::BeginDeferWindowPos(kAnchoredControlCount);
-    batch = layout_.MoveChild(batch, kFolderEdit, 0, 0, 1);
-    batch = layout_.MoveChild(batch, kServersEdit, 0, 0, 1);
-    batch = layout_.MoveChild(batch, kFolderButton, 1, 0, 0);
+    batch = layout_.MoveChild(batch, kFolderEditId, 0, 0, 1);
+    batch = layout_.MoveChild(batch, kServersEditId, 0, 0, 1);
+    batch = layout_.MoveChild(batch, kFolderButtonId, 1, 0, 0);
     batch = layout_.MoveChild(batch, IDOK, 1, 1, 0);
     batch = layout_.MoveChild(batch, IDCANCEL, 1, 1, 0);
     if (batch != nullptr) {

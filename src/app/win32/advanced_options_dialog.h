@@ -12,8 +12,8 @@
 
 #include "analysis/source_settings.h"
 #include "app/settings.h"
-#include "window/win32/window_framework.h"
 #include "resource_ids.h"
+#include "window/win32/window_framework.h"
 
 namespace uledger {
 
@@ -24,17 +24,6 @@ using FolderChooser =
 
 class AdvancedOptionsDialog final : public FormDialog {
   public:
-    static constexpr std::uint16_t kTemplateId = kAdvancedOptionsTemplateId;
-
-    // Controls of the template.
-    static constexpr int kSourceList = kSourceListId;
-    static constexpr int kComputerEdit = kComputerEditId;
-    static constexpr int kFolderEdit = kFolderEditId;
-    static constexpr int kFolderButton = kFolderButtonId;
-    static constexpr int kSleepEventsCheck = kSleepEventsCheckId;
-    static constexpr int kArchiveFilesCheck = kArchiveFilesCheckId;
-    static constexpr int kServersEdit = kServersEditId;
-
     // The smallest size the user can give the dialog, in pixels.
     static constexpr int kMinimumWidth = 200;
     static constexpr int kMinimumHeight = 270;

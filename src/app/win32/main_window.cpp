@@ -48,8 +48,10 @@ constexpr COLORREF kLinkColour = RGB(0, 0, 255);
 constexpr int kLinkMargin = 5;
 constexpr LONG kLinkFontHeight = 14;
 
-// Icons of the rows: current period, ended period, period without an end.
-constexpr std::array<int, 3> kRowIconIds = {103, 104, 105};
+// Icons of the rows, by their image (PeriodImage): an ended period, the
+// current one, one without a shutdown time or ended by a crash.
+constexpr std::array<int, 3> kRowIconIds = {kEndedPeriodIconId, kCurrentPeriodIconId,
+                                            kUncleanPeriodIconId};
 
 constexpr int kListStyle =
     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_ALIGNLEFT;
@@ -595,56 +597,64 @@ void MainWindow::ApplyListFont() {
 }
 
 LRESULT MainWindow::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (const std::optional<LRESULT> answer = HandleOwnMessage(message, wparam, lparam)) {
-        return *answer;
+    Handled = false;
+    HandleOwnMessage(message, wparam, lparam);
+    if (Handled) {
+        return Result;
     }
     return Dispatch(message, wparam, lparam);
 }
 
-std::optional<LRESULT> MainWindow::HandleOwnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+// Each answer is given once its handler has run: a message sent to the
+// window inside a handler clears Handled for its own dispatch.
+void MainWindow::HandleOwnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_ACTIVATE:
             OnActivate(wparam);
-            return std::nullopt;
+            return;
         case WM_SETCURSOR:
             if (OnSetCursor(wparam)) {
-                return TRUE;
+                Answer(TRUE);
             }
-            return std::nullopt;
+            return;
         case WM_DRAWITEM:
             if (OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam))) {
-                return TRUE;
+                Answer(TRUE);
             }
-            return std::nullopt;
+            return;
         case WM_CONTEXTMENU:
-            if (reinterpret_cast<HWND>(wparam) != listView_) {
-                return std::nullopt;
+            if (reinterpret_cast<HWND>(wparam) == listView_) {
+                OnContextMenu(lparam);
+                Answer(0);
             }
-            OnContextMenu(lparam);
-            return 0;
+            return;
         case kSelectionChangedMessage:
             OnSelectionChanged();
-            return 0;
+            Answer(0);
+            return;
         case kReloadMessage:
             Reload();
-            return 0;
+            Answer(0);
+            return;
         case kLoadProgressMessage:
             OnLoadProgress();
-            return 0;
+            Answer(0);
+            return;
         case kLoadDoneMessage:
             OnLoadDone();
-            return 0;
+            Answer(0);
+            return;
         case kFocusListMessage:
             list_.Focus();
-            return 0;
+            Answer(0);
+            return;
         default:
             break;
     }
     if (message != 0 && message == findMessageId_) {
         OnFindMessage(*reinterpret_cast<const FINDREPLACEW*>(lparam));
-        return 0;
+        Answer(0);
     }
-    return std::nullopt;
 }
 
 void MainWindow::OnActivate(WPARAM wparam) {
@@ -772,8 +782,7 @@ void MainWindow::OnToolTipText(NMTTDISPINFOW& info) {
 void MainWindow::OnListNotify(NMHDR* header) {
     switch (header->code) {
         case NM_CUSTOMDRAW:
-            Result = HandleCustomDraw(list_, reinterpret_cast<NMLVCUSTOMDRAW*>(header));
-            Handled = true;
+            Answer(HandleCustomDraw(list_, reinterpret_cast<NMLVCUSTOMDRAW*>(header)));
             break;
         case NM_DBLCLK:
             HandleCommand(kPropertiesCommand);

@@ -26,8 +26,8 @@
 #include "platform/win32/window_handles.h"
 #include "report/win32/list_view_control.h"
 #include "report/win32/list_view_display.h"
-#include "window/win32/window_framework.h"
 #include "resource_ids.h"
+#include "window/win32/window_framework.h"
 
 namespace uledger {
 
@@ -148,8 +148,9 @@ class MainWindow : public FrameWindow {
     WindowPlacementRecord CurrentPlacement();
     std::u16string DataSourceName() const;
 
-    // The general message hook: an answer when the message is done with.
-    std::optional<LRESULT> HandleOwnMessage(UINT message, WPARAM wparam, LPARAM lparam);
+    // The general message hook: answers (Handled, Result) a message it is
+    // done with.
+    void HandleOwnMessage(UINT message, WPARAM wparam, LPARAM lparam);
     void OnActivate(WPARAM wparam);
     bool OnSetCursor(WPARAM wparam);
     bool OnDrawItem(const DRAWITEMSTRUCT& item);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_handles.h"
 #include "platform/win32/window_utilities.h"
 #include "util/containers.h"
 #include "util/format.h"
@@ -29,36 +30,6 @@ RECT ChildRect(HWND parent, HWND child) {
     ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
     return rect;
 }
-
-// The dialog window's device context with the dialog's font selected, so
-// that titles are measured as the labels will show them.
-class DialogContext {
-  public:
-    explicit DialogContext(HWND dialog) : dialog_(dialog), context_(::GetDC(dialog)) {
-        const auto font = reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0));
-        if (context_ && font) {
-            oldFont_ = ::SelectObject(context_, font);
-        }
-    }
-    ~DialogContext() {
-        if (!context_) {
-            return;
-        }
-        if (oldFont_) {
-            ::SelectObject(context_, oldFont_);
-        }
-        ::ReleaseDC(dialog_, context_);
-    }
-    DialogContext(const DialogContext&) = delete;
-    DialogContext& operator=(const DialogContext&) = delete;
-
-    HDC Get() const { return context_; }
-
-  private:
-    HWND dialog_;
-    HDC context_;
-    HGDIOBJ oldFont_ = nullptr;
-};
 
 int TextWidth(HDC context, const std::u16string& text) {
     SIZE size{};
@@ -122,7 +93,9 @@ PropertiesDialog::ControlShape PropertiesDialog::ShapeOf(int id) const {
 }
 
 std::optional<int> PropertiesDialog::WidestTitle() const {
-    const DialogContext context(Window);
+    // With the dialog's font, so that titles measure as the labels show them.
+    WindowDeviceContext context(Window);
+    context.SelectWindowFont();
     if (!context.Get()) {
         return std::nullopt;
     }

@@ -35,13 +35,13 @@ struct SaveFileType {
 
 // In export format order: the dialog's type index is the format number.
 constexpr std::array<SaveFileType, kSaveFilterCount> kSaveFileTypes = {{
-    {501, u"*.txt"},
-    {502, u"*.txt"},
-    {503, u"*.txt"},
-    {507, u"*.csv"},
-    {504, u"*.htm;*.html"},
-    {505, u"*.htm;*.html"},
-    {506, u"*.xml"},
+    {kTextFileTypeText, u"*.txt"},
+    {kTabDelimitedFileTypeText, u"*.txt"},
+    {kTabularFileTypeText, u"*.txt"},
+    {kCommaDelimitedFileTypeText, u"*.csv"},
+    {kHorizontalHtmlFileTypeText, u"*.htm;*.html"},
+    {kVerticalHtmlFileTypeText, u"*.htm;*.html"},
+    {kXmlFileTypeText, u"*.xml"},
 }};
 
 std::u16string SaveFilter() {

@@ -16,7 +16,6 @@
 namespace uledger {
 namespace {
 
-constexpr int kCopyButtonId = 3;
 constexpr int kContinueResult = 1;
 constexpr int kTerminateResult = 2;
 
@@ -179,7 +178,7 @@ INT_PTR CALLBACK ExceptionDialogProc(HWND dialog, UINT message, WPARAM wparam, L
             return FALSE;
         case WM_COMMAND:
             switch (LOWORD(wparam)) {
-                case kCopyButtonId:
+                case kExceptionCopyButtonId:
                     CopyReport(dialog);
                     return TRUE;
                 case kContinueResult:

@@ -1,3 +1,11 @@
+// The classic form of an .evtx record, taken from the event XML that the
+// renderer writes. The walk over its tags finds each field by its place
+// (Event/System/..., Event/EventData/Data) and keeps texts as they stand,
+// blanks and all, as the strings of an EVENTLOGRECORD hold them (the XML
+// reader of the eventlog layer collapses blanks, as the newer reader's
+// fields want). Texts are decoded and times and numbers read by the
+// functions the newer reader uses (util/event_xml_text.h), so that both
+// interfaces read an event's fields alike.
 #include "engine/evtx/evtx_classic_view.h"
 
 #include <algorithm>
@@ -8,6 +16,7 @@
 #include "platform/decode_threads.h"
 #include "platform/files.h"
 
+#include "util/event_xml_text.h"
 #include "util/text.h"
 #include "util/text_scan.h"
 
@@ -24,17 +33,6 @@ constexpr std::size_t kMaxWalkDepth = 256;
 
 enum class Capture { None, EventId, Level, Task, RecordId, Computer, DataString, Binary };
 
-std::uint64_t ParseDecimal(std::u16string_view text) {
-    std::uint64_t value = 0;
-    for (const char16_t c : text) {
-        if (c < u'0' || c > u'9') {
-            break;
-        }
-        value = value * 10 + static_cast<std::uint64_t>(c - u'0');
-    }
-    return value;
-}
-
 // The position of c in text at or after from, or npos, as the view's own
 // find gives it; the text is searched eight characters at a time.
 std::size_t FindChar(std::u16string_view text, char16_t c, std::size_t from = 0) {
@@ -45,101 +43,20 @@ std::size_t FindChar(std::u16string_view text, char16_t c, std::size_t from = 0)
     return found < text.size() ? found : std::u16string_view::npos;
 }
 
-// Appends text with its entity and character references decoded; a
-// reference this renderer does not write is kept as it stands.
+// Appends raw with its entity and character references decoded as the XML
+// reader decodes them, blanks kept as they stand: the classic form holds the
+// values as rendered.
 void AppendDecoded(std::u16string& out, std::u16string_view raw) {
-    struct Entity {
-        std::u16string_view Name;
-        char16_t Character;
-    };
-    static constexpr Entity kEntities[] = {
-        {u"amp;", u'&'}, {u"lt;", u'<'}, {u"gt;", u'>'}, {u"apos;", u'\''}, {u"quot;", u'"'},
-    };
-    std::size_t i = 0;
-    while (i < raw.size()) {
-        const std::size_t amp = FindChar(raw, u'&', i);
-        if (amp == std::u16string_view::npos) {
-            out.append(raw.substr(i));
-            return;
-        }
-        out.append(raw.substr(i, amp - i));
-        i = amp + 1;
-        const std::u16string_view rest = raw.substr(i);
-        bool decoded = false;
-        for (const Entity& entity : kEntities) {
-            if (rest.starts_with(entity.Name)) {
-                out.push_back(entity.Character);
-                i += entity.Name.size();
-                decoded = true;
-                break;
-            }
-        }
-        if (!decoded && rest.size() > 1 && rest[0] == u'#') {
-            const std::size_t semicolon = rest.find(u';');
-            if (semicolon != std::u16string_view::npos && semicolon > 1 && semicolon <= 8) {
-                std::uint32_t code = 0;
-                bool valid = true;
-                if (rest[1] == u'x' || rest[1] == u'X') {
-                    valid = semicolon > 2;
-                    for (std::size_t k = 2; k < semicolon && valid; ++k) {
-                        const int digit = HexDigitValue(rest[k]);
-                        valid = digit >= 0;
-                        code = code * 16 + static_cast<std::uint32_t>(digit);
-                    }
-                } else {
-                    for (std::size_t k = 1; k < semicolon && valid; ++k) {
-                        valid = rest[k] >= u'0' && rest[k] <= u'9';
-                        code = code * 10 + static_cast<std::uint32_t>(rest[k] - u'0');
-                    }
-                }
-                if (valid && code <= 0xFFFF) {
-                    out.push_back(static_cast<char16_t>(code));
-                    i += semicolon + 1;
-                    decoded = true;
-                }
-            }
-        }
-        if (!decoded) {
-            out.push_back(u'&');
-        }
+    // Without a '&' decoding changes nothing.
+    if (FindCharIn(raw.data(), raw.size(), u'&') == raw.size()) {
+        out.append(raw);
+        return;
     }
-}
-
-// "YYYY-MM-DDThh:mm:ss.fffffffZ", as the renderer writes times.
-bool ParseSystemTime(std::u16string_view text, FileTime& time) {
-    if (text.size() != 28 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' ||
-        text[13] != u':' || text[16] != u':' || text[19] != u'.' || text[27] != u'Z') {
-        return false;
-    }
-    const auto number = [&](std::size_t at, std::size_t width) -> int {
-        int value = 0;
-        for (std::size_t k = at; k < at + width; ++k) {
-            if (text[k] < u'0' || text[k] > u'9') {
-                return -1;
-            }
-            value = value * 10 + (text[k] - u'0');
-        }
-        return value;
-    };
-    const int fraction = number(20, 7);
-    SystemTime fields;
-    const int parts[6] = {number(0, 4),  number(5, 2),  number(8, 2),
-                          number(11, 2), number(14, 2), number(17, 2)};
-    if (fraction < 0 ||
-        std::any_of(std::begin(parts), std::end(parts), [](int p) { return p < 0; })) {
-        return false;
-    }
-    fields.Year = static_cast<std::uint16_t>(parts[0]);
-    fields.Month = static_cast<std::uint16_t>(parts[1]);
-    fields.Day = static_cast<std::uint16_t>(parts[2]);
-    fields.Hour = static_cast<std::uint16_t>(parts[3]);
-    fields.Minute = static_cast<std::uint16_t>(parts[4]);
-    fields.Second = static_cast<std::uint16_t>(parts[5]);
-    if (!SystemTimeToFileTime(fields, time)) {
-        return false;
-    }
-    time += static_cast<FileTime>(fraction);
-    return true;
+    const std::size_t at = out.size();
+    out.resize(at + raw.size() + 1);
+    const std::size_t length = DecodeText(out.data() + at, raw.data(),
+                                          static_cast<std::ptrdiff_t>(raw.size()), false, false);
+    out.resize(at + length);
 }
 
 // "S-1-5-21-…" in binary form: revision, count, the authority (6 bytes, big
@@ -229,7 +146,7 @@ void ParseHexBytes(std::u16string_view text, std::vector<std::uint8_t>& bytes) {
     }
 }
 
-std::uint16_t EventTypeOfLevel(std::uint64_t level) {
+std::uint16_t EventTypeOfLevel(std::int32_t level) {
     switch (level) {
         case 1:
         case 2:
@@ -301,12 +218,9 @@ class FieldReader {
                 hasEventSourceName_ = true;
             }
         } else if (Is(element, u"EventID"sv) && Is(name, u"Qualifiers"sv)) {
-            qualifiers_ = static_cast<std::uint16_t>(ParseDecimal(decoded()));
+            qualifiers_ = static_cast<std::uint16_t>(ParseLenientDecimal(decoded()));
         } else if (Is(element, u"TimeCreated"sv) && Is(name, u"SystemTime"sv)) {
-            FileTime time = 0;
-            if (ParseSystemTime(decoded(), time)) {
-                fields_.TimeCreated = time;
-            }
+            ParseEventTime(decoded(), fields_.TimeCreated);
         } else if (Is(element, u"Security"sv) && Is(name, u"UserID"sv)) {
             ParseSid(decoded(), fields_.Sid);
         }
@@ -330,16 +244,16 @@ class FieldReader {
         }
         switch (capture_) {
             case Capture::EventId:
-                eventId_ = static_cast<std::uint16_t>(ParseDecimal(text_));
+                eventId_ = static_cast<std::uint16_t>(ParseLenientDecimal(text_));
                 break;
             case Capture::Level:
-                fields_.EventType = EventTypeOfLevel(ParseDecimal(text_));
+                fields_.EventType = EventTypeOfLevel(ParseLenientDecimal(text_));
                 break;
             case Capture::Task:
-                fields_.Category = static_cast<std::uint16_t>(ParseDecimal(text_));
+                fields_.Category = static_cast<std::uint16_t>(ParseLenientDecimal(text_));
                 break;
             case Capture::RecordId:
-                fields_.RecordNumber = static_cast<std::uint32_t>(ParseDecimal(text_));
+                fields_.RecordNumber = static_cast<std::uint32_t>(ParseLenientDecimal(text_));
                 fields_.HasRecordNumber = true;
                 break;
             case Capture::Computer:

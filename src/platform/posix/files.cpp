@@ -13,6 +13,7 @@
 
 #include "platform/file_search.h"
 #include "platform/files.h"
+#include "platform/replacing_file_steps.h"
 #include "util/utf.h"
 
 namespace uledger {
@@ -85,73 +86,45 @@ FileHandle CreateForWrite(std::u16string_view path) {
     return FileHandle(fd);
 }
 
-ReplacingFile::ReplacingFile(std::u16string_view target) : target_(target) {
+TargetWriting HowToWriteTarget(std::u16string_view target) {
     const std::string path = ToFileName(target);
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode)) {
-            file_ = CreateForWrite(target);
-            return;
-        }
-        // A file without write permission is not replaced, as it would not
-        // be overwritten.
-        if (::access(path.c_str(), W_OK) != 0) {
-            return;
-        }
+    if (::stat(path.c_str(), &info) != 0) {
+        return TargetWriting::ThroughTemporary;
     }
-    const std::u16string_view name = FileNamePart(target);
-    const std::u16string folder(target.substr(0, target.size() - name.size()));
-    // The temporary name is short, whatever the target's length, and its own
-    // to this process.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::u16string candidate = folder + u".uptimeledger-" +
-                                   FromUtf8(std::to_string(::getpid())) + u"-" +
-                                   FromUtf8(std::to_string(attempt)) + u".tmp";
-        const int fd =
-            ::open(ToFileName(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            file_ = FileHandle(fd);
-            temporary_ = std::move(candidate);
-            return;
-        }
-        if (errno != EEXIST) {
-            return;
-        }
+    if (!S_ISREG(info.st_mode)) {
+        return TargetWriting::Directly;
     }
+    // Without write permission a file counts as read-only.
+    return ::access(path.c_str(), W_OK) == 0 ? TargetWriting::ThroughTemporary
+                                             : TargetWriting::Refused;
 }
 
-bool ReplacingFile::Commit() {
-    if (!file_) {
-        errno = EBADF;
-        return false;
-    }
-    if (temporary_.empty()) {
-        file_.Close();
-        return true;
-    }
-    const bool closed = ::close(static_cast<int>(file_.Release())) == 0;
-    if (!closed || ::rename(ToFileName(temporary_).c_str(), ToFileName(target_).c_str()) != 0) {
-        const int error = errno;
-        Discard();
-        errno = error;
-        return false;
-    }
-    temporary_.clear();
-    return true;
+FileHandle CreateNewFile(std::u16string_view path, bool& taken) {
+    const int fd = ::open(ToFileName(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    taken = fd < 0 && errno == EEXIST;
+    return FileHandle(fd);
 }
 
-void ReplacingFile::Discard() {
-    file_.Close();
-    if (!temporary_.empty()) {
-        ::unlink(ToFileName(temporary_).c_str());
-        temporary_.clear();
-    }
+bool CloseAndMoveFile(FileHandle& file, std::u16string_view from, std::u16string_view to) {
+    const bool closed = ::close(static_cast<int>(file.Release())) == 0;
+    return closed && ::rename(ToFileName(from).c_str(), ToFileName(to).c_str()) == 0;
 }
 
-ReplacingFile::~ReplacingFile() {
-    const int error = errno;
-    Discard();
-    errno = error;
+void RemoveTemporaryFile(std::u16string_view path) {
+    ::unlink(ToFileName(path).c_str());
+}
+
+std::u16string_view TemporaryFilePrefix() {
+    return u".uptimeledger-";
+}
+
+std::uint32_t CurrentProcessNumber() {
+    return static_cast<std::uint32_t>(::getpid());
+}
+
+std::uint32_t NotOpenErrorCode() {
+    return EBADF;
 }
 
 FileHandle::Native StandardOutputHandle() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/replacing_file_steps.h"
 #include "platform/win32/wide_text.h"
 #include "util/text.h"
 
@@ -17,6 +18,19 @@ HANDLE ToHandle(FileHandle::Native native) {
 
 FileHandle FromHandle(HANDLE handle) {
     return FileHandle(reinterpret_cast<FileHandle::Native>(handle));
+}
+
+// The path that get (a call such as GetWindowsDirectoryW: buffer, its size,
+// the length written) gives in a buffer of MAX_PATH + 1 characters; empty
+// when the call fails or the path does not fit.
+template <typename Get>
+std::u16string PathFromSystem(Get get) {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const auto length = get(buffer, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH) {
+        return {};
+    }
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
 }
 
 // The path as the file calls take it: one of MAX_PATH characters or more in
@@ -71,73 +85,48 @@ FileHandle CreateForWrite(std::u16string_view path) {
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-ReplacingFile::ReplacingFile(std::u16string_view target) : target_(target) {
-    const std::u16string terminated = SystemPath(target);
-    const DWORD attributes = ::GetFileAttributesW(Wide(terminated));
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-            file_ = CreateForWrite(target);
-            return;
-        }
-        // A read-only file is not replaced, as it would not be overwritten.
-        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            ::SetLastError(ERROR_ACCESS_DENIED);
-            return;
-        }
+TargetWriting HowToWriteTarget(std::u16string_view target) {
+    const DWORD attributes = ::GetFileAttributesW(Wide(SystemPath(target)));
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return TargetWriting::ThroughTemporary;
     }
-    const std::u16string_view name = FileNamePart(target);
-    const std::u16string folder(target.substr(0, target.size() - name.size()));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::u16string candidate = folder + u"~uptimeledger-" +
-                                   WidenAscii(std::to_string(::GetCurrentProcessId())) + u"-" +
-                                   WidenAscii(std::to_string(attempt)) + u".tmp";
-        const HANDLE handle =
-            ::CreateFileW(Wide(SystemPath(candidate)), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) {
-            file_ = FromHandle(handle);
-            temporary_ = std::move(candidate);
-            return;
-        }
-        if (::GetLastError() != ERROR_FILE_EXISTS) {
-            return;
-        }
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+        return TargetWriting::Directly;
     }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return TargetWriting::Refused;
+    }
+    return TargetWriting::ThroughTemporary;
 }
 
-bool ReplacingFile::Commit() {
-    if (!file_) {
-        ::SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    if (temporary_.empty()) {
-        file_.Close();
-        return true;
-    }
-    file_.Close();
-    if (!::MoveFileExW(Wide(SystemPath(temporary_)), Wide(SystemPath(target_)),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = ::GetLastError();
-        Discard();
-        ::SetLastError(error);
-        return false;
-    }
-    temporary_.clear();
-    return true;
+FileHandle CreateNewFile(std::u16string_view path, bool& taken) {
+    const HANDLE handle = ::CreateFileW(Wide(SystemPath(path)), GENERIC_WRITE, FILE_SHARE_READ,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    taken = handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS;
+    return FromHandle(handle);
 }
 
-void ReplacingFile::Discard() {
-    file_.Close();
-    if (!temporary_.empty()) {
-        ::DeleteFileW(Wide(SystemPath(temporary_)));
-        temporary_.clear();
-    }
+bool CloseAndMoveFile(FileHandle& file, std::u16string_view from, std::u16string_view to) {
+    file.Close();
+    return ::MoveFileExW(Wide(SystemPath(from)), Wide(SystemPath(to)),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
-ReplacingFile::~ReplacingFile() {
-    const DWORD error = ::GetLastError();
-    Discard();
-    ::SetLastError(error);
+void RemoveTemporaryFile(std::u16string_view path) {
+    ::DeleteFileW(Wide(SystemPath(path)));
+}
+
+std::u16string_view TemporaryFilePrefix() {
+    return u"~uptimeledger-";
+}
+
+std::uint32_t CurrentProcessNumber() {
+    return ::GetCurrentProcessId();
+}
+
+std::uint32_t NotOpenErrorCode() {
+    return ERROR_INVALID_HANDLE;
 }
 
 FileHandle::Native StandardOutputHandle() {
@@ -277,12 +266,8 @@ bool RegularFileExists(std::u16string_view path) {
 }
 
 std::u16string ProgramPath() {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    const DWORD length = ::GetModuleFileNameW(nullptr, buffer, MAX_PATH + 1);
-    if (length == 0 || length > MAX_PATH) {
-        return {};
-    }
-    return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
+    return PathFromSystem(
+        [](wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(nullptr, buffer, size); });
 }
 
 std::u16string UserConfigurationFolder() {
@@ -290,26 +275,12 @@ std::u16string UserConfigurationFolder() {
 }
 
 const std::u16string& WindowsFolder() {
-    static const std::u16string folder = [] {
-        wchar_t buffer[MAX_PATH + 1] = {};
-        const UINT length = ::GetWindowsDirectoryW(buffer, MAX_PATH + 1);
-        if (length == 0 || length > MAX_PATH) {
-            return std::u16string();
-        }
-        return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
-    }();
+    static const std::u16string folder = PathFromSystem(::GetWindowsDirectoryW);
     return folder;
 }
 
 const std::u16string& SystemFolder() {
-    static const std::u16string folder = [] {
-        wchar_t buffer[MAX_PATH + 1] = {};
-        const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH + 1);
-        if (length == 0 || length > MAX_PATH) {
-            return std::u16string();
-        }
-        return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
-    }();
+    static const std::u16string folder = PathFromSystem(::GetSystemDirectoryW);
     return folder;
 }
 

@@ -30,4 +30,39 @@ using FontHandle = OwnedHandle<HFONT, DeleteGdiObject>;
 using BitmapHandle = OwnedHandle<HBITMAP, DeleteGdiObject>;
 using ImageListHandle = OwnedHandle<HIMAGELIST, ::ImageList_Destroy>;
 
+// A window's device context (the screen's for no window), released with the
+// window it came from; a font selected into it is taken out first.
+class WindowDeviceContext {
+  public:
+    explicit WindowDeviceContext(HWND window) : window_(window), context_(::GetDC(window)) {}
+    ~WindowDeviceContext() {
+        if (context_ == nullptr) {
+            return;
+        }
+        if (oldFont_ != nullptr) {
+            ::SelectObject(context_, oldFont_);
+        }
+        ::ReleaseDC(window_, context_);
+    }
+    WindowDeviceContext(const WindowDeviceContext&) = delete;
+    WindowDeviceContext& operator=(const WindowDeviceContext&) = delete;
+
+    // Selects the window's font, or fallback when it has none (nothing when
+    // fallback is null too), so that texts measure as the window shows them.
+    void SelectWindowFont(HGDIOBJ fallback = nullptr) {
+        const auto font = reinterpret_cast<HGDIOBJ>(::SendMessageW(window_, WM_GETFONT, 0, 0));
+        const HGDIOBJ chosen = font != nullptr ? font : fallback;
+        if (context_ != nullptr && chosen != nullptr) {
+            oldFont_ = ::SelectObject(context_, chosen);
+        }
+    }
+
+    HDC Get() const { return context_; }
+
+  private:
+    HWND window_;
+    HDC context_;
+    HGDIOBJ oldFont_ = nullptr;
+};
+
 }  // namespace uledger

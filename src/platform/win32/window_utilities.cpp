@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_handles.h"
 #include "util/text.h"
 
 namespace uledger {
@@ -23,10 +24,9 @@ RECT CentringArea(HWND window, bool onParent) {
     area.right = ::GetSystemMetrics(SM_CXFULLSCREEN);
     area.bottom = ::GetSystemMetrics(SM_CYFULLSCREEN);
     if (area.right == 0 || area.bottom == 0) {
-        HDC screen = ::GetDC(nullptr);
-        area.right = ::GetDeviceCaps(screen, HORZRES);
-        area.bottom = ::GetDeviceCaps(screen, VERTRES);
-        ::ReleaseDC(nullptr, screen);
+        const WindowDeviceContext screen(nullptr);
+        area.right = ::GetDeviceCaps(screen.Get(), HORZRES);
+        area.bottom = ::GetDeviceCaps(screen.Get(), VERTRES);
     }
     return area;
 }

@@ -7,10 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace uledger {
+#include "resource_ids.h"
 
-// The combo box that ComboSelectedValue and ComboSelectValue address.
-inline constexpr int kDialogComboId = 1006;
+namespace uledger {
 
 // Dialogs centre on their parent (onParent), other windows on the screen;
 // the size does not change.
@@ -47,9 +46,10 @@ void DialogText(bool set, HWND dialog, int control, char16_t* text, std::size_t 
 // Adds the text with value as its item data; the new entry's index (< 0 on
 // failure).
 int ComboAdd(HWND combo, std::u16string_view text, LPARAM value);
-// The value of the selected entry of combo box 1006; 0 when none is selected.
+// The value of the selected entry of the dialog's combo box (kDialogComboId);
+// 0 when none is selected.
 LPARAM ComboSelectedValue(HWND dialog);
-// Selects the first entry of combo box 1006 carrying value; false when none
+// Selects the first entry of that combo box carrying value; false when none
 // does (the selection is left as it was).
 bool ComboSelectValue(HWND dialog, LPARAM value);
 

@@ -34,24 +34,6 @@ HINSTANCE ProgramInstance() {
     return ::GetModuleHandleW(nullptr);
 }
 
-// The screen's device context, for reading and writing bitmap pixels.
-class ScreenContext {
-  public:
-    ScreenContext() : context_(::GetDC(nullptr)) {}
-    ~ScreenContext() {
-        if (context_) {
-            ::ReleaseDC(nullptr, context_);
-        }
-    }
-    ScreenContext(const ScreenContext&) = delete;
-    ScreenContext& operator=(const ScreenContext&) = delete;
-
-    HDC Get() const { return context_; }
-
-  private:
-    HDC context_;
-};
-
 HWND HeaderOf(HWND listView) {
     return reinterpret_cast<HWND>(::SendMessageW(listView, LVM_GETHEADER, 0, 0));
 }
@@ -119,13 +101,13 @@ int TitleWidth(HWND listView, int column) {
                                    reinterpret_cast<LPARAM>(&item))) {
         return 0;
     }
-    const HDC dc = ::GetDC(header);
-    const auto font = reinterpret_cast<HFONT>(::SendMessageW(header, WM_GETFONT, 0, 0));
-    const HGDIOBJ old = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(SYSTEM_FONT));
     RECT extent{};
-    ::DrawTextW(dc, text.data(), -1, &extent, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(header, dc);
+    {
+        WindowDeviceContext context(header);
+        context.SelectWindowFont(::GetStockObject(SYSTEM_FONT));
+        ::DrawTextW(context.Get(), text.data(), -1, &extent,
+                    DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    }
     int margin = static_cast<int>(::SendMessageW(header, HDM_GETBITMAPMARGIN, 0, 0));
     if (margin <= 0) {
         margin = 3 * ::GetSystemMetrics(SM_CXEDGE);
@@ -248,7 +230,8 @@ bool RepaintPixels(HBITMAP bitmap, COLORREF face, Repaint repaintOther) {
     if (!bitmap) {
         return false;
     }
-    const ScreenContext screen;
+    // The screen's, for reading and writing the bitmap's pixels.
+    const WindowDeviceContext screen(nullptr);
     if (!screen.Get()) {
         return false;
     }

@@ -80,6 +80,11 @@ class FrameWindow {
     // Applies Placement when it is plausible for this screen; otherwise the
     // window keeps its default position and size.
     void RestorePlacement();
+    // A handler's answer: sets Handled, and Result to result.
+    void Answer(LRESULT result) {
+        Handled = true;
+        Result = result;
+    }
 
     std::u16string ClassName;
     HICON Icon = nullptr;
@@ -127,12 +132,18 @@ class Dialog {
     void ExchangeText(bool toControls, int id, char16_t (&field)[N]) {
         ExchangeText(toControls, id, field, N - 1);
     }
-    // Combo box 1006: selects the first entry carrying value (the selection
+    // The combo box kDialogComboId: selects the first entry carrying value (the selection
     // stays when none does) / value = the selected entry's data, 0 for none.
     void ExchangeComboData(std::int32_t& value, bool toControls);
     // A child of the dialog with empty text, no id and no creation parameter.
     HWND CreateChild(DWORD extendedStyle, const wchar_t* className, DWORD style, int x, int y,
                      int width, int height);
+    // A handler's answer: sets Handled, and Result (the message result) to
+    // result.
+    void Answer(INT_PTR result) {
+        Handled = true;
+        Result = result;
+    }
 
     std::uint16_t TemplateId;
     bool Handled = false;

@@ -65,7 +65,7 @@ bool IsDrawnAsLink(HWND dialog, int id) {
 }
 
 HCURSOR HandCursor() {
-    return ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(AboutDialog::kHandCursorId));
+    return ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kLinkCursorId));
 }
 
 // Moves the mouse over the control as far as the dialog can tell; true when
@@ -108,9 +108,8 @@ TEST(AboutDialog, ShowsTheProductLineTheHomePageAndTheProgramName) {
             EXPECT_EQ(WindowTitle(window), u"UptimeLedger");
             const std::u16string version = ProgramVersionText();
             EXPECT_FALSE(version.empty());
-            EXPECT_EQ(ControlText(window, AboutDialog::kProductLine), u"UptimeLedger v" + version);
-            EXPECT_EQ(ControlText(window, AboutDialog::kHomePageLink),
-                      std::u16string(kHomePageAddress));
+            EXPECT_EQ(ControlText(window, kAboutProductLineId), u"UptimeLedger v" + version);
+            EXPECT_EQ(ControlText(window, kAboutHomePageLinkId), std::u16string(kHomePageAddress));
             Click(window, IDOK);
         });
     EXPECT_FALSE(accepted);
@@ -119,9 +118,9 @@ TEST(AboutDialog, ShowsTheProductLineTheHomePageAndTheProgramName) {
 TEST(AboutDialog, WithoutATranslatorHidesTheTranslationLines) {
     AboutDialog dialog(kProductLine, kLinkText, LanguageState{});
     RunModal(dialog, nullptr, [](HWND window) {
-        EXPECT_FALSE(IsShown(window, AboutDialog::kTranslationLabel));
-        EXPECT_FALSE(IsShown(window, AboutDialog::kTranslatorName));
-        EXPECT_TRUE(IsShown(window, AboutDialog::kHomePageLink));
+        EXPECT_FALSE(IsShown(window, kAboutTranslationLabelId));
+        EXPECT_FALSE(IsShown(window, kAboutTranslatorNameId));
+        EXPECT_TRUE(IsShown(window, kAboutHomePageLinkId));
         Click(window, IDOK);
     });
 }
@@ -139,15 +138,15 @@ TEST_P(AboutTranslator, IsShownAndIsALinkOnlyWithAnAddress) {
                        opened.Opener());
     const bool link = GetParam().NameIsLink;
     RunModal(dialog, nullptr, [&](HWND window) {
-        EXPECT_TRUE(IsShown(window, AboutDialog::kTranslationLabel));
-        EXPECT_TRUE(IsShown(window, AboutDialog::kTranslatorName));
-        EXPECT_EQ(ControlText(window, AboutDialog::kTranslatorName), u"Ann Translator");
-        EXPECT_EQ(IsDrawnAsLink(window, AboutDialog::kTranslatorName), link);
-        EXPECT_EQ(ControlFont(window, AboutDialog::kTranslatorName) ==
-                      ControlFont(window, AboutDialog::kHomePageLink),
+        EXPECT_TRUE(IsShown(window, kAboutTranslationLabelId));
+        EXPECT_TRUE(IsShown(window, kAboutTranslatorNameId));
+        EXPECT_EQ(ControlText(window, kAboutTranslatorNameId), u"Ann Translator");
+        EXPECT_EQ(IsDrawnAsLink(window, kAboutTranslatorNameId), link);
+        EXPECT_EQ(ControlFont(window, kAboutTranslatorNameId) ==
+                      ControlFont(window, kAboutHomePageLinkId),
                   link);
-        EXPECT_EQ(SetCursorOver(window, AboutDialog::kTranslatorName), link);
-        Click(window, AboutDialog::kTranslatorName);
+        EXPECT_EQ(SetCursorOver(window, kAboutTranslatorNameId), link);
+        Click(window, kAboutTranslatorNameId);
         Click(window, IDOK);
     });
     const std::vector<std::u16string> expected =
@@ -164,23 +163,22 @@ TEST(AboutDialog, HomePageIsABoldUnderlinedBlueLinkWithTheHandCursor) {
     AboutDialog dialog(kProductLine, kLinkText, LanguageState{}, opened.Opener());
     RunModal(dialog, nullptr, [&](HWND window) {
         LOGFONTW font{};
-        ASSERT_NE(::GetObjectW(ControlFont(window, AboutDialog::kHomePageLink), sizeof font, &font),
-                  0);
+        ASSERT_NE(::GetObjectW(ControlFont(window, kAboutHomePageLinkId), sizeof font, &font), 0);
         EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
         EXPECT_EQ(font.lfHeight, 10);
         EXPECT_EQ(font.lfWeight, 700);
         EXPECT_TRUE(font.lfUnderline);
-        EXPECT_TRUE(IsDrawnAsLink(window, AboutDialog::kHomePageLink));
-        EXPECT_FALSE(IsDrawnAsLink(window, AboutDialog::kProductLine));
+        EXPECT_TRUE(IsDrawnAsLink(window, kAboutHomePageLinkId));
+        EXPECT_FALSE(IsDrawnAsLink(window, kAboutProductLineId));
 
         ASSERT_NE(HandCursor(), nullptr);
-        EXPECT_TRUE(SetCursorOver(window, AboutDialog::kHomePageLink));
+        EXPECT_TRUE(SetCursorOver(window, kAboutHomePageLinkId));
         EXPECT_EQ(::GetCursor(), HandCursor());
-        EXPECT_FALSE(SetCursorOver(window, AboutDialog::kProductLine));
+        EXPECT_FALSE(SetCursorOver(window, kAboutProductLineId));
         EXPECT_NE(::GetCursor(), HandCursor());
 
-        Click(window, AboutDialog::kHomePageLink);
-        Click(window, AboutDialog::kProductLine);
+        Click(window, kAboutHomePageLinkId);
+        Click(window, kAboutProductLineId);
         Click(window, IDOK);
     });
     EXPECT_EQ(opened.Targets, std::vector<std::u16string>{kLinkText});
@@ -197,7 +195,7 @@ TEST(AboutDialog, ClosingEndsTheDialogAndDeletesTheLinkFont) {
         AboutDialog dialog(kProductLine, kLinkText, LanguageState{});
         HFONT font = nullptr;
         const bool accepted = RunModal(dialog, nullptr, [&](HWND window) {
-            font = ControlFont(window, AboutDialog::kHomePageLink);
+            font = ControlFont(window, kAboutHomePageLinkId);
             ::SendMessageW(window, ending.Message, ending.Command, 0);
         });
         EXPECT_EQ(accepted, ending.Accepted) << ending.Message << " " << ending.Command;

@@ -43,18 +43,17 @@ void SetCheck(HWND dialog, int id, bool on) {
 
 // As the user picks the entry of the data-source list at index.
 void PickSource(HWND dialog, int index) {
-    ::SendDlgItemMessageW(dialog, Options::kSourceList, CB_SETCURSEL, index, 0);
-    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(Options::kSourceList, CBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, Options::kSourceList)));
+    ::SendDlgItemMessageW(dialog, kSourceListId, CB_SETCURSEL, index, 0);
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kSourceListId, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, kSourceListId)));
 }
 
 LRESULT SelectedSourceData(HWND dialog) {
-    const LRESULT selected =
-        ::SendDlgItemMessageW(dialog, Options::kSourceList, CB_GETCURSEL, 0, 0);
+    const LRESULT selected = ::SendDlgItemMessageW(dialog, kSourceListId, CB_GETCURSEL, 0, 0);
     if (selected < 0) {
         return -1;
     }
-    return ::SendDlgItemMessageW(dialog, Options::kSourceList, CB_GETITEMDATA, selected, 0);
+    return ::SendDlgItemMessageW(dialog, kSourceListId, CB_GETITEMDATA, selected, 0);
 }
 
 // A control's rectangle in the dialog's client coordinates.
@@ -98,12 +97,12 @@ TEST_P(AdvancedOptionsEnabling, EachEditServesItsSource) {
     const EnabledCase& expected = GetParam();
     Options dialog(SampleSources(expected.Source));
     RunModal(dialog, nullptr, [&](HWND window) {
-        EXPECT_EQ(IsEnabled(window, Options::kComputerEdit), expected.Computer);
-        EXPECT_EQ(IsEnabled(window, Options::kFolderEdit), expected.Folder);
-        EXPECT_EQ(IsEnabled(window, Options::kFolderButton), expected.Folder);
-        EXPECT_EQ(IsEnabled(window, Options::kServersEdit), expected.Servers);
-        for (int always : {1005, 1007, 1009, 1011, 1016, Options::kSourceList,
-                           Options::kSleepEventsCheck, Options::kArchiveFilesCheck}) {
+        EXPECT_EQ(IsEnabled(window, kComputerEditId), expected.Computer);
+        EXPECT_EQ(IsEnabled(window, kFolderEditId), expected.Folder);
+        EXPECT_EQ(IsEnabled(window, kFolderButtonId), expected.Folder);
+        EXPECT_EQ(IsEnabled(window, kServersEditId), expected.Servers);
+        for (int always : {1005, 1007, 1009, 1011, 1016, kSourceListId, kSleepEventsCheckId,
+                           kArchiveFilesCheckId}) {
             EXPECT_TRUE(IsEnabled(window, always)) << always;
         }
         Click(window, IDCANCEL);
@@ -124,25 +123,24 @@ TEST(AdvancedOptionsDialog, OpensWithTheCopyShownAndTheFocusOnTheSourceList) {
         wchar_t caption[64] = {};
         ::GetWindowTextW(window, caption, 64);
         EXPECT_STREQ(caption, kCaption);
-        const LRESULT count =
-            ::SendDlgItemMessageW(window, Options::kSourceList, CB_GETCOUNT, 0, 0);
+        const LRESULT count = ::SendDlgItemMessageW(window, kSourceListId, CB_GETCOUNT, 0, 0);
         ASSERT_EQ(count, 4);
         for (int index = 0; index < 4; ++index) {
             wchar_t entry[64] = {};
-            ::SendDlgItemMessageW(window, Options::kSourceList, CB_GETLBTEXT, index,
+            ::SendDlgItemMessageW(window, kSourceListId, CB_GETLBTEXT, index,
                                   reinterpret_cast<LPARAM>(entry));
             EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(entry)),
                       LoadText(551 + index));
-            EXPECT_EQ(::SendDlgItemMessageW(window, Options::kSourceList, CB_GETITEMDATA, index, 0),
+            EXPECT_EQ(::SendDlgItemMessageW(window, kSourceListId, CB_GETITEMDATA, index, 0),
                       index + 1);
         }
         EXPECT_EQ(SelectedSourceData(window), kSourceExternalDisk);
-        EXPECT_EQ(ControlText(window, Options::kComputerEdit), u"server01");
-        EXPECT_EQ(ControlText(window, Options::kFolderEdit), u"D:\\Logs");
-        EXPECT_EQ(ControlText(window, Options::kServersEdit), u"srv1,srv2");
-        EXPECT_EQ(::IsDlgButtonChecked(window, Options::kSleepEventsCheck), BST_UNCHECKED);
-        EXPECT_EQ(::IsDlgButtonChecked(window, Options::kArchiveFilesCheck), BST_CHECKED);
-        EXPECT_EQ(::GetFocus(), ::GetDlgItem(window, Options::kSourceList));
+        EXPECT_EQ(ControlText(window, kComputerEditId), u"server01");
+        EXPECT_EQ(ControlText(window, kFolderEditId), u"D:\\Logs");
+        EXPECT_EQ(ControlText(window, kServersEditId), u"srv1,srv2");
+        EXPECT_EQ(::IsDlgButtonChecked(window, kSleepEventsCheckId), BST_UNCHECKED);
+        EXPECT_EQ(::IsDlgButtonChecked(window, kArchiveFilesCheckId), BST_CHECKED);
+        EXPECT_EQ(::GetFocus(), ::GetDlgItem(window, kSourceListId));
         Click(window, IDCANCEL);
     });
 }
@@ -151,13 +149,13 @@ TEST(AdvancedOptionsDialog, PickingASourceEnablesItsEditAtOnce) {
     Options dialog(SampleSources(kSourceLocalComputer));
     RunModal(dialog, nullptr, [](HWND window) {
         PickSource(window, 3);
-        EXPECT_TRUE(IsEnabled(window, Options::kServersEdit));
-        EXPECT_FALSE(IsEnabled(window, Options::kComputerEdit));
-        EXPECT_FALSE(IsEnabled(window, Options::kFolderEdit));
-        EXPECT_FALSE(IsEnabled(window, Options::kFolderButton));
+        EXPECT_TRUE(IsEnabled(window, kServersEditId));
+        EXPECT_FALSE(IsEnabled(window, kComputerEditId));
+        EXPECT_FALSE(IsEnabled(window, kFolderEditId));
+        EXPECT_FALSE(IsEnabled(window, kFolderButtonId));
         PickSource(window, 1);
-        EXPECT_TRUE(IsEnabled(window, Options::kComputerEdit));
-        EXPECT_FALSE(IsEnabled(window, Options::kServersEdit));
+        EXPECT_TRUE(IsEnabled(window, kComputerEditId));
+        EXPECT_FALSE(IsEnabled(window, kServersEditId));
         Click(window, IDCANCEL);
     });
 }
@@ -170,11 +168,11 @@ TEST(AdvancedOptionsDialog, OkPutsEveryFieldIntoTheSettings) {
         kCaption, [&] { return ShowAdvancedOptions(nullptr, settings); },
         [](HWND window) {
             PickSource(window, 2);
-            SetControlText(window, Options::kComputerEdit, u"other");
-            SetControlText(window, Options::kFolderEdit, u"E:\\Windows\\Logs");
-            SetControlText(window, Options::kServersEdit, u"a,\"b c\"");
-            SetCheck(window, Options::kSleepEventsCheck, true);
-            SetCheck(window, Options::kArchiveFilesCheck, false);
+            SetControlText(window, kComputerEditId, u"other");
+            SetControlText(window, kFolderEditId, u"E:\\Windows\\Logs");
+            SetControlText(window, kServersEditId, u"a,\"b c\"");
+            SetCheck(window, kSleepEventsCheckId, true);
+            SetCheck(window, kArchiveFilesCheckId, false);
             Click(window, IDOK);
         });
     EXPECT_TRUE(accepted);
@@ -194,8 +192,8 @@ TEST(AdvancedOptionsDialog, CancelAfterEditingKeepsTheSettings) {
         kCaption, [&] { return ShowAdvancedOptions(nullptr, settings); },
         [](HWND window) {
             PickSource(window, 3);
-            SetControlText(window, Options::kServersEdit, u"changed");
-            Click(window, Options::kSleepEventsCheck);
+            SetControlText(window, kServersEditId, u"changed");
+            Click(window, kSleepEventsCheckId);
             Click(window, IDCANCEL);
         });
     EXPECT_FALSE(accepted);
@@ -208,9 +206,9 @@ TEST(AdvancedOptionsDialog, TextLongerThanItsFieldIsCut) {
     const std::u16string longFolder(400, u'f');
     const std::u16string longList(5000, u'l');
     EXPECT_TRUE(RunModal(dialog, nullptr, [&](HWND window) {
-        SetControlText(window, Options::kComputerEdit, longName);
-        SetControlText(window, Options::kFolderEdit, longFolder);
-        SetControlText(window, Options::kServersEdit, longList);
+        SetControlText(window, kComputerEditId, longName);
+        SetControlText(window, kFolderEditId, longFolder);
+        SetControlText(window, kServersEditId, longList);
         Click(window, IDOK);
     }));
     EXPECT_EQ(std::u16string(dialog.Sources().RemoteComputer), longName.substr(0, 127));
@@ -239,9 +237,9 @@ TEST_P(AdvancedOptionsFolderButton, StartsAtTheEditedFolderAndShowsTheChoice) {
     };
     Options dialog(SampleSources(kSourceExternalDisk), chooser);
     EXPECT_TRUE(RunModal(dialog, nullptr, [&](HWND window) {
-        SetControlText(window, Options::kFolderEdit, u"C:\\Typed");
-        Click(window, Options::kFolderButton);
-        EXPECT_EQ(ControlText(window, Options::kFolderEdit), GetParam().ExpectedFolder);
+        SetControlText(window, kFolderEditId, u"C:\\Typed");
+        Click(window, kFolderButtonId);
+        EXPECT_EQ(ControlText(window, kFolderEditId), GetParam().ExpectedFolder);
         Click(window, IDOK);
     }));
     EXPECT_EQ(asked, std::vector<std::u16string>{u"C:\\Typed"});
@@ -258,13 +256,8 @@ TEST(AdvancedOptionsDialog, ResizingKeepsTheAnchoredControlsAtTheirEdges) {
     constexpr int kTaller = 70;
     Options dialog(SampleSources(kSourceLocalComputer));
     RunModal(dialog, nullptr, [&](HWND window) {
-        const int ids[] = {Options::kFolderEdit,
-                           Options::kServersEdit,
-                           Options::kFolderButton,
-                           IDOK,
-                           IDCANCEL,
-                           Options::kComputerEdit,
-                           Options::kSleepEventsCheck};
+        const int ids[] = {kFolderEditId, kServersEditId,  kFolderButtonId,    IDOK,
+                           IDCANCEL,      kComputerEditId, kSleepEventsCheckId};
         std::vector<RECT> before;
         for (int id : ids) {
             before.push_back(ClientRect(window, id));

@@ -496,7 +496,7 @@ TEST_F(MainCommandsTest, AdvancedOptionsReloadsOnlyWhenAccepted) {
         window.CommandWithDialog(kAdvancedOptionsCommand, L"Advanced Options", [&](HWND dialog) {
             shown = true;
             EXPECT_EQ(OwnerOf(dialog), window->Window);
-            ::SetDlgItemTextW(dialog, AdvancedOptionsDialog::kComputerEdit, L"server02");
+            ::SetDlgItemTextW(dialog, kComputerEditId, L"server02");
             PressButton(dialog, button);
         });
         ASSERT_TRUE(shown);

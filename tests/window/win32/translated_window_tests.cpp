@@ -147,10 +147,10 @@ TEST(TranslatedWindowChild, ShowsTheLanguageFile) {
     bool opened = false;
     window.CommandWithDialog(kAboutCommand, L"UptimeLedger", [&](HWND dialog) {
         opened = true;
-        EXPECT_EQ(ControlText(dialog, AboutDialog::kTranslationLabel), L"Vertaling:");
-        EXPECT_TRUE(IsShown(dialog, AboutDialog::kTranslationLabel));
-        EXPECT_TRUE(IsShown(dialog, AboutDialog::kTranslatorName));
-        EXPECT_EQ(ControlText(dialog, AboutDialog::kTranslatorName), L"Jan Jansen");
+        EXPECT_EQ(ControlText(dialog, kAboutTranslationLabelId), L"Vertaling:");
+        EXPECT_TRUE(IsShown(dialog, kAboutTranslationLabelId));
+        EXPECT_TRUE(IsShown(dialog, kAboutTranslatorNameId));
+        EXPECT_EQ(ControlText(dialog, kAboutTranslatorNameId), L"Jan Jansen");
         EXPECT_EQ(IsRightToLeft(dialog), rightToLeft);
         LayoutCheck children{rightToLeft};
         ::EnumChildWindows(dialog, CheckLayout, reinterpret_cast<LPARAM>(&children));

@@ -1,24 +1,21 @@
 // DecodeText: the text of event XML as it reads once its entities and
 // character references are replaced, optionally with runs of blanks
-// collapsed and trimmed. The reader decodes texts between tags and attribute
-// values that hold a '&' with it; it relies on nothing of the reader and on
-// the scans of util/text_scan.h only for finding the next '&' or blank.
+// collapsed and trimmed. The XML reader (eventlog/) decodes texts between
+// tags and attribute values that hold a '&' with it, the classic view of
+// .evtx files (engine/) the fields it takes, blanks kept; it relies on the
+// scans of util/text_scan.h only for finding the next '&' or blank.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "eventlog/xml_reader.h"
+#include "util/event_xml_text.h"
 #include "util/text.h"
 #include "util/text_scan.h"
 
 namespace uledger {
 
 namespace {
-
-constexpr bool IsBlank(char16_t ch) {
-    return ch <= 0x20;
-}
 
 constexpr bool IsDecimalDigit(char16_t ch) {
     return ch >= u'0' && ch <= u'9';
@@ -136,7 +133,7 @@ std::size_t DecodeText(char16_t* destination, const char16_t* source, std::ptrdi
             }
         }
         ++i;
-        if (collapse && IsBlank(ch)) {
+        if (collapse && IsAtMostSpace(ch)) {
             bool wrote = false;
             if (out != lastSpace) {
                 destination[out++] = u' ';

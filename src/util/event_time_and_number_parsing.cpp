@@ -1,8 +1,9 @@
 // ParseEventTime and ParseLenientDecimal: the numbers of event XML, read as
 // leniently as the fields of rendered events need. The event time has a
 // shortcut for the form rendered events give it, which must give what the
-// general reading gives (tests compare the two); neither relies on the XML
-// reader.
+// general reading gives (tests compare the two). The XML reader's event
+// reader (eventlog/) and the classic view of .evtx files (engine/) read the
+// fields of an event with them.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,16 +14,13 @@
 #include <string_view>
 #include <system_error>
 
-#include "eventlog/xml_reader.h"
+#include "util/event_xml_text.h"
 #include "util/filetime.h"
+#include "util/text.h"
 
 namespace uledger {
 
 namespace {
-
-constexpr bool IsBlank(char16_t ch) {
-    return ch <= 0x20;
-}
 
 constexpr bool IsDecimalDigit(char16_t ch) {
     return ch >= u'0' && ch <= u'9';
@@ -252,7 +250,7 @@ void ParseEventTime(std::u16string_view text, FileTime& time) {
 
 std::int32_t ParseLenientDecimal(std::u16string_view text) {
     std::size_t k = 0;
-    while (k < text.size() && IsBlank(text[k])) {
+    while (k < text.size() && IsAtMostSpace(text[k])) {
         ++k;
     }
     bool negative = false;
