@@ -18,6 +18,13 @@ std::size_t DecodeThreadCount();
 // opens a file from now on; 0 goes back to the environment's count.
 void SetDecodeThreadCount(std::size_t count);
 
+// The name the decoding threads carry where the system names threads (on
+// Linux, what ps -L and top -H show); at most 15 characters.
+inline constexpr char kDecodeThreadName[] = "uledger-decode";
+// Names the calling thread kDecodeThreadName; nothing where threads have no
+// names here.
+void NameThisThreadForDecoding();
+
 // The cores this process may run on (0: not known): on Linux those of its
 // affinity, which taskset or a container may limit.
 std::size_t UsableCores();

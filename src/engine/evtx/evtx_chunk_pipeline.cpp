@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/decode_threads.h"
+
 namespace uledger::evtx {
 ChunkPipeline::ChunkPipeline(const EvtxFile& file, std::vector<std::uint32_t> order,
                              std::size_t workers, DecodeChunk decode)
@@ -30,6 +32,7 @@ ChunkPipeline::~ChunkPipeline() {
 }
 
 void ChunkPipeline::Work(std::size_t worker) {
+    NameThisThreadForDecoding();
     // One chunk's bytes, this thread's own.
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkSize);
     for (;;) {

@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <sched.h>
 
 #include <thread>
@@ -15,6 +16,12 @@ std::size_t UsableCores() {
     }
 #endif
     return std::thread::hardware_concurrency();
+}
+
+void NameThisThreadForDecoding() {
+#if defined(__linux__)
+    ::pthread_setname_np(::pthread_self(), kDecodeThreadName);
+#endif
 }
 
 }  // namespace uledger

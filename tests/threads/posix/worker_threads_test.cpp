@@ -1,32 +1,51 @@
 // The worker threads of a load are gone when it ends, cancelled or not:
-// counted in the process's task list.
+// counted by their name in the process's task list (a sanitizer may have a
+// thread of its own there).
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
 #include <atomic>
 #include <cstddef>
+#include <fstream>
+#include <string>
 
 #include "eventlog/parallel_evtx_reader.h"
 #include "evtx_writer.h"
+#include "platform/decode_threads.h"
 #include "temp_folder.h"
 
 namespace uledger {
 namespace {
 
-std::size_t ThreadsOfThisProcess() {
-    std::size_t count = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks)) {
-            count += entry->d_name[0] != '.';
-        }
-        ::closedir(tasks);
+// The threads of this process, and of them the decoding ones.
+struct ThreadCount {
+    std::size_t All = 0;
+    std::size_t Decoding = 0;
+};
+
+ThreadCount ThreadsOfThisProcess() {
+    ThreadCount count;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return count;
     }
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        ++count.All;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        count.Decoding += name == kDecodeThreadName;
+    }
+    ::closedir(tasks);
     return count;
 }
 
 TEST(WorkerThreads, AreGoneWhenAReadEndsEarlyOrLate) {
-    if (ThreadsOfThisProcess() == 0) {
+    if (ThreadsOfThisProcess().All == 0) {
         GTEST_SKIP() << "no task list to count threads in";
     }
     testing::EvtxWriterOptions options;
@@ -38,17 +57,19 @@ TEST(WorkerThreads, AreGoneWhenAReadEndsEarlyOrLate) {
     testing::TempFolder folder;
     const std::u16string path = folder.WriteFile(u"System.evtx", writer.Bytes());
 
-    const std::size_t before = ThreadsOfThisProcess();
     for (const std::size_t stopAfter : {std::size_t{1}, std::size_t{0}}) {
         SCOPED_TRACE(stopAfter == 0 ? "read to the end" : "stopped at the first event");
         std::size_t seen = 0;
-        std::size_t threadsDuring = 0;
+        std::size_t decodingDuring = 0;
         EXPECT_TRUE(ReadEvtxFileInParallel(path, 6, [&](const RenderedEvent&) {
-            threadsDuring = std::max(threadsDuring, ThreadsOfThisProcess());
+            decodingDuring = std::max(decodingDuring, ThreadsOfThisProcess().Decoding);
             return stopAfter == 0 || ++seen < stopAfter ? 1 : 0;
         }));
-        EXPECT_GT(threadsDuring, before);
-        EXPECT_EQ(ThreadsOfThisProcess(), before);
+        // A worker names itself when it starts, which may come after the
+        // first event.
+        EXPECT_GT(decodingDuring, 0u);
+        EXPECT_LE(decodingDuring, 6u);
+        EXPECT_EQ(ThreadsOfThisProcess().Decoding, 0u);
     }
 }
 
