@@ -1,5 +1,6 @@
-// System libraries bound at run time by name. Only Windows has them; on
-// other systems nothing loads, and callers use the builtin engines.
+// System libraries bound at run time by name: on Windows its DLLs, on Linux
+// shared libraries by file name (the Windows ones are not there, and their
+// callers use the builtin engines).
 #pragma once
 
 #include <string_view>

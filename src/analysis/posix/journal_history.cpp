@@ -16,10 +16,73 @@
 #include <vector>
 
 #include "analysis/linux_logs.h"
+#include "platform/library.h"
 #include "util/utf.h"
 
 namespace uledger {
 namespace {
+
+// libsystemd, bound when a journal is first read: the library and the
+// compression and cryptography libraries it brings would otherwise be
+// mapped and relocated by every run of the program.
+struct JournalFunctions {
+    decltype(&::sd_id128_from_string) Id128FromString = nullptr;
+    decltype(&::sd_id128_to_string) Id128ToString = nullptr;
+    decltype(&::sd_journal_add_disjunction) JournalAddDisjunction = nullptr;
+    decltype(&::sd_journal_add_match) JournalAddMatch = nullptr;
+    decltype(&::sd_journal_close) JournalClose = nullptr;
+    decltype(&::sd_journal_enumerate_unique) JournalEnumerateUnique = nullptr;
+    decltype(&::sd_journal_flush_matches) JournalFlushMatches = nullptr;
+    decltype(&::sd_journal_get_data) JournalGetData = nullptr;
+    decltype(&::sd_journal_get_monotonic_usec) JournalGetMonotonicUsec = nullptr;
+    decltype(&::sd_journal_get_realtime_usec) JournalGetRealtimeUsec = nullptr;
+    decltype(&::sd_journal_next) JournalNext = nullptr;
+    decltype(&::sd_journal_open) JournalOpen = nullptr;
+    decltype(&::sd_journal_open_files) JournalOpenFiles = nullptr;
+    decltype(&::sd_journal_previous) JournalPrevious = nullptr;
+    decltype(&::sd_journal_query_unique) JournalQueryUnique = nullptr;
+    decltype(&::sd_journal_seek_head) JournalSeekHead = nullptr;
+    decltype(&::sd_journal_seek_tail) JournalSeekTail = nullptr;
+    decltype(&::sd_journal_set_data_threshold) JournalSetDataThreshold = nullptr;
+};
+
+// The library's functions; null when it is not installed.
+const JournalFunctions* LoadJournalLibrary() {
+    static const JournalFunctions* const loaded = []() -> const JournalFunctions* {
+        static SystemLibrary library;
+        static JournalFunctions functions;
+        if (!library.Load(u"libsystemd.so.0")) {
+            return nullptr;
+        }
+        library.Keep();
+        const bool bound =
+            library.Bind("sd_id128_from_string", functions.Id128FromString) &&
+            library.Bind("sd_id128_to_string", functions.Id128ToString) &&
+            library.Bind("sd_journal_add_disjunction", functions.JournalAddDisjunction) &&
+            library.Bind("sd_journal_add_match", functions.JournalAddMatch) &&
+            library.Bind("sd_journal_close", functions.JournalClose) &&
+            library.Bind("sd_journal_enumerate_unique", functions.JournalEnumerateUnique) &&
+            library.Bind("sd_journal_flush_matches", functions.JournalFlushMatches) &&
+            library.Bind("sd_journal_get_data", functions.JournalGetData) &&
+            library.Bind("sd_journal_get_monotonic_usec", functions.JournalGetMonotonicUsec) &&
+            library.Bind("sd_journal_get_realtime_usec", functions.JournalGetRealtimeUsec) &&
+            library.Bind("sd_journal_next", functions.JournalNext) &&
+            library.Bind("sd_journal_open", functions.JournalOpen) &&
+            library.Bind("sd_journal_open_files", functions.JournalOpenFiles) &&
+            library.Bind("sd_journal_previous", functions.JournalPrevious) &&
+            library.Bind("sd_journal_query_unique", functions.JournalQueryUnique) &&
+            library.Bind("sd_journal_seek_head", functions.JournalSeekHead) &&
+            library.Bind("sd_journal_seek_tail", functions.JournalSeekTail) &&
+            library.Bind("sd_journal_set_data_threshold", functions.JournalSetDataThreshold);
+        return bound ? &functions : nullptr;
+    }();
+    return loaded;
+}
+
+// Only called once LoadJournalLibrary has given the functions.
+const JournalFunctions& Journal() {
+    return *LoadJournalLibrary();
+}
 
 // Bounds on what a journal may make us hold: a field's text, the boots of
 // one load, the login sessions and the marks of all boots, the length of a
@@ -34,7 +97,7 @@ constexpr std::size_t kUserNameLimit = 64;
 constexpr std::uint64_t kCallerWindowMicroseconds = 600ULL * 1'000'000;
 
 struct JournalCloser {
-    void operator()(sd_journal* journal) const { sd_journal_close(journal); }
+    void operator()(sd_journal* journal) const { Journal().JournalClose(journal); }
 };
 using JournalPointer = std::unique_ptr<sd_journal, JournalCloser>;
 
@@ -44,7 +107,7 @@ std::string_view FieldValue(sd_journal* journal, std::string_view field) {
     const void* data = nullptr;
     std::size_t length = 0;
     const std::string name(field);
-    if (sd_journal_get_data(journal, name.c_str(), &data, &length) < 0 || data == nullptr) {
+    if (Journal().JournalGetData(journal, name.c_str(), &data, &length) < 0 || data == nullptr) {
         return {};
     }
     const std::string_view whole(static_cast<const char*>(data), std::min(length, kFieldLimit));
@@ -83,8 +146,8 @@ struct Boot {
 
 bool ReadTimes(sd_journal* journal, std::uint64_t& realtime, std::uint64_t& monotonic,
                sd_id128_t& bootId) {
-    return sd_journal_get_realtime_usec(journal, &realtime) >= 0 &&
-           sd_journal_get_monotonic_usec(journal, &monotonic, &bootId) >= 0;
+    return Journal().JournalGetRealtimeUsec(journal, &realtime) >= 0 &&
+           Journal().JournalGetMonotonicUsec(journal, &monotonic, &bootId) >= 0;
 }
 
 std::string_view EntryMessageId(sd_journal* journal) {
@@ -94,16 +157,17 @@ std::string_view EntryMessageId(sd_journal* journal) {
 // Each boot's first and last entry.
 std::vector<Boot> ReadBootBoundaries(sd_journal* journal) {
     std::vector<sd_id128_t> ids;
-    if (sd_journal_query_unique(journal, "_BOOT_ID") >= 0) {
+    if (Journal().JournalQueryUnique(journal, "_BOOT_ID") >= 0) {
         const void* data = nullptr;
         std::size_t length = 0;
         constexpr std::string_view kPrefix = "_BOOT_ID=";
         while (ids.size() < kBootLimit &&
-               sd_journal_enumerate_unique(journal, &data, &length) > 0) {
+               Journal().JournalEnumerateUnique(journal, &data, &length) > 0) {
             const std::string_view field(static_cast<const char*>(data), length);
             sd_id128_t id{};
             if (field.size() == kPrefix.size() + 32 && field.starts_with(kPrefix) &&
-                sd_id128_from_string(std::string(field.substr(kPrefix.size())).c_str(), &id) >= 0) {
+                Journal().Id128FromString(std::string(field.substr(kPrefix.size())).c_str(), &id) >=
+                    0) {
                 ids.push_back(id);
             }
         }
@@ -111,10 +175,10 @@ std::vector<Boot> ReadBootBoundaries(sd_journal* journal) {
     std::vector<Boot> boots;
     for (const sd_id128_t& id : ids) {
         char text[SD_ID128_STRING_MAX] = {};
-        sd_id128_to_string(id, text);
+        Journal().Id128ToString(id, text);
         const std::string match = std::string("_BOOT_ID=") + text;
-        sd_journal_flush_matches(journal);
-        if (sd_journal_add_match(journal, match.c_str(), match.size()) < 0) {
+        Journal().JournalFlushMatches(journal);
+        if (Journal().JournalAddMatch(journal, match.c_str(), match.size()) < 0) {
             continue;
         }
         Boot boot;
@@ -122,7 +186,7 @@ std::vector<Boot> ReadBootBoundaries(sd_journal* journal) {
         std::uint64_t realtime = 0;
         std::uint64_t monotonic = 0;
         sd_id128_t entryBoot{};
-        if (sd_journal_seek_head(journal) < 0 || sd_journal_next(journal) <= 0 ||
+        if (Journal().JournalSeekHead(journal) < 0 || Journal().JournalNext(journal) <= 0 ||
             !ReadTimes(journal, realtime, monotonic, entryBoot) || monotonic > realtime) {
             continue;
         }
@@ -131,14 +195,14 @@ std::vector<Boot> ReadBootBoundaries(sd_journal* journal) {
         if (boot.Host.empty()) {
             boot.Host = FromUtf8(text);
         }
-        if (sd_journal_seek_tail(journal) < 0 || sd_journal_previous(journal) <= 0 ||
-            sd_journal_get_realtime_usec(journal, &boot.LastEntry) < 0) {
+        if (Journal().JournalSeekTail(journal) < 0 || Journal().JournalPrevious(journal) <= 0 ||
+            Journal().JournalGetRealtimeUsec(journal, &boot.LastEntry) < 0) {
             continue;
         }
         boot.EndsWithJournalStop = EntryMessageId(journal) == SD_MESSAGE_JOURNAL_STOP_STR;
         boots.push_back(std::move(boot));
     }
-    sd_journal_flush_matches(journal);
+    Journal().JournalFlushMatches(journal);
     return boots;
 }
 
@@ -209,24 +273,24 @@ class MarkReader {
         constexpr std::array<std::string_view, 6> kIds = {
             SD_MESSAGE_SHUTDOWN_STR,    SD_MESSAGE_SLEEP_START_STR,   SD_MESSAGE_SLEEP_STOP_STR,
             SD_MESSAGE_TIME_CHANGE_STR, SD_MESSAGE_SESSION_START_STR, SD_MESSAGE_JOURNAL_STOP_STR};
-        sd_journal_flush_matches(journal_);
+        Journal().JournalFlushMatches(journal_);
         for (const std::string_view id : kIds) {
             const std::string match = "MESSAGE_ID=" + std::string(id);
-            if (sd_journal_add_match(journal_, match.c_str(), match.size()) < 0) {
+            if (Journal().JournalAddMatch(journal_, match.c_str(), match.size()) < 0) {
                 return;
             }
         }
         // logind's lines that name who asked for a shutdown carry no id.
         constexpr std::string_view kLogind = "_COMM=systemd-logind";
-        if (sd_journal_add_disjunction(journal_) < 0 ||
-            sd_journal_add_match(journal_, kLogind.data(), kLogind.size()) < 0 ||
-            sd_journal_seek_head(journal_) < 0) {
+        if (Journal().JournalAddDisjunction(journal_) < 0 ||
+            Journal().JournalAddMatch(journal_, kLogind.data(), kLogind.size()) < 0 ||
+            Journal().JournalSeekHead(journal_) < 0) {
             return;
         }
-        while (sd_journal_next(journal_) > 0) {
+        while (Journal().JournalNext(journal_) > 0) {
             OnEntry();
         }
-        sd_journal_flush_matches(journal_);
+        Journal().JournalFlushMatches(journal_);
     }
 
   private:
@@ -391,7 +455,7 @@ std::vector<LinuxHostHistory> HostHistories(std::vector<Boot>& boots) {
 
 std::vector<LinuxHostHistory> ReadJournal(sd_journal* journal) {
     // Fields are read for their first few kilobytes only, however long.
-    sd_journal_set_data_threshold(journal, kFieldLimit);
+    Journal().JournalSetDataThreshold(journal, kFieldLimit);
     std::vector<Boot> boots = ReadBootBoundaries(journal);
     MarkReader(journal, boots).ReadAll();
     return HostHistories(boots);
@@ -409,7 +473,8 @@ std::vector<LinuxHostHistory> ReadJournalFiles(const std::vector<std::string>& p
     }
     list.push_back(nullptr);
     sd_journal* opened = nullptr;
-    if (sd_journal_open_files(&opened, list.data(), 0) < 0) {
+    if (LoadJournalLibrary() == nullptr ||
+        Journal().JournalOpenFiles(&opened, list.data(), 0) < 0) {
         return {};
     }
     const JournalPointer journal(opened);
@@ -418,7 +483,8 @@ std::vector<LinuxHostHistory> ReadJournalFiles(const std::vector<std::string>& p
 
 std::vector<LinuxHostHistory> ReadSystemJournal() {
     sd_journal* opened = nullptr;
-    if (sd_journal_open(&opened, SD_JOURNAL_LOCAL_ONLY | SD_JOURNAL_SYSTEM) < 0) {
+    if (LoadJournalLibrary() == nullptr ||
+        Journal().JournalOpen(&opened, SD_JOURNAL_LOCAL_ONLY | SD_JOURNAL_SYSTEM) < 0) {
         return {};
     }
     const JournalPointer journal(opened);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/library.h"
+
 namespace uledger {
 namespace {
 
@@ -86,12 +88,87 @@ bool TakeAuthLine(std::string_view line, SmbCredentials& credentials, std::strin
     return true;
 }
 
+// libsmbclient, bound when the first computer is read: it brings a hundred
+// Samba libraries, which every other run of the program would otherwise map
+// and relocate when it starts (some 15 MB and tens of milliseconds).
+struct SmbClientFunctions {
+    decltype(&::smbc_getOptionUserData) GetOptionUserData = nullptr;
+    decltype(&::smbc_free_context) FreeContext = nullptr;
+    decltype(&::smbc_new_context) NewContext = nullptr;
+    decltype(&::smbc_setDebug) SetDebug = nullptr;
+    decltype(&::smbc_setLogCallback) SetLogCallback = nullptr;
+    decltype(&::smbc_setTimeout) SetTimeout = nullptr;
+    decltype(&::smbc_setPort) SetPort = nullptr;
+    decltype(&::smbc_setOptionUserData) SetOptionUserData = nullptr;
+    decltype(&::smbc_setFunctionAuthDataWithContext) SetFunctionAuthDataWithContext = nullptr;
+    decltype(&::smbc_setOptionNoAutoAnonymousLogin) SetOptionNoAutoAnonymousLogin = nullptr;
+    decltype(&::smbc_setOptionUseKerberos) SetOptionUseKerberos = nullptr;
+    decltype(&::smbc_setOptionFallbackAfterKerberos) SetOptionFallbackAfterKerberos = nullptr;
+    decltype(&::smbc_setOptionUseCCache) SetOptionUseCCache = nullptr;
+    decltype(&::smbc_init_context) InitContext = nullptr;
+    decltype(&::smbc_urlencode) Urlencode = nullptr;
+    decltype(&::smbc_getFunctionOpendir) GetFunctionOpendir = nullptr;
+    decltype(&::smbc_getFunctionReaddir) GetFunctionReaddir = nullptr;
+    decltype(&::smbc_getFunctionClosedir) GetFunctionClosedir = nullptr;
+    decltype(&::smbc_getFunctionStat) GetFunctionStat = nullptr;
+    decltype(&::smbc_getFunctionOpen) GetFunctionOpen = nullptr;
+    decltype(&::smbc_getFunctionClose) GetFunctionClose = nullptr;
+    decltype(&::smbc_getFunctionFstat) GetFunctionFstat = nullptr;
+    decltype(&::smbc_getFunctionRead) GetFunctionRead = nullptr;
+};
+
+// The library's functions; null when it is not installed.
+const SmbClientFunctions* LoadSmbClient() {
+    static const SmbClientFunctions* const loaded = []() -> const SmbClientFunctions* {
+        static SystemLibrary library;
+        static SmbClientFunctions functions;
+        if (!library.Load(u"libsmbclient.so.0")) {
+            return nullptr;
+        }
+        library.Keep();
+        const bool bound =
+            library.Bind("smbc_getOptionUserData", functions.GetOptionUserData) &&
+            library.Bind("smbc_free_context", functions.FreeContext) &&
+            library.Bind("smbc_new_context", functions.NewContext) &&
+            library.Bind("smbc_setDebug", functions.SetDebug) &&
+            library.Bind("smbc_setLogCallback", functions.SetLogCallback) &&
+            library.Bind("smbc_setTimeout", functions.SetTimeout) &&
+            library.Bind("smbc_setPort", functions.SetPort) &&
+            library.Bind("smbc_setOptionUserData", functions.SetOptionUserData) &&
+            library.Bind("smbc_setFunctionAuthDataWithContext",
+                         functions.SetFunctionAuthDataWithContext) &&
+            library.Bind("smbc_setOptionNoAutoAnonymousLogin",
+                         functions.SetOptionNoAutoAnonymousLogin) &&
+            library.Bind("smbc_setOptionUseKerberos", functions.SetOptionUseKerberos) &&
+            library.Bind("smbc_setOptionFallbackAfterKerberos",
+                         functions.SetOptionFallbackAfterKerberos) &&
+            library.Bind("smbc_setOptionUseCCache", functions.SetOptionUseCCache) &&
+            library.Bind("smbc_init_context", functions.InitContext) &&
+            library.Bind("smbc_urlencode", functions.Urlencode) &&
+            library.Bind("smbc_getFunctionOpendir", functions.GetFunctionOpendir) &&
+            library.Bind("smbc_getFunctionReaddir", functions.GetFunctionReaddir) &&
+            library.Bind("smbc_getFunctionClosedir", functions.GetFunctionClosedir) &&
+            library.Bind("smbc_getFunctionStat", functions.GetFunctionStat) &&
+            library.Bind("smbc_getFunctionOpen", functions.GetFunctionOpen) &&
+            library.Bind("smbc_getFunctionClose", functions.GetFunctionClose) &&
+            library.Bind("smbc_getFunctionFstat", functions.GetFunctionFstat) &&
+            library.Bind("smbc_getFunctionRead", functions.GetFunctionRead);
+        return bound ? &functions : nullptr;
+    }();
+    return loaded;
+}
+
+// Only called once LoadSmbClient has given the functions.
+const SmbClientFunctions& Smb() {
+    return *LoadSmbClient();
+}
+
 // The library's own messages could show a user name; none reaches the user.
 void DropLibraryMessage(void*, int, const char*) {}
 
 void GiveCredentials(SMBCCTX* context, const char*, const char*, char* workgroup, int workgroupSize,
                      char* user, int userSize, char* password, int passwordSize) {
-    const auto* credentials = static_cast<const SmbCredentials*>(smbc_getOptionUserData(context));
+    const auto* credentials = static_cast<const SmbCredentials*>(Smb().GetOptionUserData(context));
     if (credentials == nullptr) {
         return;
     }
@@ -253,9 +330,11 @@ bool ParseComputerName(std::string_view computer, std::string& host, std::uint16
 
 struct SmbShare::Context {
     SMBCCTX* Handle = nullptr;
+    // Why there is no handle.
+    int OpenError = ENOMEM;
     ~Context() {
         if (Handle != nullptr) {
-            smbc_free_context(Handle, 1);
+            Smb().FreeContext(Handle, 1);
         }
     }
 };
@@ -264,25 +343,29 @@ SmbShare::SmbShare(const std::string& host, std::uint16_t port, std::string shar
                    const SmbCredentials& credentials, int timeoutSeconds)
     : context_(std::make_unique<Context>()) {
     base_ = "smb://" + host + "/" + share + "/";
-    SMBCCTX* handle = smbc_new_context();
+    if (LoadSmbClient() == nullptr) {
+        context_->OpenError = ELIBACC;
+        return;
+    }
+    SMBCCTX* handle = Smb().NewContext();
     if (handle == nullptr) {
         return;
     }
-    smbc_setDebug(handle, 0);
-    smbc_setLogCallback(handle, nullptr, DropLibraryMessage);
-    smbc_setTimeout(handle, timeoutSeconds * 1000);
+    Smb().SetDebug(handle, 0);
+    Smb().SetLogCallback(handle, nullptr, DropLibraryMessage);
+    Smb().SetTimeout(handle, timeoutSeconds * 1000);
     if (port != 0) {
-        smbc_setPort(handle, port);
+        Smb().SetPort(handle, port);
     }
-    smbc_setOptionUserData(handle, const_cast<SmbCredentials*>(&credentials));
-    smbc_setFunctionAuthDataWithContext(handle, GiveCredentials);
+    Smb().SetOptionUserData(handle, const_cast<SmbCredentials*>(&credentials));
+    Smb().SetFunctionAuthDataWithContext(handle, GiveCredentials);
     // A refused login is an answer, not a cue to try as a guest.
-    smbc_setOptionNoAutoAnonymousLogin(handle, 1);
-    smbc_setOptionUseKerberos(handle, credentials.Kerberos ? 1 : 0);
-    smbc_setOptionFallbackAfterKerberos(handle, credentials.Kerberos ? 0 : 1);
-    smbc_setOptionUseCCache(handle, credentials.Kerberos ? 1 : 0);
-    if (smbc_init_context(handle) == nullptr) {
-        smbc_free_context(handle, 0);
+    Smb().SetOptionNoAutoAnonymousLogin(handle, 1);
+    Smb().SetOptionUseKerberos(handle, credentials.Kerberos ? 1 : 0);
+    Smb().SetOptionFallbackAfterKerberos(handle, credentials.Kerberos ? 0 : 1);
+    Smb().SetOptionUseCCache(handle, credentials.Kerberos ? 1 : 0);
+    if (Smb().InitContext(handle) == nullptr) {
+        Smb().FreeContext(handle, 0);
         return;
     }
     context_->Handle = handle;
@@ -301,7 +384,7 @@ std::string SmbShare::Url(std::string_view path) const {
         }
         std::string part(path.substr(start, end - start));
         std::string escaped(part.size() * 3 + 1, '\0');
-        smbc_urlencode(escaped.data(), part.data(), static_cast<int>(escaped.size()));
+        Smb().Urlencode(escaped.data(), part.data(), static_cast<int>(escaped.size()));
         url += escaped.c_str();
         if (end < path.size()) {
             url += '/';
@@ -314,12 +397,12 @@ std::string SmbShare::Url(std::string_view path) const {
 bool SmbShare::ListFiles(std::string_view folder, std::vector<std::string>& names, int& error) {
     names.clear();
     if (context_->Handle == nullptr) {
-        error = ENOMEM;
+        error = context_->OpenError;
         return false;
     }
     SMBCCTX* handle = context_->Handle;
     const std::string url = Url(folder);
-    SMBCFILE* directory = smbc_getFunctionOpendir(handle)(handle, url.c_str());
+    SMBCFILE* directory = Smb().GetFunctionOpendir(handle)(handle, url.c_str());
     if (directory == nullptr) {
         error = errno;
         return false;
@@ -327,7 +410,7 @@ bool SmbShare::ListFiles(std::string_view folder, std::vector<std::string>& name
     // A folder of event logs holds some hundreds of files at most.
     constexpr std::size_t kMaxEntries = 100000;
     std::size_t seen = 0;
-    while (const smbc_dirent* entry = smbc_getFunctionReaddir(handle)(handle, directory)) {
+    while (const smbc_dirent* entry = Smb().GetFunctionReaddir(handle)(handle, directory)) {
         if (++seen > kMaxEntries) {
             break;
         }
@@ -335,18 +418,18 @@ bool SmbShare::ListFiles(std::string_view folder, std::vector<std::string>& name
             names.emplace_back(entry->name, ::strnlen(entry->name, kMaxUrlPart));
         }
     }
-    smbc_getFunctionClosedir(handle)(handle, directory);
+    Smb().GetFunctionClosedir(handle)(handle, directory);
     return true;
 }
 
 bool SmbShare::FileExists(std::string_view path, int& error) {
     if (context_->Handle == nullptr) {
-        error = ENOMEM;
+        error = context_->OpenError;
         return false;
     }
     struct stat status = {};
     const std::string url = Url(path);
-    if (smbc_getFunctionStat(context_->Handle)(context_->Handle, url.c_str(), &status) != 0) {
+    if (Smb().GetFunctionStat(context_->Handle)(context_->Handle, url.c_str(), &status) != 0) {
         error = errno;
         return false;
     }
@@ -360,19 +443,19 @@ bool SmbShare::FileExists(std::string_view path, int& error) {
 bool SmbShare::CopyFile(std::string_view path, const std::string& localPath, std::uint64_t maxBytes,
                         const std::function<void()>& progress, int& error) {
     if (context_->Handle == nullptr) {
-        error = ENOMEM;
+        error = context_->OpenError;
         return false;
     }
     SMBCCTX* handle = context_->Handle;
     const std::string url = Url(path);
-    SMBCFILE* remote = smbc_getFunctionOpen(handle)(handle, url.c_str(), O_RDONLY, 0);
+    SMBCFILE* remote = Smb().GetFunctionOpen(handle)(handle, url.c_str(), O_RDONLY, 0);
     if (remote == nullptr) {
         error = errno;
         return false;
     }
-    const auto closeRemote = [&] { smbc_getFunctionClose(handle)(handle, remote); };
+    const auto closeRemote = [&] { Smb().GetFunctionClose(handle)(handle, remote); };
     struct stat status = {};
-    if (smbc_getFunctionFstat(handle)(handle, remote, &status) != 0) {
+    if (Smb().GetFunctionFstat(handle)(handle, remote, &status) != 0) {
         error = errno;
         closeRemote();
         return false;
@@ -394,7 +477,7 @@ bool SmbShare::CopyFile(std::string_view path, const std::string& localPath, std
     bool ok = true;
     while (ok) {
         const ssize_t got =
-            smbc_getFunctionRead(handle)(handle, remote, block.data(), kCopyBlockSize);
+            Smb().GetFunctionRead(handle)(handle, remote, block.data(), kCopyBlockSize);
         if (got < 0) {
             error = errno;
             ok = false;
@@ -442,6 +525,8 @@ std::string SmbErrorText(int error, int timeoutSeconds) {
             return "nothing answers there (connection refused)";
         case EFBIG:
             return "a log file is larger than the program copies";
+        case ELIBACC:
+            return "libsmbclient.so.0, which reads remote computers, is not installed";
         default:
             return std::strerror(error);
     }
