@@ -15,7 +15,7 @@
 namespace uledger {
 namespace {
 
-// What one worker thread uses for every chunk it decodes.
+// What one decoding thread uses for every chunk it decodes.
 struct ChunkWorker {
     evtx::Renderer renderer;
     EventXmlReader reader;
@@ -41,7 +41,7 @@ void DecodeChunk(ChunkWorker& worker, std::span<const std::uint8_t> chunk, std::
 
 }  // namespace
 
-bool ReadEvtxFileInParallel(std::u16string_view path, std::size_t workers,
+bool ReadEvtxFileInParallel(std::u16string_view path, std::size_t threads,
                             const RenderedEventHandler& onEvent) {
     const std::u16string terminated(path);
     std::uint32_t error = 0;
@@ -49,17 +49,17 @@ bool ReadEvtxFileInParallel(std::u16string_view path, std::size_t workers,
     if (!file) {
         return false;
     }
-    workers = std::max<std::size_t>(workers, 1);
+    threads = std::max<std::size_t>(threads, 1);
     std::vector<std::unique_ptr<ChunkWorker>> states;
-    for (std::size_t i = 0; i < workers; ++i) {
+    for (std::size_t i = 0; i < threads; ++i) {
         states.push_back(std::make_unique<ChunkWorker>());
     }
-    std::vector<RenderedEventBatch> batches(evtx::ChunkPipeline::WindowSizeFor(workers));
+    std::vector<RenderedEventBatch> batches(evtx::ChunkPipeline::WindowSizeFor(threads));
     // The event handed on; its storage is reused for every event.
     auto event = std::make_unique<RenderedEvent>();
     CopyBounded(event->LogFilePath, terminated);
 
-    evtx::ChunkPipeline pipeline(*file, evtx::ChunksOldestFirst(*file), workers,
+    evtx::ChunkPipeline pipeline(*file, evtx::ChunksOldestFirst(*file), threads,
                                  [&](std::size_t worker, std::span<const std::uint8_t> chunk,
                                      std::uint32_t slot, std::size_t place) {
                                      DecodeChunk(*states[worker], chunk, slot, *file,

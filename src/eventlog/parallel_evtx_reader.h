@@ -17,9 +17,10 @@ namespace uledger {
 // Called on the caller's thread with each event in turn; nonzero to go on.
 using RenderedEventHandler = std::function<int(const RenderedEvent& event)>;
 
-// Reads the file at path with workers threads (at least 1); false when it
-// does not open as an .evtx file (nothing was read).
-bool ReadEvtxFileInParallel(std::u16string_view path, std::size_t workers,
+// Reads the file at path with threads decoding threads (at least 1; the
+// caller's is one of them); false when it does not open as an .evtx file
+// (nothing was read).
+bool ReadEvtxFileInParallel(std::u16string_view path, std::size_t threads,
                             const RenderedEventHandler& onEvent);
 
 }  // namespace uledger

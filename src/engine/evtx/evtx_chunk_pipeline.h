@@ -5,8 +5,10 @@
 // thread reading alone would.
 //
 // What a decoded chunk holds is the caller's business: it keeps one result
-// per place of a window of WindowSize() places, and the pipeline says which
-// place a chunk is decoded into and when the reader may take it. A chunk is
+// per place of a window of WindowSize() places and one decoder state per
+// decoding thread, and the pipeline says which place a chunk is decoded
+// into and when the reader may take it. The reader's thread decodes too,
+// whenever the chunk it wants is not ready and another is waiting. A chunk is
 // decoded only into a place the reader has given back, so at most
 // WindowSize() decoded chunks exist at once, however large the file: memory
 // stays bounded. Destroying the pipeline stops the workers (each finishes
@@ -17,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -28,32 +31,36 @@ namespace uledger::evtx {
 
 class ChunkPipeline {
   public:
-    // Decoded chunks waiting for the reader, per worker.
-    static constexpr std::size_t kPlacesPerWorker = 4;
+    // Decoded chunks waiting for the reader, per decoding thread.
+    static constexpr std::size_t kPlacesPerDecoder = 4;
 
-    // Decodes one chunk: worker is the decoding thread's number (0 to
-    // workers - 1, for state of the caller's that one thread uses), chunk
-    // the chunk's bytes (empty when they could not be read), slot its place
-    // in the file, and place the window's place of the result.
-    using DecodeChunk = std::function<void(std::size_t worker, std::span<const std::uint8_t> chunk,
+    // Decodes one chunk: decoder is the decoding thread's number (0 to
+    // Decoders() - 1, for state of the caller's that one thread uses; the
+    // last is the reader's own thread), chunk the chunk's bytes (empty when
+    // they could not be read), slot its place in the file, and place the
+    // window's place of the result.
+    using DecodeChunk = std::function<void(std::size_t decoder, std::span<const std::uint8_t> chunk,
                                            std::uint32_t slot, std::size_t place)>;
 
-    // The chunks of file at the places in order, by workers threads (at
-    // least one). The file must outlive the pipeline, and decode must be
-    // safe to call from several threads at once for different workers and
-    // places.
-    ChunkPipeline(const EvtxFile& file, std::vector<std::uint32_t> order, std::size_t workers,
+    // The chunks of file at the places in order, decoded by threads threads
+    // (at least one): the reader's own, which decodes while it would wait,
+    // and threads - 1 workers. The file must outlive the pipeline, and
+    // decode must be safe to call from several threads at once for
+    // different decoders and places.
+    ChunkPipeline(const EvtxFile& file, std::vector<std::uint32_t> order, std::size_t threads,
                   DecodeChunk decode);
     ~ChunkPipeline();
     ChunkPipeline(const ChunkPipeline&) = delete;
     ChunkPipeline& operator=(const ChunkPipeline&) = delete;
 
-    static std::size_t WindowSizeFor(std::size_t workers) { return workers * kPlacesPerWorker; }
+    static std::size_t WindowSizeFor(std::size_t threads) { return threads * kPlacesPerDecoder; }
+    std::size_t Decoders() const { return decoders_; }
     std::size_t WindowSize() const { return windowSize_; }
     std::size_t ChunkCount() const { return order_.size(); }
 
     // Waits until the chunk at position (0 to ChunkCount() - 1, taken in
-    // turn) is decoded, and gives the place of its result.
+    // turn) is decoded, decoding others meanwhile, and gives the place of
+    // its result.
     std::size_t Take(std::size_t position);
     // The reader is done with the chunk at position (the one taken last):
     // its place may receive a later chunk.
@@ -63,9 +70,13 @@ class ChunkPipeline {
     static constexpr std::size_t kNone = SIZE_MAX;
 
     void Work(std::size_t worker);
+    // Whether a chunk is left to decode and has a free place (lock_ held).
+    bool CanClaim() const;
+    void DecodeAt(std::size_t decoder, std::size_t position, std::uint8_t* buffer);
 
     const EvtxFile& file_;
     const std::vector<std::uint32_t> order_;
+    const std::size_t decoders_;
     const std::size_t windowSize_;
     const DecodeChunk decode_;
 
@@ -79,6 +90,8 @@ class ChunkPipeline {
     // The position the reader waits for, or kNone.
     std::size_t awaited_ = kNone;
     bool stopping_ = false;
+    // The chunk bytes of the reader's own decoding.
+    std::unique_ptr<std::uint8_t[]> readerBuffer_;
     std::vector<std::thread> workers_;
 };
 
