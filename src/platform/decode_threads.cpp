@@ -8,12 +8,12 @@ namespace uledger {
 
 std::size_t DecodeThreadCountFor(const char* setting, std::size_t cores) {
     if (setting != nullptr) {
-        std::size_t count = 0;
         const std::string_view text(setting);
+        std::size_t count = 0;
         bool digits = !text.empty() && text.size() <= 3;
-        for (const char c : text) {
-            digits = digits && c >= '0' && c <= '9';
-            count = count * 10 + static_cast<std::size_t>(c - '0');
+        for (std::size_t i = 0; digits && i < text.size(); ++i) {
+            digits = text[i] >= '0' && text[i] <= '9';
+            count = count * 10 + static_cast<std::size_t>(text[i] - '0');
         }
         if (digits && count >= 1 && count <= kMaxDecodeThreads) {
             return count;

@@ -34,6 +34,25 @@ class SystemLibrary {
     bool kept_ = false;
 };
 
+// A table of a library's entry points, bound once for the process: bind
+// fills functions from the loaded library and says whether every entry
+// point was there. The table, or null when the library or one of them is
+// missing. One library per table type; the library stays loaded.
+template <typename Functions>
+const Functions* BindLibraryOnce(std::u16string_view name,
+                                 bool (*bind)(const SystemLibrary& library, Functions& functions)) {
+    static const Functions* const bound = [&]() -> const Functions* {
+        static SystemLibrary library;
+        static Functions functions;
+        if (!library.Load(name) || !bind(library, functions)) {
+            return nullptr;
+        }
+        library.Keep();
+        return &functions;
+    }();
+    return bound;
+}
+
 // True when the program runs under Wine, whose event-log services are stubs.
 bool RunningUnderWine();
 

@@ -46,37 +46,30 @@ struct JournalFunctions {
     decltype(&::sd_journal_set_data_threshold) JournalSetDataThreshold = nullptr;
 };
 
+bool BindJournalFunctions(const SystemLibrary& library, JournalFunctions& functions) {
+    return library.Bind("sd_id128_from_string", functions.Id128FromString) &&
+           library.Bind("sd_id128_to_string", functions.Id128ToString) &&
+           library.Bind("sd_journal_add_disjunction", functions.JournalAddDisjunction) &&
+           library.Bind("sd_journal_add_match", functions.JournalAddMatch) &&
+           library.Bind("sd_journal_close", functions.JournalClose) &&
+           library.Bind("sd_journal_enumerate_unique", functions.JournalEnumerateUnique) &&
+           library.Bind("sd_journal_flush_matches", functions.JournalFlushMatches) &&
+           library.Bind("sd_journal_get_data", functions.JournalGetData) &&
+           library.Bind("sd_journal_get_monotonic_usec", functions.JournalGetMonotonicUsec) &&
+           library.Bind("sd_journal_get_realtime_usec", functions.JournalGetRealtimeUsec) &&
+           library.Bind("sd_journal_next", functions.JournalNext) &&
+           library.Bind("sd_journal_open", functions.JournalOpen) &&
+           library.Bind("sd_journal_open_files", functions.JournalOpenFiles) &&
+           library.Bind("sd_journal_previous", functions.JournalPrevious) &&
+           library.Bind("sd_journal_query_unique", functions.JournalQueryUnique) &&
+           library.Bind("sd_journal_seek_head", functions.JournalSeekHead) &&
+           library.Bind("sd_journal_seek_tail", functions.JournalSeekTail) &&
+           library.Bind("sd_journal_set_data_threshold", functions.JournalSetDataThreshold);
+}
+
 // The library's functions; null when it is not installed.
 const JournalFunctions* LoadJournalLibrary() {
-    static const JournalFunctions* const loaded = []() -> const JournalFunctions* {
-        static SystemLibrary library;
-        static JournalFunctions functions;
-        if (!library.Load(u"libsystemd.so.0")) {
-            return nullptr;
-        }
-        library.Keep();
-        const bool bound =
-            library.Bind("sd_id128_from_string", functions.Id128FromString) &&
-            library.Bind("sd_id128_to_string", functions.Id128ToString) &&
-            library.Bind("sd_journal_add_disjunction", functions.JournalAddDisjunction) &&
-            library.Bind("sd_journal_add_match", functions.JournalAddMatch) &&
-            library.Bind("sd_journal_close", functions.JournalClose) &&
-            library.Bind("sd_journal_enumerate_unique", functions.JournalEnumerateUnique) &&
-            library.Bind("sd_journal_flush_matches", functions.JournalFlushMatches) &&
-            library.Bind("sd_journal_get_data", functions.JournalGetData) &&
-            library.Bind("sd_journal_get_monotonic_usec", functions.JournalGetMonotonicUsec) &&
-            library.Bind("sd_journal_get_realtime_usec", functions.JournalGetRealtimeUsec) &&
-            library.Bind("sd_journal_next", functions.JournalNext) &&
-            library.Bind("sd_journal_open", functions.JournalOpen) &&
-            library.Bind("sd_journal_open_files", functions.JournalOpenFiles) &&
-            library.Bind("sd_journal_previous", functions.JournalPrevious) &&
-            library.Bind("sd_journal_query_unique", functions.JournalQueryUnique) &&
-            library.Bind("sd_journal_seek_head", functions.JournalSeekHead) &&
-            library.Bind("sd_journal_seek_tail", functions.JournalSeekTail) &&
-            library.Bind("sd_journal_set_data_threshold", functions.JournalSetDataThreshold);
-        return bound ? &functions : nullptr;
-    }();
-    return loaded;
+    return BindLibraryOnce<JournalFunctions>(u"libsystemd.so.0", BindJournalFunctions);
 }
 
 // Only called once LoadJournalLibrary has given the functions.

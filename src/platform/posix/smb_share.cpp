@@ -117,45 +117,38 @@ struct SmbClientFunctions {
     decltype(&::smbc_getFunctionRead) GetFunctionRead = nullptr;
 };
 
+bool BindSmbClientFunctions(const SystemLibrary& library, SmbClientFunctions& functions) {
+    return library.Bind("smbc_getOptionUserData", functions.GetOptionUserData) &&
+           library.Bind("smbc_free_context", functions.FreeContext) &&
+           library.Bind("smbc_new_context", functions.NewContext) &&
+           library.Bind("smbc_setDebug", functions.SetDebug) &&
+           library.Bind("smbc_setLogCallback", functions.SetLogCallback) &&
+           library.Bind("smbc_setTimeout", functions.SetTimeout) &&
+           library.Bind("smbc_setPort", functions.SetPort) &&
+           library.Bind("smbc_setOptionUserData", functions.SetOptionUserData) &&
+           library.Bind("smbc_setFunctionAuthDataWithContext",
+                        functions.SetFunctionAuthDataWithContext) &&
+           library.Bind("smbc_setOptionNoAutoAnonymousLogin",
+                        functions.SetOptionNoAutoAnonymousLogin) &&
+           library.Bind("smbc_setOptionUseKerberos", functions.SetOptionUseKerberos) &&
+           library.Bind("smbc_setOptionFallbackAfterKerberos",
+                        functions.SetOptionFallbackAfterKerberos) &&
+           library.Bind("smbc_setOptionUseCCache", functions.SetOptionUseCCache) &&
+           library.Bind("smbc_init_context", functions.InitContext) &&
+           library.Bind("smbc_urlencode", functions.Urlencode) &&
+           library.Bind("smbc_getFunctionOpendir", functions.GetFunctionOpendir) &&
+           library.Bind("smbc_getFunctionReaddir", functions.GetFunctionReaddir) &&
+           library.Bind("smbc_getFunctionClosedir", functions.GetFunctionClosedir) &&
+           library.Bind("smbc_getFunctionStat", functions.GetFunctionStat) &&
+           library.Bind("smbc_getFunctionOpen", functions.GetFunctionOpen) &&
+           library.Bind("smbc_getFunctionClose", functions.GetFunctionClose) &&
+           library.Bind("smbc_getFunctionFstat", functions.GetFunctionFstat) &&
+           library.Bind("smbc_getFunctionRead", functions.GetFunctionRead);
+}
+
 // The library's functions; null when it is not installed.
 const SmbClientFunctions* LoadSmbClient() {
-    static const SmbClientFunctions* const loaded = []() -> const SmbClientFunctions* {
-        static SystemLibrary library;
-        static SmbClientFunctions functions;
-        if (!library.Load(u"libsmbclient.so.0")) {
-            return nullptr;
-        }
-        library.Keep();
-        const bool bound =
-            library.Bind("smbc_getOptionUserData", functions.GetOptionUserData) &&
-            library.Bind("smbc_free_context", functions.FreeContext) &&
-            library.Bind("smbc_new_context", functions.NewContext) &&
-            library.Bind("smbc_setDebug", functions.SetDebug) &&
-            library.Bind("smbc_setLogCallback", functions.SetLogCallback) &&
-            library.Bind("smbc_setTimeout", functions.SetTimeout) &&
-            library.Bind("smbc_setPort", functions.SetPort) &&
-            library.Bind("smbc_setOptionUserData", functions.SetOptionUserData) &&
-            library.Bind("smbc_setFunctionAuthDataWithContext",
-                         functions.SetFunctionAuthDataWithContext) &&
-            library.Bind("smbc_setOptionNoAutoAnonymousLogin",
-                         functions.SetOptionNoAutoAnonymousLogin) &&
-            library.Bind("smbc_setOptionUseKerberos", functions.SetOptionUseKerberos) &&
-            library.Bind("smbc_setOptionFallbackAfterKerberos",
-                         functions.SetOptionFallbackAfterKerberos) &&
-            library.Bind("smbc_setOptionUseCCache", functions.SetOptionUseCCache) &&
-            library.Bind("smbc_init_context", functions.InitContext) &&
-            library.Bind("smbc_urlencode", functions.Urlencode) &&
-            library.Bind("smbc_getFunctionOpendir", functions.GetFunctionOpendir) &&
-            library.Bind("smbc_getFunctionReaddir", functions.GetFunctionReaddir) &&
-            library.Bind("smbc_getFunctionClosedir", functions.GetFunctionClosedir) &&
-            library.Bind("smbc_getFunctionStat", functions.GetFunctionStat) &&
-            library.Bind("smbc_getFunctionOpen", functions.GetFunctionOpen) &&
-            library.Bind("smbc_getFunctionClose", functions.GetFunctionClose) &&
-            library.Bind("smbc_getFunctionFstat", functions.GetFunctionFstat) &&
-            library.Bind("smbc_getFunctionRead", functions.GetFunctionRead);
-        return bound ? &functions : nullptr;
-    }();
-    return loaded;
+    return BindLibraryOnce<SmbClientFunctions>(u"libsmbclient.so.0", BindSmbClientFunctions);
 }
 
 // Only called once LoadSmbClient has given the functions.
