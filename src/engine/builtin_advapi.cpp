@@ -57,6 +57,13 @@ EventLogHandle Register(std::unique_ptr<ClassicRecordSource> source) {
     return handle;
 }
 
+bool StartsWithEvtxSignature(const FileHandle& file) {
+    std::uint8_t signature[sizeof kEvtxSignature] = {};
+    std::size_t read = 0;
+    return ReadAt(file, 0, signature, read) && read == sizeof signature &&
+           std::memcmp(signature, kEvtxSignature, sizeof signature) == 0;
+}
+
 EventLogHandle OpenEventLogBuiltin(const char16_t* server, const char16_t* /*source*/) {
     return Fail(HasServer(server) ? kErrorBadNetPath : kErrorRpcServerUnavailable);
 }
@@ -73,6 +80,7 @@ EventLogHandle OpenBackupEventLogBuiltin(const char16_t* server, const char16_t*
         return Fail(kErrorFileNotFound);
     }
     MappedView view;
+    bool isEvtx = false;
     {
         const FileHandle file = OpenForRead(path);
         std::uint64_t size = 0;
@@ -82,15 +90,17 @@ EventLogHandle OpenBackupEventLogBuiltin(const char16_t* server, const char16_t*
         if (size == 0) {
             return Fail(kErrorEventLogFileCorrupt);
         }
-        view = MappedView::Map(file, size);
-        if (!view) {
-            return Fail(FailedFileCallCode());
+        // An .evtx file is read by its own engine, chunk by chunk: only its
+        // signature is read here, not the whole file.
+        isEvtx = StartsWithEvtxSignature(file);
+        if (!isEvtx) {
+            view = MappedView::Map(file, size);
+            if (!view) {
+                return Fail(FailedFileCallCode());
+            }
         }
     }
-    const std::span<const std::uint8_t> bytes = view.Bytes();
-    if (bytes.size() >= sizeof kEvtxSignature &&
-        std::memcmp(bytes.data(), kEvtxSignature, sizeof kEvtxSignature) == 0) {
-        view = MappedView();
+    if (isEvtx) {
         SetLastErrorCode(0);
         auto source = OpenEvtxAsClassic(path);
         if (!source) {

@@ -249,6 +249,10 @@ TEST(BuiltinAdvapi, BackupLogsThatDoNotOpenSayWhy) {
         {"folder", nullptr, folder.MakeFolder(u"logs.evt"), 5},  // ERROR_ACCESS_DENIED
         {"empty file", nullptr, folder.WriteFile(u"empty.evt", ""), 1500},
         {"not a log", nullptr, folder.WriteFile(u"text.evt", "not an event log at all, no"), 1500},
+        {"shorter than a signature", nullptr, folder.WriteFile(u"short.evtx", "ElfF"), 1500},
+        {"only an .evtx signature", nullptr,
+         folder.WriteFile(u"signature.evtx", std::string("ElfFile\0", 8)),
+         1392},  // ERROR_FILE_CORRUPT, as the engine says of a file with no header
     };
     for (const Case& c : cases) {
         SetLastErrorCode(0);
