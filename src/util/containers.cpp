@@ -32,6 +32,10 @@ std::size_t GrowLinear(std::size_t capacity, std::size_t index, std::size_t step
 
 namespace {
 
+// No allocation is larger.
+constexpr std::size_t kLargestBlock =
+    static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
+
 // Grows a block to hold index, keeping the old contents.
 template <typename T>
 bool GrowBlock(std::unique_ptr<T[]>& block, std::size_t& capacity, std::size_t index,
@@ -155,22 +159,34 @@ void ByteBuffer::Free() {
 }
 
 bool RecordBlock::Resize(std::size_t count, std::size_t size) {
-    if (size == 0 || count == 0 ||
-        count > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / size) {
+    if (size == 0 || count == 0 || count > kLargestBlock / size) {
         return false;
     }
-    void* resized = std::realloc(data_.get(), count * size);
+    const std::size_t bytes = count * size;
+    if (bytes < bytes_ || bytes > reserved_) {
+        const bool reserveAhead =
+            bytes > reserved_ && bytes >= kLargeBlockBytes && reserved_ <= kLargestBlock / 2;
+        const std::size_t ahead = reserveAhead ? std::max(bytes, 2 * reserved_) : bytes;
+        if (!Reallocate(ahead) && (ahead == bytes || !Reallocate(bytes))) {
+            return false;
+        }
+    }
+    if (bytes > bytes_ && bytes >= kLargeBlockBytes) {
+        PrefaultPages(data_.get() + bytes_, bytes - bytes_);
+    }
+    bytes_ = bytes;
+    return true;
+}
+
+bool RecordBlock::Reallocate(std::size_t bytes) {
+    void* resized = std::realloc(data_.get(), bytes);
     if (resized == nullptr) {
         return false;
     }
     // realloc has taken the old block over.
     static_cast<void>(data_.release());
     data_.reset(static_cast<std::byte*>(resized));
-    const std::size_t bytes = count * size;
-    if (bytes > bytes_ && bytes >= kLargeBlockBytes) {
-        PrefaultPages(data_.get() + bytes_, bytes - bytes_);
-    }
-    bytes_ = bytes;
+    reserved_ = bytes;
     return true;
 }
 

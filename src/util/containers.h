@@ -59,15 +59,22 @@ inline void CopyCharacters(char16_t* target, const char16_t* source, std::size_t
 
 // A block of memory for plain records, enlarged with realloc: a large block
 // is moved by remapping its pages rather than by copying them, so an array
-// that grows a little at a time stays cheap however long it gets.
+// that grows a little at a time stays cheap however long it gets. A large
+// block also reserves address space ahead (twice what it last needed), so
+// most growths take none: each remapping stops every other thread of the
+// program for a moment, and a list of periods grows 32 records at a time.
+// The pages beyond the size asked for are not touched, so they hold no memory.
 class RecordBlock {
   public:
     RecordBlock() = default;
     RecordBlock(RecordBlock&& other) noexcept
-        : data_(std::move(other.data_)), bytes_(std::exchange(other.bytes_, 0)) {}
+        : data_(std::move(other.data_)),
+          bytes_(std::exchange(other.bytes_, 0)),
+          reserved_(std::exchange(other.reserved_, 0)) {}
     RecordBlock& operator=(RecordBlock&& other) noexcept {
         data_ = std::move(other.data_);
         bytes_ = std::exchange(other.bytes_, 0);
+        reserved_ = std::exchange(other.reserved_, 0);
         return *this;
     }
 
@@ -77,6 +84,7 @@ class RecordBlock {
     void Free() {
         data_.reset();
         bytes_ = 0;
+        reserved_ = 0;
     }
 
     std::byte* Data() { return data_.get(); }
@@ -87,8 +95,12 @@ class RecordBlock {
         void operator()(std::byte* block) const;
     };
 
+    bool Reallocate(std::size_t bytes);
+
     std::unique_ptr<std::byte, FreeMemory> data_;
+    // Bytes asked for, and bytes the allocation holds.
     std::size_t bytes_ = 0;
+    std::size_t reserved_ = 0;
 };
 
 // An array of plain records that grows linearly, step records at a time.
