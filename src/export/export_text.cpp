@@ -175,17 +175,30 @@ std::u16string FormatExportLineText(std::u16string_view format,
     return line;
 }
 
-bool WriteExportText(FileHandle& file, std::u16string_view text, bool unicode) {
+void AppendExportText(std::vector<std::uint8_t>& bytes, std::u16string_view text, bool unicode) {
     if (unicode) {
-        return WriteText(file, text);
+        // Each code unit low byte first, whatever the machine's order.
+        const std::size_t start = bytes.size();
+        bytes.resize(start + 2 * text.size());
+        std::uint8_t* out = bytes.data() + start;
+        for (const char16_t unit : text) {
+            *out++ = static_cast<std::uint8_t>(unit & 0xFF);
+            *out++ = static_cast<std::uint8_t>(unit >> 8);
+        }
+        return;
     }
     // A code unit gives at least one byte and a surrogate pair at least one
     // for its two units, so twice the room in code units always fills it.
     const std::string converted = ToAnsiCodePage(text.substr(0, 2 * kAnsiPieceLimit));
-    std::string_view bytes(converted);
-    bytes = bytes.substr(0, std::min(bytes.find('\0'), kAnsiPieceLimit));
-    return WriteBytes(file,
-                      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    std::string_view ansi(converted);
+    ansi = ansi.substr(0, std::min(ansi.find('\0'), kAnsiPieceLimit));
+    bytes.insert(bytes.end(), ansi.begin(), ansi.end());
+}
+
+bool WriteExportText(FileHandle& file, std::u16string_view text, bool unicode) {
+    std::vector<std::uint8_t> bytes;
+    AppendExportText(bytes, text, unicode);
+    return WriteBytes(file, bytes);
 }
 
 }  // namespace uledger

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "util/format.h"
@@ -66,9 +67,13 @@ std::u16string FormatExportLine(std::u16string_view format, const Args&... args)
 // Most bytes one piece of ANSI text may take; the rest is cut.
 inline constexpr std::size_t kAnsiPieceLimit = 8191;
 
-// Writes one piece of text: its UTF-16LE code units when unicode is set,
-// else its bytes in the ANSI code page up to the first zero byte and at most
-// kAnsiPieceLimit of them. True when every byte was written.
+// The bytes of one piece of text, appended to bytes: its UTF-16LE code units
+// when unicode is set, else its bytes in the ANSI code page up to the first
+// zero byte and at most kAnsiPieceLimit of them.
+void AppendExportText(std::vector<std::uint8_t>& bytes, std::u16string_view text, bool unicode);
+
+// Writes one piece of text as AppendExportText gives it. True when every
+// byte was written.
 bool WriteExportText(FileHandle& file, std::u16string_view text, bool unicode);
 
 }  // namespace uledger

@@ -85,11 +85,13 @@ bool ReportExporter::Export(std::u16string_view path, ExportFormat format, bool 
     list_.BuildVisibleColumns();
     failed_ = false;
     failureCode_ = 0;
+    gathered_.clear();
     ExportOutput output(path);
     if (!output) {
         NoteFailure();
         return false;
     }
+    exporting_ = true;
     bool written =
         !(list_.UnicodeOutput && byteOrderMark && !localeText_) || PutByteOrderMark(output.File());
     {
@@ -99,6 +101,8 @@ bool ReportExporter::Export(std::u16string_view path, ExportFormat format, bool 
         written = written && WriteItems(output.File(), format, source);
         // The document is closed also after a failed item.
         written = WriteFooter(output.File(), format) && written;
+        exporting_ = false;
+        written = Flush(output.File()) && written;
         // Closed, and in place, before the cursor comes back.
         if (!output.Finish(written)) {
             NoteFailure();
@@ -400,19 +404,27 @@ bool ReportExporter::WriteXmlFooter(FileHandle& file) {
 }
 
 bool ReportExporter::Put(FileHandle& file, std::u16string_view piece) {
-    if (WriteExportText(file, piece, list_.UnicodeOutput && !localeText_)) {
-        return true;
-    }
-    NoteFailure();
-    return false;
+    AppendExportText(gathered_, piece, list_.UnicodeOutput && !localeText_);
+    return WriteGathered(file);
 }
 
 bool ReportExporter::PutByteOrderMark(FileHandle& file) {
-    if (WriteByteOrderMark(file)) {
-        return true;
+    gathered_.insert(gathered_.end(), {0xFF, 0xFE});
+    return WriteGathered(file);
+}
+
+bool ReportExporter::WriteGathered(FileHandle& file) {
+    constexpr std::size_t kWriteBlockBytes = 64 << 10;
+    return (exporting_ && gathered_.size() < kWriteBlockBytes) || Flush(file);
+}
+
+bool ReportExporter::Flush(FileHandle& file) {
+    const bool written = gathered_.empty() || WriteBytes(file, gathered_);
+    gathered_.clear();
+    if (!written) {
+        NoteFailure();
     }
-    NoteFailure();
-    return false;
+    return written;
 }
 
 void ReportExporter::NoteFailure() {

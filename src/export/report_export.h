@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/export_format.h"
 #include "export/export_text.h"
@@ -80,9 +81,16 @@ class ReportExporter {
     bool WriteXmlItem(FileHandle& file, const ReportItem& item);
     bool WriteHtmlHeadingRow(FileHandle& file);
 
-    // Writes one piece; a failure is noted with its error code.
+    // Writes one piece; a failure is noted with its error code. Inside a
+    // whole export the pieces are gathered and written in large blocks
+    // (a row is a dozen pieces, and a write a call to the system); a piece
+    // written alone is written at once.
     bool Put(FileHandle& file, std::u16string_view piece);
     bool PutByteOrderMark(FileHandle& file);
+    // Writes what is gathered unless more may come.
+    bool WriteGathered(FileHandle& file);
+    // Writes everything gathered.
+    bool Flush(FileHandle& file);
     void NoteFailure();
     bool IsColumn(int column) const;
     std::u16string_view Cell(const ReportItem& item, int column);
@@ -99,6 +107,9 @@ class ReportExporter {
     ExportFailureReport reportFailure_;
     bool failed_ = false;
     std::uint32_t failureCode_ = 0;
+    // Bytes not yet written, and whether a whole export is running.
+    std::vector<std::uint8_t> gathered_;
+    bool exporting_ = false;
     // Text for a terminal or pipe: the locale's character set, no byte order mark.
     bool localeText_ = false;
 };

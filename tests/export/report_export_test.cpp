@@ -78,6 +78,19 @@ struct ArrangedReport : ShownExportList {
     }
 };
 
+// Enough rows that an export is many write blocks long: an export that
+// fails stops in its first block, long before its last row.
+constexpr int kManyRows = 8000;
+// Cells an export of them reads: four shown columns a row.
+constexpr int kCellsOfManyRows = 4 * kManyRows;
+std::vector<ExportRecord> ManyRecords() {
+    std::vector<ExportRecord> records;
+    for (int i = 0; i < kManyRows; ++i) {
+        records.push_back(Records()[static_cast<std::size_t>(i) % 3]);
+    }
+    return records;
+}
+
 // The file that SaveItemsToFile writes.
 std::string Saved(ReportList& list, ExportFormat format,
                   const LanguageState& language = kNoLanguageFile) {
@@ -475,6 +488,17 @@ TEST_F(ExportRun, RowsInDisplayedOrderStoredItemsInStoredOrder) {
     EXPECT_TRUE(ReportedFailures().empty());
 }
 
+TEST_F(ExportRun, AnExportOfManyBlocksIsWrittenWhole) {
+    ArrangedReport report(ManyRecords());
+    std::string rows = kTabTitles;
+    const std::string storedRows[] = {kTabAlpha, kTabTwentyFive, kTabShort};
+    for (int i = 0; i < kManyRows; ++i) {
+        rows += storedRows[i % 3];
+    }
+    EXPECT_EQ(Exported(report.List, ExportFormat::TabDelimited), UnicodeDocument(rows));
+    EXPECT_TRUE(ReportedFailures().empty());
+}
+
 TEST_F(ExportRun, SelectedRowsOnlyAndWithoutByteOrderMark) {
     ArrangedReport report;
     report.List.SetRowState(0, kRowSelected, kRowSelected);
@@ -568,7 +592,7 @@ TEST_F(ExportRun, FullDeviceFailsEveryFormat) {
         GTEST_SKIP() << "no /dev/full";
     }
     for (int format = 1; format <= 7; ++format) {
-        ArrangedReport report;
+        ArrangedReport report(ManyRecords());
         ReportExporter exporter(report.List, kNoLanguageFile, RecordFailure);
         EXPECT_FALSE(
             exporter.SaveItemsToFile(u"/dev/full", static_cast<ExportFormat>(format), false, false))
@@ -577,8 +601,9 @@ TEST_F(ExportRun, FullDeviceFailsEveryFormat) {
         EXPECT_EQ(LastErrorCode(), static_cast<std::uint32_t>(ENOSPC)) << format;
         EXPECT_FALSE(exporter.ExportStoredItems(u"/dev/full", static_cast<ExportFormat>(format)))
             << format;
-        // The first write fails, and nothing after it is even formatted.
-        EXPECT_EQ(report.List.CellReads, 0) << format;
+        // The first write fails, and the rows after its block are not even
+        // formatted: both exports together read less than half of one.
+        EXPECT_LT(report.List.CellReads, kCellsOfManyRows / 2) << format;
     }
     EXPECT_EQ(ReportedFailures(), std::vector<std::uint32_t>(7, ENOSPC));
 }
@@ -623,7 +648,7 @@ TEST_F(ExportRun, AWriteThatFailsStopsTheExportAndKeepsTheFileItWasToReplace) {
         if (existed) {
             folder_.WriteFile(u"stored.out", earlier);
         }
-        ArrangedReport report;
+        ArrangedReport report(ManyRecords());
         bool written = true;
         std::string file;
         {
@@ -632,8 +657,8 @@ TEST_F(ExportRun, AWriteThatFailsStopsTheExportAndKeepsTheFileItWasToReplace) {
         }
         EXPECT_FALSE(written);
         EXPECT_EQ(ReportedFailures(), std::vector<std::uint32_t>{EFBIG});
-        // The first item fails within its 4 cells and the others are never read.
-        EXPECT_LE(report.List.CellReads, 4);
+        // The rows after the first write block are never read.
+        EXPECT_LT(report.List.CellReads, kCellsOfManyRows / 4);
         EXPECT_EQ(file, existed ? earlier : "");
         EXPECT_EQ(NamesIn(folder_),
                   existed ? std::vector<std::string>{"stored.out"} : std::vector<std::string>{});
@@ -643,7 +668,7 @@ TEST_F(ExportRun, AWriteThatFailsStopsTheExportAndKeepsTheFileItWasToReplace) {
 
 TEST_F(ExportRun, AFailedHeaderFailsTheExport) {
     for (const ExportFormat format : {ExportFormat::HtmlHorizontal, ExportFormat::Xml}) {
-        ArrangedReport report;
+        ArrangedReport report(ManyRecords());
         bool written = true;
         {
             // Room for the byte order mark only.
@@ -652,7 +677,7 @@ TEST_F(ExportRun, AFailedHeaderFailsTheExport) {
         }
         EXPECT_FALSE(written);
         EXPECT_TRUE(NamesIn(folder_).empty());
-        EXPECT_EQ(report.List.CellReads, 0);
+        EXPECT_LT(report.List.CellReads, kCellsOfManyRows / 4);
     }
     EXPECT_EQ(ReportedFailures(), (std::vector<std::uint32_t>{EFBIG, EFBIG}));
 }
