@@ -12,7 +12,6 @@
 namespace uledger {
 namespace {
 
-constexpr std::size_t kViewStep = 4096;
 constexpr std::size_t kHeaderSize = sizeof(EventLogRecordHeader);
 
 // Characters from offset up to and including the next NUL inside record;
@@ -52,13 +51,6 @@ void ForEachRecord(std::span<const std::uint8_t> block, Visit visit) {
         visit(rest);
         offset += length;
     }
-}
-
-// The whole records of a block, as ForEachRecord finds them.
-std::size_t CountRecords(std::span<const std::uint8_t> block) {
-    std::size_t count = 0;
-    ForEachRecord(block, [&](std::span<const std::uint8_t>) { ++count; });
-    return count;
 }
 
 }  // namespace
@@ -137,10 +129,12 @@ void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink)
     // Grown a read at a time in place, so a large log is not held twice
     // while the buffer moves.
     gathered_.Empty();
+    order_.Empty();
     nextIndex_ = 0;
     for (;;) {
         if (sink.Stopped()) {
             gathered_.Empty();
+            order_.Empty();
             return;
         }
         std::uint32_t bytesRead = 0;
@@ -154,55 +148,62 @@ void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink)
         if (bytesRead > kReadBufferSize) {
             break;
         }
-        sink.OnRecordsRead(
-            CountRecords(std::span<const std::uint8_t>(readBuffer_.get(), bytesRead)));
-        if (!gathered_.Append(std::span<const std::uint8_t>(readBuffer_.get(), bytesRead))) {
+        const std::span<const std::uint8_t> block(readBuffer_.get(), bytesRead);
+        const std::size_t blockStart = gathered_.Count();
+        if (!gathered_.Append(block)) {
             break;
         }
+        sink.OnRecordsRead(NoteRecords(block, blockStart));
         if (gathered_.Count() > kDeliveryThreshold) {
-            Deliver(gathered_.Items(), sink);
-            gathered_.Empty();
+            Deliver(sink);
         }
     }
-    Deliver(gathered_.Items(), sink);
-    gathered_.Empty();
+    Deliver(sink);
 }
 
 void ClassicEventLogReader::ReleaseBuffers() {
     readBuffer_.reset();
     gathered_.Clear();
-    // Assigning {} would keep the storage.
-    std::vector<ClassicRecordView>().swap(views_);
+    order_.Clear();
 }
 
-void ClassicEventLogReader::Deliver(std::span<const std::uint8_t> block, ClassicRecordSink& sink) {
-    if (block.empty()) {
-        return;
-    }
-    // The records are counted first, so the list of views is allocated once
-    // (in whole steps of 4096 views) rather than grown step by step, which
-    // would copy it over and over for a large block.
-    const std::size_t count = CountRecords(block);
-    views_.clear();
-    if (count > 0) {
-        views_.reserve(GrowLinear(0, count - 1, kViewStep));
-    }
+std::size_t ClassicEventLogReader::NoteRecords(std::span<const std::uint8_t> block,
+                                               std::size_t blockStart) {
+    // While the block is fresh in the cache, rather than in a second pass
+    // over the whole log at its delivery.
+    std::size_t count = 0;
     ForEachRecord(block, [&](std::span<const std::uint8_t> record) {
         ClassicRecordView view;
         if (BuildClassicRecordView(record, view)) {
-            view.Index = nextIndex_;
-            views_.push_back(view);
+            const std::size_t offset =
+                blockStart + static_cast<std::size_t>(record.data() - block.data());
+            // A record that finds no room is not delivered, as one whose
+            // block found none is not.
+            static_cast<void>(order_.Append({offset, view.TimeGenerated, nextIndex_}));
         }
         ++nextIndex_;
+        ++count;
     });
-    std::sort(views_.begin(), views_.end(),
-              [](const ClassicRecordView& a, const ClassicRecordView& b) {
-                  return CompareFileTime(a.TimeGenerated, b.TimeGenerated) < 0;
-              });
-    for (const ClassicRecordView& view : views_) {
-        sink.OnRecord(view);
+    return count;
+}
+
+void ClassicEventLogReader::Deliver(ClassicRecordSink& sink) {
+    const std::span<const std::uint8_t> gathered = gathered_.Items();
+    const std::span<GatheredRecord> order = order_.Items();
+    std::sort(order.begin(), order.end(), [](const GatheredRecord& a, const GatheredRecord& b) {
+        return CompareFileTime(a.TimeGenerated, b.TimeGenerated) < 0;
+    });
+    for (const GatheredRecord& record : order) {
+        ClassicRecordView view;
+        // Checked when it was read; the gathered copy is checked again, as
+        // its place in the buffer may differ in alignment from the read's.
+        if (BuildClassicRecordView(gathered.subspan(record.Offset), view)) {
+            view.Index = record.Index;
+            sink.OnRecord(view);
+        }
     }
-    views_.clear();
+    gathered_.Empty();
+    order_.Empty();
 }
 
 }  // namespace uledger

@@ -52,6 +52,8 @@ class ClassicEventLogReader {
   public:
     // One byte short of 512 KiB.
     static constexpr std::uint32_t kReadBufferSize = 0x7FFFF;
+    // The list of gathered records grows by this many at a time.
+    static constexpr std::size_t kViewStep = 4096;
     // A gathered block larger than this (100 MiB) is delivered at once.
     static constexpr std::size_t kDeliveryThreshold = 0x6400000;
 
@@ -72,7 +74,19 @@ class ClassicEventLogReader {
     void ReleaseBuffers();
 
   private:
-    void Deliver(std::span<const std::uint8_t> block, ClassicRecordSink& sink);
+    // A sound record of the gathering buffer, in the order read.
+    struct GatheredRecord {
+        std::size_t Offset = 0;
+        FileTime TimeGenerated = 0;
+        std::int32_t Index = 0;
+    };
+
+    // Notes the sound records of a block just gathered at blockStart; the
+    // number of whole records in it, sound or not.
+    std::size_t NoteRecords(std::span<const std::uint8_t> block, std::size_t blockStart);
+    // Hands the gathered records to the sink sorted by the time each event
+    // was generated, and empties the buffer.
+    void Deliver(ClassicRecordSink& sink);
 
     AdvapiEventLogApi api_;
     std::int32_t nextIndex_ = 0;
@@ -80,7 +94,7 @@ class ClassicEventLogReader {
     // memory only for the largest.
     std::unique_ptr<std::uint8_t[]> readBuffer_;
     GrowableArray<std::uint8_t> gathered_{kReadBufferSize};
-    std::vector<ClassicRecordView> views_;
+    GrowableArray<GatheredRecord> order_{kViewStep};
 };
 
 // The view of the record at the start of bytes; false when the record is not
