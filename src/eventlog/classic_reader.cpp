@@ -8,6 +8,7 @@
 
 #include "util/bytes.h"
 #include "util/containers.h"
+#include "util/text_scan.h"
 
 namespace uledger {
 namespace {
@@ -15,14 +16,16 @@ namespace {
 constexpr std::size_t kHeaderSize = sizeof(EventLogRecordHeader);
 
 // Characters from offset up to and including the next NUL inside record;
-// 0 when there is no NUL before the record's end.
+// 0 when there is no NUL before the record's end. offset is even and the
+// record DWORD-aligned, so the characters are aligned for reading.
 std::size_t TerminatedLength(std::span<const std::uint8_t> record, std::size_t offset) {
-    for (std::size_t at = offset; at + 1 < record.size(); at += 2) {
-        if (record[at] == 0 && record[at + 1] == 0) {
-            return (at - offset) / 2 + 1;
-        }
+    if (offset >= record.size()) {
+        return 0;
     }
-    return 0;
+    const std::size_t count = (record.size() - offset) / 2;
+    const std::size_t end =
+        FindCharIn(reinterpret_cast<const char16_t*>(record.data() + offset), count, u'\0');
+    return end < count ? end + 1 : 0;
 }
 
 // Whether count NUL-terminated strings start at offset inside record.
@@ -53,14 +56,9 @@ void ForEachRecord(std::span<const std::uint8_t> block, Visit visit) {
     }
 }
 
-}  // namespace
-
-FileTime ClassicTimeToFileTime(std::uint32_t seconds) {
-    return static_cast<FileTime>(kUnixEpochSeconds) * kTicksPerSecond +
-           static_cast<FileTime>(seconds) * kTicksPerSecond;
-}
-
-bool BuildClassicRecordView(std::span<const std::uint8_t> bytes, ClassicRecordView& view) {
+// Whether bytes start with a whole and sound record (see
+// BuildClassicRecordView), and where its computer name starts.
+bool CheckClassicRecord(std::span<const std::uint8_t> bytes, std::size_t& computerOffset) {
     // Records are DWORD-aligned, so the texts inside are aligned for reading.
     if (bytes.size() < kHeaderSize ||
         reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(EventLogRecordHeader) != 0) {
@@ -75,7 +73,7 @@ bool BuildClassicRecordView(std::span<const std::uint8_t> bytes, ClassicRecordVi
     if (sourceLength == 0) {
         return false;
     }
-    const std::size_t computerOffset = kHeaderSize + 2 * sourceLength;
+    computerOffset = kHeaderSize + 2 * sourceLength;
     if (TerminatedLength(record, computerOffset) == 0) {
         return false;
     }
@@ -87,18 +85,38 @@ bool BuildClassicRecordView(std::span<const std::uint8_t> bytes, ClassicRecordVi
     if (hasSid && !RangeFits(record.size(), header->UserSidOffset, header->UserSidLength)) {
         return false;
     }
-    if (!RangeFits(record.size(), header->DataOffset, header->DataLength)) {
-        return false;
-    }
-    const auto* base = record.data();
+    return RangeFits(record.size(), header->DataOffset, header->DataLength);
+}
+
+// The view of a record CheckClassicRecord has found sound, at a
+// DWORD-aligned place.
+ClassicRecordView ViewOfSoundRecord(const std::uint8_t* base, std::size_t computerOffset) {
+    const auto* header = reinterpret_cast<const EventLogRecordHeader*>(base);
+    ClassicRecordView view;
     view.Record = header;
     view.SourceName = reinterpret_cast<const char16_t*>(base + kHeaderSize);
     view.ComputerName = reinterpret_cast<const char16_t*>(base + computerOffset);
     view.Strings = reinterpret_cast<const char16_t*>(base + header->StringOffset);
     view.TimeGenerated = ClassicTimeToFileTime(header->TimeGenerated);
     view.TimeWritten = ClassicTimeToFileTime(header->TimeWritten);
-    view.UserSid = hasSid ? base + header->UserSidOffset : nullptr;
+    view.UserSid = header->UserSidLength > 0 ? base + header->UserSidOffset : nullptr;
     view.Data = base + header->DataOffset;
+    return view;
+}
+
+}  // namespace
+
+FileTime ClassicTimeToFileTime(std::uint32_t seconds) {
+    return static_cast<FileTime>(kUnixEpochSeconds) * kTicksPerSecond +
+           static_cast<FileTime>(seconds) * kTicksPerSecond;
+}
+
+bool BuildClassicRecordView(std::span<const std::uint8_t> bytes, ClassicRecordView& view) {
+    std::size_t computerOffset = 0;
+    if (!CheckClassicRecord(bytes, computerOffset)) {
+        return false;
+    }
+    view = ViewOfSoundRecord(bytes.data(), computerOffset);
     return true;
 }
 
@@ -173,13 +191,17 @@ std::size_t ClassicEventLogReader::NoteRecords(std::span<const std::uint8_t> blo
     // over the whole log at its delivery.
     std::size_t count = 0;
     ForEachRecord(block, [&](std::span<const std::uint8_t> record) {
-        ClassicRecordView view;
-        if (BuildClassicRecordView(record, view)) {
-            const std::size_t offset =
-                blockStart + static_cast<std::size_t>(record.data() - block.data());
+        std::size_t computerOffset = 0;
+        if (CheckClassicRecord(record, computerOffset)) {
+            const auto* header = reinterpret_cast<const EventLogRecordHeader*>(record.data());
+            GatheredRecord gathered;
+            gathered.Offset = blockStart + static_cast<std::size_t>(record.data() - block.data());
+            gathered.ComputerOffset = static_cast<std::uint32_t>(computerOffset);
+            gathered.TimeGenerated = ClassicTimeToFileTime(header->TimeGenerated);
+            gathered.Index = nextIndex_;
             // A record that finds no room is not delivered, as one whose
             // block found none is not.
-            static_cast<void>(order_.Append({offset, view.TimeGenerated, nextIndex_}));
+            static_cast<void>(order_.Append(gathered));
         }
         ++nextIndex_;
         ++count;
@@ -194,10 +216,11 @@ void ClassicEventLogReader::Deliver(ClassicRecordSink& sink) {
         return CompareFileTime(a.TimeGenerated, b.TimeGenerated) < 0;
     });
     for (const GatheredRecord& record : order) {
-        ClassicRecordView view;
-        // Checked when it was read; the gathered copy is checked again, as
-        // its place in the buffer may differ in alignment from the read's.
-        if (BuildClassicRecordView(gathered.subspan(record.Offset), view)) {
+        // Found sound when it was read; a read that ended off a DWORD
+        // boundary leaves the records gathered after it unaligned.
+        const std::uint8_t* base = gathered.data() + record.Offset;
+        if (reinterpret_cast<std::uintptr_t>(base) % alignof(EventLogRecordHeader) == 0) {
+            ClassicRecordView view = ViewOfSoundRecord(base, record.ComputerOffset);
             view.Index = record.Index;
             sink.OnRecord(view);
         }

@@ -79,6 +79,8 @@ class ClassicEventLogReader {
         std::size_t Offset = 0;
         FileTime TimeGenerated = 0;
         std::int32_t Index = 0;
+        // Where its computer name starts, from the record's start.
+        std::uint32_t ComputerOffset = 0;
     };
 
     // Notes the sound records of a block just gathered at blockStart; the
