@@ -81,8 +81,6 @@ struct ArrangedReport : ShownExportList {
 // Enough rows that an export is many write blocks long: an export that
 // fails stops in its first block, long before its last row.
 constexpr int kManyRows = 8000;
-// Cells an export of them reads: four shown columns a row.
-constexpr int kCellsOfManyRows = 4 * kManyRows;
 std::vector<ExportRecord> ManyRecords() {
     std::vector<ExportRecord> records;
     for (int i = 0; i < kManyRows; ++i) {
@@ -550,6 +548,9 @@ TEST_F(ExportRun, OutputInAMissingFolderFailsAndIsReported) {
 }
 
 #ifndef _WIN32
+// Cells an export of ManyRecords reads: four shown columns a row.
+constexpr int kCellsOfManyRows = 4 * kManyRows;
+
 TEST_F(ExportRun, CommandLineFailureGoesToStandardErrorAsOneLine) {
     ArrangedReport report;
     const std::u16string path = JoinPath(folder_.PathOf(u"missing"), u"export.out");
