@@ -66,8 +66,10 @@ TEST(WorkerThreads, AreGoneWhenAReadEndsEarlyOrLate) {
             return stopAfter == 0 || ++seen < stopAfter ? 1 : 0;
         }));
         // A worker names itself when it starts, which may come after the
-        // first event.
-        EXPECT_GT(decodingDuring, 0u);
+        // first event: only a whole read is sure to see the workers.
+        if (stopAfter == 0) {
+            EXPECT_GT(decodingDuring, 0u);
+        }
         EXPECT_LE(decodingDuring, 6u);
         EXPECT_EQ(ThreadsOfThisProcess().Decoding, 0u);
     }
