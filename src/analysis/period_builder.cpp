@@ -1,5 +1,6 @@
 #include "analysis/period_builder.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "util/text.h"
@@ -63,6 +64,21 @@ void ComputeDuration(PowerPeriod& period) {
 void PeriodBuilder::Clear() {
     periods_.Clear();
     firstPeriodOfComputer_ = 0;
+}
+
+void PeriodBuilder::HandOverPeriods(const std::function<bool(std::span<const PowerPeriod>)>& take) {
+    // About a megabyte at a time.
+    constexpr std::size_t kBatch = 512;
+    const std::span<const PowerPeriod> periods = periods_.Items();
+    for (std::size_t done = 0; done < periods.size();) {
+        const std::size_t count = std::min(kBatch, periods.size() - done);
+        if (!take(periods.subspan(done, count))) {
+            break;
+        }
+        done += count;
+        periods_.Release(done);
+    }
+    Clear();
 }
 
 void PeriodBuilder::BeginComputer() {

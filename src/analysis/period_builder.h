@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -97,6 +98,11 @@ class PeriodBuilder {
 
     // Every period of the load, in the order opened.
     std::span<const PowerPeriod> Periods() const { return periods_.Items(); }
+    // Hands the periods of the whole load to take a batch at a time, oldest
+    // first, and gives each batch's memory back once take has had it, so
+    // that a copy of them does not come on top of all of them; then there
+    // are none. take returns false to stop (the rest are dropped).
+    void HandOverPeriods(const std::function<bool(std::span<const PowerPeriod>)>& take);
     // The periods of the computer being read.
     std::span<PowerPeriod> PeriodsOfComputer();
 

@@ -61,17 +61,21 @@ void PeriodReportList::LoadItems() {
     loader.SetObserver(Observer);
     loader.SetRemoteFolders(RemoteFolders);
     loader.LoadAll();
-    AddPeriods(loader.Periods());
+    // The loader's periods go as they are added: a long load's periods are
+    // not held twice.
+    loader.HandOverPeriods(
+        [this](std::span<const PowerPeriod> periods) { return AddPeriods(periods); });
 }
 
-void PeriodReportList::AddPeriods(std::span<const PowerPeriod> periods) {
+bool PeriodReportList::AddPeriods(std::span<const PowerPeriod> periods) {
     for (const PowerPeriod& period : periods) {
         PeriodItem item{};
         item.Period = period;
         if (Add(item) == nullptr) {
-            break;
+            return false;
         }
     }
+    return true;
 }
 
 bool PeriodReportList::IsColumnSearchable(int) const {

@@ -46,7 +46,8 @@ class PeriodReportList final : public ReportListOf<PeriodItem> {
     std::optional<RowColors> RowColorsAt(std::size_t rowIndex) const;
 
     // Adds one item per period, in order (the loader's output, or a test's).
-    void AddPeriods(std::span<const PowerPeriod> periods);
+    // False when the list could not hold them all (it holds those before).
+    bool AddPeriods(std::span<const PowerPeriod> periods);
 
     // Told how a load goes on, when set.
     LoadObserver Observer;

@@ -190,6 +190,12 @@ bool RecordBlock::Reallocate(std::size_t bytes) {
     return true;
 }
 
+void RecordBlock::Release(std::size_t bytes) {
+    if (data_) {
+        ReleasePages(data_.get(), std::min(bytes, bytes_));
+    }
+}
+
 void RecordBlock::FreeMemory::operator()(std::byte* block) const {
     std::free(block);
 }

@@ -86,6 +86,9 @@ class RecordBlock {
         bytes_ = 0;
         reserved_ = 0;
     }
+    // The first bytes of the block are no longer wanted: their whole pages
+    // go back to the system (see ReleasePages) and their contents are lost.
+    void Release(std::size_t bytes);
 
     std::byte* Data() { return data_.get(); }
     const std::byte* Data() const { return data_.get(); }
@@ -139,6 +142,9 @@ class GrowableArray {
     }
     // No records, the storage kept for the next ones.
     void Empty() { count_ = 0; }
+    // The first count records are no longer wanted: the memory they fill
+    // goes back to the system where it can, and they may read as zeros.
+    void Release(std::size_t count) { block_.Release(std::min(count, count_) * sizeof(T)); }
 
     std::size_t Count() const { return count_; }
     std::size_t Capacity() const { return capacity_; }

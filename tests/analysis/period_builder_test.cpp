@@ -827,5 +827,36 @@ TEST(PeriodBuilder, RandomStreamsKeepThePeriodsWellFormed) {
     }
 }
 
+// A long load's periods go to the report list a batch at a time: every one
+// once, in order, whatever the batches; stopping drops the rest; afterwards
+// the builder holds none.
+TEST(PeriodBuilder, PeriodsAreHandedOverOnceInOrder) {
+    constexpr std::size_t kCount = 1500;
+    std::vector<PowerPeriod> made(kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        made[i].StartupTime = static_cast<FileTime>(i + 1);
+    }
+    for (const std::size_t stopAfter : {std::size_t{0}, std::size_t{1}, std::size_t{100}}) {
+        PeriodBuilder builder(false);
+        ASSERT_TRUE(builder.AppendComputer(made));
+        std::vector<FileTime> handed;
+        std::size_t batches = 0;
+        builder.HandOverPeriods([&](std::span<const PowerPeriod> periods) {
+            for (const PowerPeriod& period : periods) {
+                handed.push_back(period.StartupTime);
+            }
+            return stopAfter == 0 || ++batches < stopAfter;
+        });
+        EXPECT_TRUE(builder.Periods().empty()) << stopAfter;
+        ASSERT_FALSE(handed.empty());
+        if (stopAfter != 1) {
+            ASSERT_EQ(handed.size(), kCount) << stopAfter;
+        }
+        for (std::size_t i = 0; i < handed.size(); ++i) {
+            ASSERT_EQ(handed[i], static_cast<FileTime>(i + 1)) << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace uledger

@@ -7,4 +7,6 @@ void MapLargeBlocksAlone() {}
 
 void PrefaultPages(std::byte*, std::size_t) {}
 
+void ReleasePages(std::byte*, std::size_t) {}
+
 }  // namespace uledger
