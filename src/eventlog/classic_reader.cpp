@@ -166,12 +166,13 @@ void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink)
         if (bytesRead > kReadBufferSize) {
             break;
         }
-        const std::span<const std::uint8_t> block(readBuffer_.get(), bytesRead);
         const std::size_t blockStart = gathered_.Count();
-        if (!gathered_.Append(block)) {
+        if (!gathered_.Append(std::span<const std::uint8_t>(readBuffer_.get(), bytesRead))) {
             break;
         }
-        sink.OnRecordsRead(NoteRecords(block, blockStart));
+        // The records are checked where they are delivered from, so a view
+        // never points at a place other than the one found sound.
+        sink.OnRecordsRead(NoteRecords(blockStart));
         if (gathered_.Count() > kDeliveryThreshold) {
             Deliver(sink);
         }
@@ -185,10 +186,10 @@ void ClassicEventLogReader::ReleaseBuffers() {
     order_.Clear();
 }
 
-std::size_t ClassicEventLogReader::NoteRecords(std::span<const std::uint8_t> block,
-                                               std::size_t blockStart) {
+std::size_t ClassicEventLogReader::NoteRecords(std::size_t blockStart) {
     // While the block is fresh in the cache, rather than in a second pass
     // over the whole log at its delivery.
+    const std::span<const std::uint8_t> block = gathered_.Items().subspan(blockStart);
     std::size_t count = 0;
     ForEachRecord(block, [&](std::span<const std::uint8_t> record) {
         std::size_t computerOffset = 0;
@@ -216,14 +217,12 @@ void ClassicEventLogReader::Deliver(ClassicRecordSink& sink) {
         return CompareFileTime(a.TimeGenerated, b.TimeGenerated) < 0;
     });
     for (const GatheredRecord& record : order) {
-        // Found sound when it was read; a read that ended off a DWORD
-        // boundary leaves the records gathered after it unaligned.
-        const std::uint8_t* base = gathered.data() + record.Offset;
-        if (reinterpret_cast<std::uintptr_t>(base) % alignof(EventLogRecordHeader) == 0) {
-            ClassicRecordView view = ViewOfSoundRecord(base, record.ComputerOffset);
-            view.Index = record.Index;
-            sink.OnRecord(view);
-        }
+        // Found sound at this offset when it was gathered; the buffer may
+        // have moved since, always to a place aligned as well.
+        ClassicRecordView view =
+            ViewOfSoundRecord(gathered.data() + record.Offset, record.ComputerOffset);
+        view.Index = record.Index;
+        sink.OnRecord(view);
     }
     gathered_.Empty();
     order_.Empty();

@@ -83,9 +83,9 @@ class ClassicEventLogReader {
         std::uint32_t ComputerOffset = 0;
     };
 
-    // Notes the sound records of a block just gathered at blockStart; the
-    // number of whole records in it, sound or not.
-    std::size_t NoteRecords(std::span<const std::uint8_t> block, std::size_t blockStart);
+    // Notes the sound records of the block just gathered from blockStart
+    // on; the number of whole records in it, sound or not.
+    std::size_t NoteRecords(std::size_t blockStart);
     // Hands the gathered records to the sink sorted by the time each event
     // was generated, and empties the buffer.
     void Deliver(ClassicRecordSink& sink);

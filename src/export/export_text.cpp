@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ansi_text.h"
+#include "util/utf.h"
 
 namespace uledger {
 namespace {
@@ -177,14 +178,7 @@ std::u16string FormatExportLineText(std::u16string_view format,
 
 void AppendExportText(std::vector<std::uint8_t>& bytes, std::u16string_view text, bool unicode) {
     if (unicode) {
-        // Each code unit low byte first, whatever the machine's order.
-        const std::size_t start = bytes.size();
-        bytes.resize(start + 2 * text.size());
-        std::uint8_t* out = bytes.data() + start;
-        for (const char16_t unit : text) {
-            *out++ = static_cast<std::uint8_t>(unit & 0xFF);
-            *out++ = static_cast<std::uint8_t>(unit >> 8);
-        }
+        AppendUtf16Le(bytes, text);
         return;
     }
     // A code unit gives at least one byte and a surrogate pair at least one

@@ -1,11 +1,13 @@
 #include "export/report_export.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "platform/wait_cursor.h"
 #include "util/format.h"
 #include "util/text.h"
+#include "util/utf.h"
 
 namespace uledger {
 namespace {
@@ -409,7 +411,8 @@ bool ReportExporter::Put(FileHandle& file, std::u16string_view piece) {
 }
 
 bool ReportExporter::PutByteOrderMark(FileHandle& file) {
-    gathered_.insert(gathered_.end(), {0xFF, 0xFE});
+    gathered_.insert(gathered_.end(), std::begin(kUtf16LeByteOrderMark),
+                     std::end(kUtf16LeByteOrderMark));
     return WriteGathered(file);
 }
 

@@ -1,10 +1,12 @@
 // The parts of file handling that are the same on every system.
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "util/text.h"
+#include "util/utf.h"
 
 namespace uledger {
 
@@ -38,26 +40,16 @@ MappedView& MappedView::operator=(MappedView&& other) noexcept {
 }
 
 bool WriteText(FileHandle& file, std::u16string_view text) {
-    // UTF-16LE: each code unit low byte first, whatever the machine's order.
-    std::u16string_view rest = text;
-    std::uint8_t block[8192];
-    while (!rest.empty()) {
-        const std::size_t count = std::min(rest.size(), sizeof(block) / 2);
-        for (std::size_t i = 0; i < count; ++i) {
-            block[2 * i] = static_cast<std::uint8_t>(rest[i] & 0xFF);
-            block[2 * i + 1] = static_cast<std::uint8_t>(rest[i] >> 8);
-        }
-        if (!WriteBytes(file, std::span(block, 2 * count))) {
-            return false;
-        }
-        rest.remove_prefix(count);
+    if (text.empty()) {
+        return true;
     }
-    return true;
+    std::vector<std::uint8_t> bytes;
+    AppendUtf16Le(bytes, text);
+    return WriteBytes(file, bytes);
 }
 
 bool WriteByteOrderMark(FileHandle& file) {
-    static constexpr std::uint8_t kMark[] = {0xFF, 0xFE};
-    return WriteBytes(file, kMark);
+    return WriteBytes(file, kUtf16LeByteOrderMark);
 }
 
 std::u16string ProgramFolder() {

@@ -171,4 +171,14 @@ std::string ToFileName(std::u16string_view name) {
     return out;
 }
 
+void AppendUtf16Le(std::vector<std::uint8_t>& bytes, std::u16string_view text) {
+    const std::size_t start = bytes.size();
+    bytes.resize(start + 2 * text.size());
+    std::uint8_t* out = bytes.data() + start;
+    for (const char16_t unit : text) {
+        *out++ = static_cast<std::uint8_t>(unit & 0xFF);
+        *out++ = static_cast<std::uint8_t>(unit >> 8);
+    }
+}
+
 }  // namespace uledger

@@ -2,8 +2,10 @@
 // terminal. Ill-formed input becomes U+FFFD.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace uledger {
 
@@ -16,5 +18,12 @@ std::u16string FromUtf8(std::string_view text);
 // every name the file system holds comes back unchanged.
 std::u16string FromFileName(std::string_view name);
 std::string ToFileName(std::u16string_view name);
+
+// What a UTF-16LE file starts with.
+inline constexpr std::uint8_t kUtf16LeByteOrderMark[] = {0xFF, 0xFE};
+
+// The text's code units appended to bytes as UTF-16LE, low byte first,
+// whatever the machine's order.
+void AppendUtf16Le(std::vector<std::uint8_t>& bytes, std::u16string_view text);
 
 }  // namespace uledger
