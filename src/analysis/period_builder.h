@@ -27,6 +27,12 @@ inline constexpr std::uint32_t kIdResume = 1;               // Power-Troubleshoo
 inline constexpr std::uint32_t kIdShutdownRequest = 1074;   // USER32
 inline constexpr std::uint32_t kIdServiceStarted = 6005;    // EventLog
 inline constexpr std::uint32_t kIdServiceStopped = 6006;    // EventLog
+
+// Whether the builder reads the string parameters of an event with this id:
+// only a shutdown request's, so a reader may leave the others' unsplit.
+constexpr bool ReadsStringParams(std::uint32_t eventId) {
+    return eventId == kIdShutdownRequest;
+}
 }  // namespace builder_events
 
 // Which event-log interface delivered an event; the shutdown-request rule

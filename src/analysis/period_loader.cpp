@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "analysis/crash_dump.h"
+#include "analysis/linux_logs.h"
 #include "eventlog/parallel_evtx_reader.h"
 #include "platform/decode_threads.h"
-#include "analysis/linux_logs.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
@@ -437,19 +437,22 @@ int PeriodLoader::OnRecord(const ClassicRecordView& view) {
     if (view.Record == nullptr || Cancelled()) {
         return 1;
     }
-    // The reader delivers only records whose names and NumStrings strings
-    // are terminated inside the record.
-    params_.clear();
-    const char16_t* text = view.Strings;
-    for (std::uint16_t i = 0; i < view.Record->NumStrings && text != nullptr; ++i) {
-        const std::u16string_view param(text);
-        params_.push_back(param);
-        text += param.size() + 1;
-    }
     LogEvent event;
-    event.ProviderName = view.SourceName != nullptr ? std::u16string_view(view.SourceName) : u"";
     // The qualifier and severity bits are not part of the identifier.
     event.EventId = view.Record->EventID & 0xFFFF;
+    // The reader delivers only records whose names and NumStrings strings
+    // are terminated inside the record. Most records' strings are never read,
+    // and measuring them is most of the cost of handing a record on.
+    params_.clear();
+    if (builder_events::ReadsStringParams(event.EventId)) {
+        const char16_t* text = view.Strings;
+        for (std::uint16_t i = 0; i < view.Record->NumStrings && text != nullptr; ++i) {
+            const std::u16string_view param(text);
+            params_.push_back(param);
+            text += param.size() + 1;
+        }
+    }
+    event.ProviderName = view.SourceName != nullptr ? std::u16string_view(view.SourceName) : u"";
     event.Level = view.Record->EventType;
     event.TimeCreated = view.TimeGenerated;
     event.Computer = view.ComputerName != nullptr ? std::u16string_view(view.ComputerName) : u"";

@@ -213,9 +213,15 @@ std::size_t ClassicEventLogReader::NoteRecords(std::size_t blockStart) {
 void ClassicEventLogReader::Deliver(ClassicRecordSink& sink) {
     const std::span<const std::uint8_t> gathered = gathered_.Items();
     const std::span<GatheredRecord> order = order_.Items();
-    std::sort(order.begin(), order.end(), [](const GatheredRecord& a, const GatheredRecord& b) {
+    const auto earlier = [](const GatheredRecord& a, const GatheredRecord& b) {
         return CompareFileTime(a.TimeGenerated, b.TimeGenerated) < 0;
-    });
+    };
+    // Records of the same second keep the order they were read in, the
+    // order they were written. A log is mostly written in time order, so one
+    // pass over the order found spares sorting what is sorted already.
+    if (!std::is_sorted(order.begin(), order.end(), earlier)) {
+        std::stable_sort(order.begin(), order.end(), earlier);
+    }
     for (const GatheredRecord& record : order) {
         // Found sound at this offset when it was gathered; the buffer may
         // have moved since, always to a place aligned as well.

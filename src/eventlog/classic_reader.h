@@ -87,7 +87,8 @@ class ClassicEventLogReader {
     // on; the number of whole records in it, sound or not.
     std::size_t NoteRecords(std::size_t blockStart);
     // Hands the gathered records to the sink sorted by the time each event
-    // was generated, and empties the buffer.
+    // was generated (those of the same time in the order read), and empties
+    // the buffer.
     void Deliver(ClassicRecordSink& sink);
 
     AdvapiEventLogApi api_;

@@ -161,15 +161,42 @@ TEST(ClassicReader, DeliversInTimeOrderWithTheReadIndex) {
     }
     const std::vector<Delivered> items = ReadWith(log);
     ASSERT_EQ(items.size(), 5u);
-    EXPECT_EQ(items[0].RecordNumber, 3u);
+    EXPECT_EQ(Numbers(items), (std::vector<std::uint32_t>{3, 1, 2, 4, 5}));
     EXPECT_EQ(items[0].Index, 2);
-    EXPECT_EQ(items[1].RecordNumber, 1u);
     EXPECT_EQ(items[1].Index, 0);
-    EXPECT_EQ(items[2].RecordNumber, 2u);
-    std::vector<std::uint32_t> tied = {items[3].RecordNumber, items[4].RecordNumber};
-    std::sort(tied.begin(), tied.end());
-    EXPECT_EQ(tied, (std::vector<std::uint32_t>{4, 5}));
+    EXPECT_EQ(items[4].Index, 4);
     EXPECT_EQ(items[0].TimeGenerated, ClassicTimeToFileTime(500));
+}
+
+// Events of the same second keep the order they were written in (a restart's
+// Kernel-Power 41 and EventLog 6005 often share one), whether the rest of the
+// log needs sorting or not. Enough records that a sort's own order would show.
+TEST(ClassicReader, RecordsOfTheSameSecondKeepTheirOrder) {
+    constexpr std::uint32_t kCount = 200;
+    struct Case {
+        const char* Name;
+        std::uint32_t (*TimeOf)(std::uint32_t number);
+    };
+    const Case cases[] = {
+        {"in time order, four to a second", [](std::uint32_t n) { return 1000 + n / 4; }},
+        {"the clock set back every 50 records", [](std::uint32_t n) { return 1000 + n % 50 / 3; }},
+        {"all in one second", [](std::uint32_t) { return 1000u; }},
+    };
+    for (const Case& test : cases) {
+        FakeLog log;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;  // time, number
+        for (std::uint32_t number = 0; number < kCount; ++number) {
+            log.Records.push_back(MakeEvtRecord(Record(number, test.TimeOf(number))));
+            expected.emplace_back(test.TimeOf(number), number);
+        }
+        // By time, then by the order written.
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::uint32_t> numbers;
+        for (const auto& [time, number] : expected) {
+            numbers.push_back(number);
+        }
+        EXPECT_EQ(Numbers(ReadWith(log)), numbers) << test.Name;
+    }
 }
 
 TEST(ClassicReader, ViewsShowEveryPartOfTheRecord) {
