@@ -44,6 +44,17 @@ std::u16string_view MinorReasonText(std::uint32_t reasonCode) {
     return LoadText(kMinorReasonTextBase + (reasonCode & kReasonMinorMask));
 }
 
+// value as "%.2d" writes it (at least two digits), appended to text; the
+// parts of a clock are written for every row of an export.
+void AppendClockPart(std::u16string& text, std::int32_t value) {
+    if (value < 0 || value > 99) {
+        text += Format(u"%.2d", value);
+        return;
+    }
+    text += static_cast<char16_t>(u'0' + value / 10);
+    text += static_cast<char16_t>(u'0' + value % 10);
+}
+
 // -1, 0 or 1.
 template <typename T>
 int CompareNumbers(T a, T b) {
@@ -76,7 +87,12 @@ std::u16string DurationText(std::int64_t seconds) {
     const std::int32_t hours = TruncateToInt(rest / 3600.0);
     const std::int32_t minutes = TruncateToInt((rest - hours * 3600.0) / 60.0);
     const std::int32_t secs = TruncateToInt(rest - hours * 3600.0 - minutes * 60.0);
-    const std::u16string clock = Format(u"%.2d:%.2d:%2.2d", hours, minutes, secs);
+    std::u16string clock;
+    AppendClockPart(clock, hours);
+    clock += u':';
+    AppendClockPart(clock, minutes);
+    clock += u':';
+    AppendClockPart(clock, secs);
     if (days <= 0) {
         return clock;
     }
@@ -116,7 +132,12 @@ std::u16string_view ShutdownTypeText(const PowerPeriod& period) {
 }
 
 std::u16string ShutdownCodeText(std::uint32_t reasonCode) {
-    return Format(u"0x%8.8x", reasonCode);
+    // "0x%8.8x", written for every row of an export.
+    std::u16string text = u"0x00000000";
+    for (std::size_t i = text.size(); reasonCode != 0; reasonCode >>= 4) {
+        text[--i] = kLowerHexDigits[reasonCode & 0xF];
+    }
+    return text;
 }
 
 std::u16string_view PeriodCellText(const PowerPeriod& period, int column, bool showTimeInGmt,

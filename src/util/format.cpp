@@ -325,8 +325,14 @@ Size ReadSize(std::u16string_view format, std::size_t& i) {
 
 std::u16string FormatText(std::u16string_view format, std::initializer_list<FormatArg> args) {
     ArgumentList arguments(std::span<const FormatArg>(args.begin(), args.size()));
+    // Room for the format and the texts, so that a short line is not moved
+    // as it grows.
+    std::size_t room = format.size();
+    for (const FormatArg& arg : args) {
+        room += arg.AsText().size();
+    }
     std::u16string out;
-    out.reserve(format.size());
+    out.reserve(room);
     std::size_t i = 0;
     while (i < format.size()) {
         const std::size_t percent = format.find(u'%', i);

@@ -35,6 +35,31 @@ TEST(FormatDateTime, ShowsDateAndTimeWithFourDigitYear) {
 }
 
 #ifndef _WIN32
+// The plain locale's form is written without the C library; it must be the
+// C library's to the character.
+TEST(FormatDateTime, WritesWhatStrftimeWritesInThePlainLocale) {
+    struct Case {
+        std::uint16_t Year, Month, Day, Hour, Minute, Second;
+    } const cases[] = {
+        {1986, 1, 1, 0, 0, 0},      {1999, 12, 31, 23, 59, 59}, {2024, 2, 29, 9, 5, 7},
+        {9999, 12, 31, 23, 59, 59}, {10000, 1, 1, 0, 0, 0},     {30827, 12, 31, 23, 59, 59},
+    };
+    for (const Case& c : cases) {
+        std::tm calendar{};
+        calendar.tm_year = c.Year - 1900;
+        calendar.tm_mon = c.Month - 1;
+        calendar.tm_mday = c.Day;
+        calendar.tm_hour = c.Hour;
+        calendar.tm_min = c.Minute;
+        calendar.tm_sec = c.Second;
+        char expected[64];
+        const std::size_t length =
+            std::strftime(expected, sizeof(expected), "%Y-%m-%d %H:%M:%S", &calendar);
+        EXPECT_EQ(ToUtf8(FormatDateTime(Utc(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second))),
+                  std::string(expected, length));
+    }
+}
+
 using testing::ZoneScope;
 
 TEST(UtcToLocal, UsesTheOffsetOfTheDateConverted) {

@@ -32,6 +32,33 @@ std::string DateFormatWithFullYear() {
     return format;
 }
 
+// What strftime writes for "%Y-%m-%d %H:%M:%S", the plain locale's form,
+// written here: a list's export formats three times for every row.
+std::u16string PlainDateTime(const SystemTime& fields) {
+    std::u16string text;
+    text.reserve(20);
+    const auto append = [&text](unsigned value, std::size_t digits) {
+        const std::size_t at = text.size();
+        text.append(digits, u'0');
+        for (std::size_t i = digits; i-- > 0; value /= 10) {
+            text[at + i] = static_cast<char16_t>(u'0' + value % 10);
+        }
+    };
+    // Years are 1986 to 30827 here.
+    append(fields.Year, fields.Year >= 10000 ? 5 : 4);
+    text += u'-';
+    append(fields.Month, 2);
+    text += u'-';
+    append(fields.Day, 2);
+    text += u' ';
+    append(fields.Hour, 2);
+    text += u':';
+    append(fields.Minute, 2);
+    text += u':';
+    append(fields.Second, 2);
+    return text;
+}
+
 std::string FormatFields(const char* format, const std::tm& fields) {
     char buffer[128];
     const std::size_t length = std::strftime(buffer, sizeof(buffer), format, &fields);
@@ -76,6 +103,9 @@ std::u16string FormatDateTime(FileTime time) {
     if (time == 0 || !FileTimeToSystemTime(time, fields) || fields.Year <= 1985) {
         return {};
     }
+    if (IsPlainLocale()) {
+        return PlainDateTime(fields);
+    }
     std::tm calendar{};
     calendar.tm_year = fields.Year - 1900;
     calendar.tm_mon = fields.Month - 1;
@@ -86,9 +116,6 @@ std::u16string FormatDateTime(FileTime time) {
     calendar.tm_sec = fields.Second;
     calendar.tm_isdst = -1;
 
-    if (IsPlainLocale()) {
-        return FromUtf8(FormatFields("%Y-%m-%d %H:%M:%S", calendar));
-    }
     const std::string date = FormatFields(DateFormatWithFullYear().c_str(), calendar);
     const std::string clock = FormatFields(nl_langinfo(T_FMT), calendar);
     return FromUtf8(date + " " + clock);
