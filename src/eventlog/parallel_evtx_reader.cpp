@@ -16,7 +16,7 @@ namespace uledger {
 namespace {
 
 // What one decoding thread uses for every chunk it decodes.
-struct ChunkWorker {
+struct alignas(evtx::kCacheLineSize) ChunkWorker {
     evtx::Renderer renderer;
     EventXmlReader reader;
 };
@@ -54,7 +54,8 @@ bool ReadEvtxFileInParallel(std::u16string_view path, std::size_t threads,
     for (std::size_t i = 0; i < threads; ++i) {
         states.push_back(std::make_unique<ChunkWorker>());
     }
-    std::vector<RenderedEventBatch> batches(evtx::ChunkPipeline::WindowSizeFor(threads));
+    std::vector<evtx::OwnLines<RenderedEventBatch>> batches(
+        evtx::ChunkPipeline::WindowSizeFor(threads));
     // The event handed on; its storage is reused for every event.
     auto event = std::make_unique<RenderedEvent>();
     CopyBounded(event->LogFilePath, terminated);
@@ -63,10 +64,10 @@ bool ReadEvtxFileInParallel(std::u16string_view path, std::size_t threads,
                                  [&](std::size_t worker, std::span<const std::uint8_t> chunk,
                                      std::uint32_t slot, std::size_t place) {
                                      DecodeChunk(*states[worker], chunk, slot, *file,
-                                                 batches[place]);
+                                                 batches[place].Item);
                                  });
     for (std::size_t position = 0; position < pipeline.ChunkCount(); ++position) {
-        const RenderedEventBatch& batch = batches[pipeline.Take(position)];
+        const RenderedEventBatch& batch = batches[pipeline.Take(position)].Item;
         for (std::size_t i = 0; i < batch.Size(); ++i) {
             batch.Restore(i, *event);
             if (!onEvent(*event)) {

@@ -29,6 +29,18 @@
 
 namespace uledger::evtx {
 
+// The cache line of the processors the programs run on (x86-64).
+inline constexpr std::size_t kCacheLineSize = 64;
+
+// One place of a window of decoded chunks, on cache lines of its own (as a
+// decoding thread's state should be): a worker fills one place while the
+// reader takes records from the place beside it, and a line that both used
+// would move between their cores at every record.
+template <typename Value>
+struct alignas(kCacheLineSize) OwnLines {
+    Value Item;
+};
+
 class ChunkPipeline {
   public:
     // Decoded chunks waiting for the reader, per decoding thread.

@@ -19,7 +19,7 @@ struct ClassicBlock {
 };
 
 // What one worker thread uses for every chunk it converts.
-struct BlockWorker {
+struct alignas(kCacheLineSize) BlockWorker {
     ClassicConversion Conversion;
     std::vector<std::uint8_t> Record;
 };
@@ -49,7 +49,7 @@ class ParallelClassicSource final : public ClassicRecordSource {
             *file_, ChunksOldestFirst(*file_), workers,
             [this](std::size_t worker, std::span<const std::uint8_t> chunk, std::uint32_t slot,
                    std::size_t place) {
-                ConvertChunk(*workers_[worker], chunk, slot, *file_, blocks_[place]);
+                ConvertChunk(*workers_[worker], chunk, slot, *file_, blocks_[place].Item);
             });
     }
     ~ParallelClassicSource() override {
@@ -68,7 +68,7 @@ class ParallelClassicSource final : public ClassicRecordSource {
             if (position_ >= pipeline_->ChunkCount()) {
                 return {};
             }
-            current_ = &blocks_[pipeline_->Take(position_)];
+            current_ = &blocks_[pipeline_->Take(position_)].Item;
             next_ = 0;
         }
         const std::size_t begin = next_ == 0 ? 0 : current_->Ends[next_ - 1];
@@ -79,7 +79,7 @@ class ParallelClassicSource final : public ClassicRecordSource {
   private:
     std::shared_ptr<const EvtxFile> file_;
     std::vector<std::unique_ptr<BlockWorker>> workers_;
-    std::vector<ClassicBlock> blocks_;
+    std::vector<OwnLines<ClassicBlock>> blocks_;
     std::unique_ptr<ChunkPipeline> pipeline_;
     // The chunk being handed out (taken from the pipeline), and its next record.
     const ClassicBlock* current_ = nullptr;
