@@ -47,12 +47,11 @@ std::u16string_view MinorReasonText(std::uint32_t reasonCode) {
 // value as "%.2d" writes it (at least two digits), appended to text; the
 // parts of a clock are written for every row of an export.
 void AppendClockPart(std::u16string& text, std::int32_t value) {
-    if (value < 0 || value > 99) {
+    if (value < 0) {
         text += Format(u"%.2d", value);
         return;
     }
-    text += static_cast<char16_t>(u'0' + value / 10);
-    text += static_cast<char16_t>(u'0' + value % 10);
+    AppendDigits(text, static_cast<std::uint64_t>(value), 2);
 }
 
 // -1, 0 or 1.
@@ -133,10 +132,8 @@ std::u16string_view ShutdownTypeText(const PowerPeriod& period) {
 
 std::u16string ShutdownCodeText(std::uint32_t reasonCode) {
     // "0x%8.8x", written for every row of an export.
-    std::u16string text = u"0x00000000";
-    for (std::size_t i = text.size(); reasonCode != 0; reasonCode >>= 4) {
-        text[--i] = kLowerHexDigits[reasonCode & 0xF];
-    }
+    std::u16string text = u"0x";
+    AppendDigits(text, reasonCode, 8, 16);
     return text;
 }
 

@@ -30,6 +30,22 @@ constexpr bool IsCLocaleSpace(char16_t c) {
 
 }  // namespace
 
+void AppendDigits(std::u16string& text, std::uint64_t value, std::size_t width, unsigned base) {
+    base = base == 16 ? 16 : 10;
+    char16_t digits[20];  // a 64-bit value has at most 20 decimal digits
+    std::size_t count = 0;
+    do {
+        digits[count++] = kLowerHexDigits[value % base];
+        value /= base;
+    } while (value != 0);
+    if (width > count) {
+        text.append(width - count, u'0');
+    }
+    while (count > 0) {
+        text += digits[--count];
+    }
+}
+
 int HexDigitValue(char16_t c) {
     if (c >= u'0' && c <= u'9') {
         return c - u'0';

@@ -57,6 +57,10 @@ std::u16string HexDump128(std::span<const std::uint8_t, 128> bytes, int group);
 inline constexpr char16_t kUpperHexDigits[] = u"0123456789ABCDEF";
 inline constexpr char16_t kLowerHexDigits[] = u"0123456789abcdef";
 
+// The digits of value in base 10 or 16 (lower case), at least width of
+// them, zeros first: what "%.*u" and "%.*x" write.
+void AppendDigits(std::u16string& text, std::uint64_t value, std::size_t width, unsigned base = 10);
+
 // "1A 2B 3C"; at most 2731 bytes are written. False (and empty text) for none.
 bool BytesToHex(std::span<const std::uint8_t> bytes, std::u16string& text);
 

@@ -200,6 +200,33 @@ std::array<std::uint8_t, 128> CountingBytes() {
     return bytes;
 }
 
+TEST(AppendDigitsTest, WritesAsPrintfWithPrecision) {
+    struct Case {
+        std::uint64_t Value;
+        std::size_t Width;
+        unsigned Base;
+        std::u16string_view Text;
+    } const cases[] = {
+        {0, 0, 10, u"0"},
+        {0, 2, 10, u"00"},
+        {7, 2, 10, u"07"},
+        {59, 2, 10, u"59"},
+        {123, 2, 10, u"123"},  // a width is a least, not a most
+        {2024, 4, 10, u"2024"},
+        {30827, 4, 10, u"30827"},
+        {UINT64_MAX, 1, 10, u"18446744073709551615"},
+        {0, 8, 16, u"00000000"},
+        {0xABCDEF12, 8, 16, u"abcdef12"},
+        {0x80040001, 8, 16, u"80040001"},
+        {UINT64_MAX, 0, 16, u"ffffffffffffffff"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = u">";
+        AppendDigits(text, c.Value, c.Width, c.Base);
+        EXPECT_EQ(text, u">" + std::u16string(c.Text)) << c.Value << " width " << c.Width;
+    }
+}
+
 TEST(HexDump128Test, UngroupedIsSpaceSeparated) {
     const auto bytes = CountingBytes();
     const std::u16string text = HexDump128(bytes, 0);

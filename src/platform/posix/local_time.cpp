@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/local_time.h"
+#include "util/text.h"
 #include "util/utf.h"
 
 namespace uledger {
@@ -37,25 +38,17 @@ std::string DateFormatWithFullYear() {
 std::u16string PlainDateTime(const SystemTime& fields) {
     std::u16string text;
     text.reserve(20);
-    const auto append = [&text](unsigned value, std::size_t digits) {
-        const std::size_t at = text.size();
-        text.append(digits, u'0');
-        for (std::size_t i = digits; i-- > 0; value /= 10) {
-            text[at + i] = static_cast<char16_t>(u'0' + value % 10);
-        }
-    };
-    // Years are 1986 to 30827 here.
-    append(fields.Year, fields.Year >= 10000 ? 5 : 4);
+    AppendDigits(text, fields.Year, 4);
     text += u'-';
-    append(fields.Month, 2);
+    AppendDigits(text, fields.Month, 2);
     text += u'-';
-    append(fields.Day, 2);
+    AppendDigits(text, fields.Day, 2);
     text += u' ';
-    append(fields.Hour, 2);
+    AppendDigits(text, fields.Hour, 2);
     text += u':';
-    append(fields.Minute, 2);
+    AppendDigits(text, fields.Minute, 2);
     text += u':';
-    append(fields.Second, 2);
+    AppendDigits(text, fields.Second, 2);
     return text;
 }
 
