@@ -6,9 +6,11 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "eventlog/parallel_evtx_reader.h"
 #include "evtx_writer.h"
@@ -44,6 +46,19 @@ ThreadCount ThreadsOfThisProcess() {
     return count;
 }
 
+// The decoding threads still listed once a read has returned. A joined
+// thread has ended, but the kernel drops it from the task list a moment
+// after it wakes the joiner: that moment is waited for (up to 2 s).
+std::size_t DecodingThreadsLeft() {
+    for (int waited = 0; waited < 2000; ++waited) {
+        if (ThreadsOfThisProcess().Decoding == 0) {
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ThreadsOfThisProcess().Decoding;
+}
+
 TEST(WorkerThreads, AreGoneWhenAReadEndsEarlyOrLate) {
     if (ThreadsOfThisProcess().All == 0) {
         GTEST_SKIP() << "no task list to count threads in";
@@ -71,7 +86,7 @@ TEST(WorkerThreads, AreGoneWhenAReadEndsEarlyOrLate) {
             EXPECT_GT(decodingDuring, 0u);
         }
         EXPECT_LE(decodingDuring, 6u);
-        EXPECT_EQ(ThreadsOfThisProcess().Decoding, 0u);
+        EXPECT_EQ(DecodingThreadsLeft(), 0u);
     }
 }
 
