@@ -26,6 +26,17 @@ constexpr std::size_t kMaxLogNameLength = 200;
 // A computer name from MultiServers keeps at most 254 characters.
 constexpr std::size_t kComputerNameCapacity = 255;
 
+// A classic log opened through reader, closed when it goes.
+struct ClassicLogCloser {
+    ClassicEventLogReader* Reader = nullptr;
+    void operator()(EventLogHandle log) const { Reader->CloseLog(log); }
+};
+using OpenClassicLog = std::unique_ptr<void, ClassicLogCloser>;
+
+OpenClassicLog OpenClassicLogFile(ClassicEventLogReader& reader, std::u16string_view path) {
+    return OpenClassicLog(reader.OpenLogFile(path), ClassicLogCloser{&reader});
+}
+
 std::u16string Bounded(std::u16string path) {
     if (path.size() > kMaxPathCharacters) {
         path.clear();
@@ -227,25 +238,23 @@ void PeriodLoader::ReadLogFolder(std::u16string_view folder) {
         split_ = std::make_unique<ComputerSplit>(settings_.SleepEvents != 0);
     }
     // The archives, then the log.
+    std::vector<std::u16string> paths;
     if (settings_.ReadArchiveFiles) {
-        ReadArchiveFilesOf(folder, folder, logName);
+        paths = ArchivePaths(folder, folder, logName);
     }
-    const std::u16string logFile = JoinPathBounded(folder, LogFileName(logName));
-    if (useNewEventLogApi_ || !HasClassicLogFile(logName)) {
-        if (FileExists(logFile)) {
-            ReadLogFile(logFile);
+    std::u16string logFile = JoinPathBounded(folder, LogFileName(logName));
+    if (!useNewEventLogApi_ && HasClassicLogFile(logName)) {
+        // The classic interface prefers the older format's file; a folder or
+        // anything else of that name does not hide the log.
+        std::u16string classicFile = JoinPathBounded(folder, kClassicLogFileName);
+        if (RegularFileExists(classicFile)) {
+            logFile = std::move(classicFile);
         }
-        return;
     }
-    // The classic interface prefers the older format's file; a folder or
-    // anything else of that name does not hide the log.
-    std::u16string chosen = JoinPathBounded(folder, kClassicLogFileName);
-    if (!RegularFileExists(chosen)) {
-        chosen = logFile;
+    if (FileExists(logFile)) {
+        paths.push_back(std::move(logFile));
     }
-    if (FileExists(chosen)) {
-        ReadLogFile(chosen);
-    }
+    ReadLogFiles(paths);
 }
 
 void PeriodLoader::LoadComputer(const char16_t* computer) {
@@ -269,12 +278,12 @@ void PeriodLoader::LoadComputer(const char16_t* computer) {
     if (settings_.ReadArchiveFiles) {
         if (computer != nullptr) {
             const std::u16string folder = RemoteLogFolder(computer);
-            ReadArchiveFilesOf(folder, folder, kLiveChannel);
+            ReadLogFiles(ArchivePaths(folder, folder, kLiveChannel));
         } else {
             // Listed where the 64-bit system keeps them, opened through
             // the folder the event-log service knows.
-            ReadArchiveFilesOf(LocalLogFolder(NativeSystemFolder()), LocalLogFolder(SystemFolder()),
-                               kLiveChannel);
+            ReadLogFiles(ArchivePaths(LocalLogFolder(NativeSystemFolder()),
+                                      LocalLogFolder(SystemFolder()), kLiveChannel));
         }
     }
     ReadLiveLog(computer);
@@ -300,26 +309,52 @@ void PeriodLoader::LoadLinuxHosts(const std::vector<LinuxHostHistory>& hosts,
     LogDone();
 }
 
-void PeriodLoader::ReadArchiveFilesOf(std::u16string_view listFolder,
-                                      std::u16string_view openFolder, std::u16string_view logName) {
+std::vector<std::u16string> PeriodLoader::ArchivePaths(std::u16string_view listFolder,
+                                                       std::u16string_view openFolder,
+                                                       std::u16string_view logName) {
+    std::vector<std::u16string> paths;
     for (const std::u16string& name : ListArchiveFiles(listFolder, logName)) {
-        if (Cancelled()) {
-            return;
-        }
-        const std::u16string path = JoinPathBounded(openFolder, name);
+        std::u16string path = JoinPathBounded(openFolder, name);
         if (!path.empty()) {
-            ReadLogFile(path);
+            paths.push_back(std::move(path));
         }
     }
+    return paths;
 }
 
 void PeriodLoader::ReadLogFile(std::u16string_view path) {
+    const std::u16string paths[] = {std::u16string(path)};
+    ReadLogFiles(paths);
+}
+
+void PeriodLoader::ReadLogFiles(std::span<const std::u16string> paths) {
     if (useNewEventLogApi_) {
-        ReadNewerLog(nullptr, path, kFileQuery);
-    } else {
-        ReadClassicLog(classic_.OpenLogFile(path), FileNamePart(path));
+        for (const std::u16string& path : paths) {
+            if (Cancelled()) {
+                return;
+            }
+            ReadNewerLog(nullptr, path, kFileQuery);
+            LogDone();
+        }
+        return;
     }
-    LogDone();
+    // The next file is opened before this one's records are handed on to
+    // the builder, which takes a while: the engine's workers decode the
+    // next file's first chunks meanwhile instead of waiting for its read.
+    OpenClassicLog next;
+    for (std::size_t i = 0; i < paths.size() && !Cancelled(); ++i) {
+        OpenClassicLog log = i == 0 ? OpenClassicLogFile(classic_, paths[i]) : std::move(next);
+        if (log) {
+            BeginLog(FileNamePart(paths[i]), classic_.RecordCount(log.get()));
+            classic_.Gather(log.get(), *this);
+            log.reset();
+        }
+        if (i + 1 < paths.size() && !Cancelled()) {
+            next = OpenClassicLogFile(classic_, paths[i + 1]);
+        }
+        classic_.DeliverGathered(*this);
+        LogDone();
+    }
 }
 
 int LoadProgress::LogPercent() const {

@@ -125,6 +125,8 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
     int OnRecord(const ClassicRecordView& view) override;
     // A log file through the interface in use, its events to the builder.
     void ReadLogFile(std::u16string_view path);
+    // Log files in turn (ReadLogFile of each), until the load is cancelled.
+    void ReadLogFiles(std::span<const std::u16string> paths);
 
     // Remote computers are then read through source's copies (none by default).
     void SetRemoteFolders(RemoteFolderSource* source) { remoteFolders_ = source; }
@@ -151,10 +153,11 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
     // The log and archives of a folder: the copied folder's, or a remote
     // computer's copy.
     void ReadLogFolder(std::u16string_view folder);
-    // Reads the archive files of logName listed in listFolder, each opened
-    // through openFolder joined with its name.
-    void ReadArchiveFilesOf(std::u16string_view listFolder, std::u16string_view openFolder,
-                            std::u16string_view logName);
+    // The archive files of logName listed in listFolder, in the order they
+    // are read, each to be opened through openFolder joined with its name.
+    static std::vector<std::u16string> ArchivePaths(std::u16string_view listFolder,
+                                                    std::u16string_view openFolder,
+                                                    std::u16string_view logName);
     // The builder of the computer, or the split of a collector's log.
     void ProcessEvent(const LogEvent& event);
     // The computer's last period runs up to now; a collector's computers are

@@ -139,6 +139,11 @@ std::uint64_t ClassicEventLogReader::RecordCount(EventLogHandle log) {
 }
 
 void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink) {
+    Gather(log, sink);
+    DeliverGathered(sink);
+}
+
+void ClassicEventLogReader::Gather(EventLogHandle log, ClassicRecordSink& sink) {
     // Records are read in large blocks and gathered; a view points into the
     // gathering buffer, so records are not copied again.
     if (!readBuffer_) {
@@ -177,6 +182,9 @@ void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink)
             Deliver(sink);
         }
     }
+}
+
+void ClassicEventLogReader::DeliverGathered(ClassicRecordSink& sink) {
     Deliver(sink);
 }
 

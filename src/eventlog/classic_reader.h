@@ -69,6 +69,12 @@ class ClassicEventLogReader {
     std::uint64_t RecordCount(EventLogHandle log);
     // Reads the whole log and hands every record to the sink.
     void ReadAll(EventLogHandle log, ClassicRecordSink& sink);
+    // ReadAll in two steps, for a caller with work to start between them
+    // (the next log to open): Gather reads the whole log, handing on only a
+    // block larger than kDeliveryThreshold, and DeliverGathered hands on
+    // the rest. The log may be closed in between.
+    void Gather(EventLogHandle log, ClassicRecordSink& sink);
+    void DeliverGathered(ClassicRecordSink& sink);
     void CloseLog(EventLogHandle log);
     // Frees the buffers that reads keep for the next read.
     void ReleaseBuffers();

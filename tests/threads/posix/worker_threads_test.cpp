@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "analysis/period_loader.h"
 #include "eventlog/parallel_evtx_reader.h"
 #include "evtx_writer.h"
 #include "platform/decode_threads.h"
@@ -59,18 +60,35 @@ std::size_t DecodingThreadsLeft() {
     return ThreadsOfThisProcess().Decoding;
 }
 
+// The decoding threads listed once some are: a worker names itself when it
+// starts, a moment after its file opens (waited for up to 2 s).
+std::size_t DecodingThreadsWhenStarted() {
+    for (int waited = 0; waited < 2000; ++waited) {
+        if (const std::size_t decoding = ThreadsOfThisProcess().Decoding; decoding > 0) {
+            return decoding;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}
+
+std::vector<std::uint8_t> ScenarioLog(std::size_t recordsPerChunk, std::uint64_t seed) {
+    testing::EvtxWriterOptions options;
+    options.MaxRecordsPerChunk = recordsPerChunk;
+    testing::EvtxWriter writer(options);
+    testing::SystemLogScenario scenario;
+    scenario.TargetBytes = 60 * 65536;
+    scenario.Seed = seed;
+    EXPECT_TRUE(testing::WriteSystemLogScenario(scenario, writer));
+    return writer.Bytes();
+}
+
 TEST(WorkerThreads, AreGoneWhenAReadEndsEarlyOrLate) {
     if (ThreadsOfThisProcess().All == 0) {
         GTEST_SKIP() << "no task list to count threads in";
     }
-    testing::EvtxWriterOptions options;
-    options.MaxRecordsPerChunk = 2;
-    testing::EvtxWriter writer(options);
-    testing::SystemLogScenario scenario;
-    scenario.TargetBytes = 60 * 65536;
-    ASSERT_TRUE(testing::WriteSystemLogScenario(scenario, writer));
     testing::TempFolder folder;
-    const std::u16string path = folder.WriteFile(u"System.evtx", writer.Bytes());
+    const std::u16string path = folder.WriteFile(u"System.evtx", ScenarioLog(2, 1));
 
     for (const std::size_t stopAfter : {std::size_t{1}, std::size_t{0}}) {
         SCOPED_TRACE(stopAfter == 0 ? "read to the end" : "stopped at the first event");
@@ -88,6 +106,42 @@ TEST(WorkerThreads, AreGoneWhenAReadEndsEarlyOrLate) {
         EXPECT_LE(decodingDuring, 6u);
         EXPECT_EQ(DecodingThreadsLeft(), 0u);
     }
+}
+
+// The classic interface opens a folder's next log while the records of the
+// one before go to the builder, so that its chunks are decoded meanwhile: a
+// load cancelled then closes that log too, and its workers end.
+TEST(WorkerThreads, AreGoneWhenAClassicLoadIsCancelledWithTheNextLogOpen) {
+    if (ThreadsOfThisProcess().All == 0) {
+        GTEST_SKIP() << "no task list to count threads in";
+    }
+    testing::TempFolder folder;
+    folder.WriteFile(u"Archive-System-1.evtx", ScenarioLog(0, 1));
+    folder.WriteFile(u"Archive-System-2.evtx", ScenarioLog(0, 2));
+    folder.WriteFile(u"System.evtx", ScenarioLog(0, 3));
+    SourceSettings settings;
+    settings.Source = kSourceExternalDisk;
+    settings.ReadArchiveFiles = 1;
+    CopyBounded(settings.ExternalFolder, folder.Path());
+    SetDecodeThreadCount(4);
+
+    std::atomic<bool> cancel{false};
+    PeriodLoader loader(settings, false);
+    loader.SetCancelFlag(&cancel);
+    std::size_t decodingWhileDelivering = 0;
+    loader.SetObserver([&](const LoadProgress& progress) {
+        // The first log's records are being handed on: it is read and
+        // closed, and the next one open.
+        if (progress.LogsRead == 0 && progress.Events > 0 && !cancel) {
+            decodingWhileDelivering = DecodingThreadsWhenStarted();
+            cancel = true;
+        }
+    });
+    loader.LoadAll();
+    SetDecodeThreadCount(0);
+    EXPECT_TRUE(cancel);
+    EXPECT_GT(decodingWhileDelivering, 0u);
+    EXPECT_EQ(DecodingThreadsLeft(), 0u);
 }
 
 }  // namespace
