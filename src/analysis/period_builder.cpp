@@ -66,19 +66,12 @@ void PeriodBuilder::Clear() {
     firstPeriodOfComputer_ = 0;
 }
 
-void PeriodBuilder::HandOverPeriods(const std::function<bool(std::span<const PowerPeriod>)>& take) {
-    // About a megabyte at a time.
-    constexpr std::size_t kBatch = 512;
-    const std::span<const PowerPeriod> periods = periods_.Items();
-    for (std::size_t done = 0; done < periods.size();) {
-        const std::size_t count = std::min(kBatch, periods.size() - done);
-        if (!take(periods.subspan(done, count))) {
-            break;
-        }
-        done += count;
-        periods_.Release(done);
-    }
+TakenPeriods PeriodBuilder::TakePeriods() {
+    TakenPeriods taken;
+    taken.Count = periods_.Count();
+    taken.Block = periods_.TakeBlock();
     Clear();
+    return taken;
 }
 
 void PeriodBuilder::BeginComputer() {

@@ -2,8 +2,8 @@
 // each computer was on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -81,6 +81,13 @@ static_assert(std::is_trivially_copyable_v<PowerPeriod>);
 // the last system event time; -1 when unknown or negative.
 void ComputeDuration(PowerPeriod& period);
 
+// Periods handed over whole: Count records of PowerPeriod at the start of
+// Block.
+struct TakenPeriods {
+    RecordBlock Block;
+    std::size_t Count = 0;
+};
+
 class PeriodBuilder {
   public:
     static constexpr std::size_t kPeriodStep = 32;
@@ -104,11 +111,9 @@ class PeriodBuilder {
 
     // Every period of the load, in the order opened.
     std::span<const PowerPeriod> Periods() const { return periods_.Items(); }
-    // Hands the periods of the whole load to take a batch at a time, oldest
-    // first, and gives each batch's memory back once take has had it, so
-    // that a copy of them does not come on top of all of them; then there
-    // are none. take returns false to stop (the rest are dropped).
-    void HandOverPeriods(const std::function<bool(std::span<const PowerPeriod>)>& take);
+    // The periods of the whole load, handed over with the memory they lie
+    // in, so that they need not be copied; then the builder holds none.
+    TakenPeriods TakePeriods();
     // The periods of the computer being read.
     std::span<PowerPeriod> PeriodsOfComputer();
 

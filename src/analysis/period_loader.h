@@ -113,11 +113,8 @@ class PeriodLoader : public ModernEventLogReader, public ClassicRecordSink {
 
     // The finished periods of every computer read, in the order opened.
     std::span<const PowerPeriod> Periods() const { return builder_.Periods(); }
-    // Hands the periods over and frees them as they go (PeriodBuilder's
-    // HandOverPeriods).
-    void HandOverPeriods(const std::function<bool(std::span<const PowerPeriod>)>& take) {
-        builder_.HandOverPeriods(take);
-    }
+    // Hands the periods over with their memory (PeriodBuilder's TakePeriods).
+    TakenPeriods TakePeriods() { return builder_.TakePeriods(); }
 
     // Each event of the newer interface, to the builder.
     int OnEvent(const RenderedEvent& event) override;

@@ -1,6 +1,7 @@
 #include "app/period_report_list.h"
 
 #include <array>
+#include <cstddef>
 
 #include "analysis/period_loader.h"
 #include "lang/language.h"
@@ -61,10 +62,20 @@ void PeriodReportList::LoadItems() {
     loader.SetObserver(Observer);
     loader.SetRemoteFolders(RemoteFolders);
     loader.LoadAll();
-    // The loader's periods go as they are added: a long load's periods are
-    // not held twice.
-    loader.HandOverPeriods(
-        [this](std::span<const PowerPeriod> periods) { return AddPeriods(periods); });
+    // The periods become the items where they lie, each moved up to make
+    // room for its head: a long load's periods are neither held twice nor
+    // copied to fresh memory, which the system would have to clear first.
+    TakenPeriods periods = loader.TakePeriods();
+    if (periods.Count == 0) {
+        return;
+    }
+    if (periods.Block.Widen(periods.Count, sizeof(PowerPeriod), sizeof(PeriodItem),
+                            offsetof(PeriodItem, Period))) {
+        ReplaceItems(std::move(periods.Block), periods.Count);
+        return;
+    }
+    // Without room for the heads, the items are copies.
+    AddPeriods({reinterpret_cast<const PowerPeriod*>(periods.Block.Data()), periods.Count});
 }
 
 bool PeriodReportList::AddPeriods(std::span<const PowerPeriod> periods) {

@@ -272,6 +272,14 @@ ReportItem* ReportList::AddItem(std::span<const std::byte> record) {
     return stored;
 }
 
+void ReportList::ReplaceItems(RecordBlock block, std::size_t count) {
+    Items = std::move(block);
+    ItemCount = ItemCapacity = count;
+    for (std::size_t i = 0; i < count; ++i) {
+        *ItemAt(i) = ReportItem{};
+    }
+}
+
 int ReportList::RowCount() const {
     return ListView ? ListView->GetItemCount() : 0;
 }

@@ -158,6 +158,9 @@ class ReportList {
     // returns it; nullptr when the record has another size or the array
     // cannot grow.
     ReportItem* AddItem(std::span<const std::byte> record);
+    // Makes block, which holds count records of GetItemSize() bytes, the
+    // list's items in place of those it held; each head starts afresh.
+    void ReplaceItems(RecordBlock block, std::size_t count);
 
     // Rows.
     int RowCount() const;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "util/system_memory.h"
@@ -194,6 +195,24 @@ void RecordBlock::Release(std::size_t bytes) {
     if (data_) {
         ReleasePages(data_.get(), std::min(bytes, bytes_));
     }
+}
+
+bool RecordBlock::Widen(std::size_t count, std::size_t fromSize, std::size_t toSize,
+                        std::size_t offset) {
+    if (count == 0 || fromSize == 0 || offset > toSize || fromSize > toSize - offset ||
+        count > bytes_ / fromSize || !Resize(count, toSize)) {
+        return false;
+    }
+    // From the last record back: each new place lies at or after its old
+    // one, and after every old place still to be moved.
+    std::byte* const base = data_.get();
+    for (std::size_t i = count; i-- > 0;) {
+        std::byte* const place = base + i * toSize;
+        std::memmove(place + offset, base + i * fromSize, fromSize);
+        std::memset(place, 0, offset);
+        std::memset(place + offset + fromSize, 0, toSize - offset - fromSize);
+    }
+    return true;
 }
 
 void RecordBlock::FreeMemory::operator()(std::byte* block) const {

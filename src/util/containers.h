@@ -89,6 +89,13 @@ class RecordBlock {
     // The first bytes of the block are no longer wanted: their whole pages
     // go back to the system (see ReleasePages) and their contents are lost.
     void Release(std::size_t bytes);
+    // The block holds count records of fromSize bytes one after another;
+    // afterwards it holds count records of toSize bytes, each of the old
+    // ones offset bytes into its new place, the bytes around it zero. The
+    // records move inside the block's own pages, so only the room added at
+    // its end is new memory. False (block unchanged) when offset + fromSize
+    // exceeds toSize or the larger size cannot be had.
+    bool Widen(std::size_t count, std::size_t fromSize, std::size_t toSize, std::size_t offset);
 
     std::byte* Data() { return data_.get(); }
     const std::byte* Data() const { return data_.get(); }
@@ -145,6 +152,12 @@ class GrowableArray {
     // The first count records are no longer wanted: the memory they fill
     // goes back to the system where it can, and they may read as zeros.
     void Release(std::size_t count) { block_.Release(std::min(count, count_) * sizeof(T)); }
+    // The block of the Count() records, handed over whole; the array is
+    // left empty.
+    RecordBlock TakeBlock() {
+        count_ = capacity_ = 0;
+        return std::move(block_);
+    }
 
     std::size_t Count() const { return count_; }
     std::size_t Capacity() const { return capacity_; }

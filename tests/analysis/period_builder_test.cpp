@@ -827,35 +827,26 @@ TEST(PeriodBuilder, RandomStreamsKeepThePeriodsWellFormed) {
     }
 }
 
-// A long load's periods go to the report list a batch at a time: every one
-// once, in order, whatever the batches; stopping drops the rest; afterwards
-// the builder holds none.
-TEST(PeriodBuilder, PeriodsAreHandedOverOnceInOrder) {
+// A load's periods go to the report list with their memory: every one, in
+// order; afterwards the builder holds none and builds afresh.
+TEST(PeriodBuilder, PeriodsAreHandedOverWholeInOrder) {
     constexpr std::size_t kCount = 1500;
     std::vector<PowerPeriod> made(kCount);
     for (std::size_t i = 0; i < kCount; ++i) {
         made[i].StartupTime = static_cast<FileTime>(i + 1);
     }
-    for (const std::size_t stopAfter : {std::size_t{0}, std::size_t{1}, std::size_t{100}}) {
-        PeriodBuilder builder(false);
-        ASSERT_TRUE(builder.AppendComputer(made));
-        std::vector<FileTime> handed;
-        std::size_t batches = 0;
-        builder.HandOverPeriods([&](std::span<const PowerPeriod> periods) {
-            for (const PowerPeriod& period : periods) {
-                handed.push_back(period.StartupTime);
-            }
-            return stopAfter == 0 || ++batches < stopAfter;
-        });
-        EXPECT_TRUE(builder.Periods().empty()) << stopAfter;
-        ASSERT_FALSE(handed.empty());
-        if (stopAfter != 1) {
-            ASSERT_EQ(handed.size(), kCount) << stopAfter;
-        }
-        for (std::size_t i = 0; i < handed.size(); ++i) {
-            ASSERT_EQ(handed[i], static_cast<FileTime>(i + 1)) << i;
-        }
+    PeriodBuilder builder(false);
+    ASSERT_TRUE(builder.AppendComputer(made));
+    const TakenPeriods taken = builder.TakePeriods();
+    EXPECT_TRUE(builder.Periods().empty());
+    ASSERT_EQ(taken.Count, kCount);
+    const auto* periods = reinterpret_cast<const PowerPeriod*>(taken.Block.Data());
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(periods[i].StartupTime, static_cast<FileTime>(i + 1)) << i;
     }
+    ASSERT_TRUE(builder.AppendComputer(std::span(made).first(2)));
+    EXPECT_EQ(builder.Periods().size(), 2u);
+    EXPECT_EQ(builder.TakePeriods().Count, 2u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -130,6 +131,58 @@ TEST(RecordBlockTest, KeepsItsBytesWhateverItsSize) {
     ASSERT_TRUE(block.Resize(1'000'000, 1));
     fill(block, 0, 1'000'000);
     EXPECT_TRUE(holds(block, 1'000'000));
+}
+
+// Records spread out in their own block: each keeps its bytes at its new
+// place, with zeros around it, small blocks and large (grown by remapping,
+// some records moving into pages of their own) alike; a widening that does
+// not fit the records leaves the block as it was.
+TEST(RecordBlockTest, WidenSpreadsTheRecordsWithZerosAroundThem) {
+    struct Case {
+        std::size_t Count, From, To, Offset;
+    };
+    for (const Case c : {Case{1, 8, 8, 0}, Case{3, 5, 12, 4}, Case{1000, 24, 40, 16},
+                         Case{22'000, 1900, 1916, 16}, Case{700, 4096, 4100, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.Count << " of " << c.From << " to " << c.To);
+        const auto byteOf = [&](std::size_t record, std::size_t i) {
+            return static_cast<std::byte>(record * 31 + i * 7 + 1);
+        };
+        GrowableArray<std::byte> array(c.From * 64);
+        std::vector<std::byte> record(c.From);
+        for (std::size_t r = 0; r < c.Count; ++r) {
+            for (std::size_t i = 0; i < c.From; ++i) {
+                record[i] = byteOf(r, i);
+            }
+            ASSERT_TRUE(array.Append(std::span<const std::byte>(record)));
+        }
+        RecordBlock block = array.TakeBlock();
+        EXPECT_EQ(array.Count(), 0u);
+        ASSERT_TRUE(block.Widen(c.Count, c.From, c.To, c.Offset));
+        std::size_t wrong = 0;
+        for (std::size_t r = 0; r < c.Count; ++r) {
+            const std::byte* place = block.Data() + r * c.To;
+            for (std::size_t i = 0; i < c.To; ++i) {
+                const bool inRecord = i >= c.Offset && i < c.Offset + c.From;
+                wrong += place[i] != (inRecord ? byteOf(r, i - c.Offset) : std::byte{0});
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+
+    GrowableArray<std::uint32_t> array(16);
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        ASSERT_TRUE(array.Append(i));
+    }
+    RecordBlock block = array.TakeBlock();
+    for (const Case c : {Case{10, 4, 6, 3}, Case{10, 4, 3, 0}, Case{17, 4, 8, 0}, Case{0, 4, 8, 0},
+                         Case{10, 0, 8, 0}}) {
+        EXPECT_FALSE(block.Widen(c.Count, c.From, c.To, c.Offset)) << c.Count << " " << c.To;
+    }
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, block.Data() + i * 4, 4);
+        EXPECT_EQ(value, i);
+    }
 }
 
 TEST(GrowableArrayTest, AppendsRunsInWholeSteps) {
