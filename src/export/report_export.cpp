@@ -229,7 +229,7 @@ bool ReportExporter::WritePlainTextItem(FileHandle& file, const ReportItem& item
 
 bool ReportExporter::WriteTabLine(FileHandle& file, const ReportItem* item) {
     for (const int column : list_.VisibleColumns) {
-        if (IsColumn(column) && !Put(file, FormatExportLine(u"%s\t", Field(item, column)))) {
+        if (IsColumn(column) && !Put(file, TabField(Field(item, column)))) {
             return false;
         }
     }
@@ -447,6 +447,14 @@ std::u16string_view ReportExporter::Cell(const ReportItem& item, int column) {
 
 std::u16string_view ReportExporter::Field(const ReportItem* item, int column) {
     return item ? Cell(*item, column) : std::u16string_view(list_.Columns[column].Title);
+}
+
+std::u16string_view ReportExporter::TabField(std::u16string_view field) {
+    tabField_.assign(field.substr(0, kExportLineLimit));
+    if (tabField_.size() < kExportLineLimit) {
+        tabField_.push_back(u'\t');
+    }
+    return tabField_;
 }
 
 std::u16string ReportExporter::CellMarkup(const ReportItem& item, int column,
