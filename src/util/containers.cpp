@@ -191,12 +191,6 @@ bool RecordBlock::Reallocate(std::size_t bytes) {
     return true;
 }
 
-void RecordBlock::Release(std::size_t bytes) {
-    if (data_) {
-        ReleasePages(data_.get(), std::min(bytes, bytes_));
-    }
-}
-
 bool RecordBlock::Widen(std::size_t count, std::size_t fromSize, std::size_t toSize,
                         std::size_t offset) {
     if (count == 0 || fromSize == 0 || offset > toSize || fromSize > toSize - offset ||

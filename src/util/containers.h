@@ -86,9 +86,6 @@ class RecordBlock {
         bytes_ = 0;
         reserved_ = 0;
     }
-    // The first bytes of the block are no longer wanted: their whole pages
-    // go back to the system (see ReleasePages) and their contents are lost.
-    void Release(std::size_t bytes);
     // The block holds count records of fromSize bytes one after another;
     // afterwards it holds count records of toSize bytes, each of the old
     // ones offset bytes into its new place, the bytes around it zero. The
@@ -149,9 +146,6 @@ class GrowableArray {
     }
     // No records, the storage kept for the next ones.
     void Empty() { count_ = 0; }
-    // The first count records are no longer wanted: the memory they fill
-    // goes back to the system where it can, and they may read as zeros.
-    void Release(std::size_t count) { block_.Release(std::min(count, count_) * sizeof(T)); }
     // The block of the Count() records, handed over whole; the array is
     // left empty.
     RecordBlock TakeBlock() {

@@ -26,9 +26,4 @@ void MapLargeBlocksAlone();
 // virtual machine. Elsewhere the pages come on first touch.
 void PrefaultPages(std::byte* start, std::size_t bytes);
 
-// Gives the whole pages in bytes from start back to the system, for memory
-// whose contents are no longer wanted: on Linux at once (a page touched
-// again comes back zeroed); elsewhere the memory stays until it is freed.
-void ReleasePages(std::byte* start, std::size_t bytes);
-
 }  // namespace uledger

@@ -2,12 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -393,35 +387,5 @@ TEST(ByteBufferTest, AbsurdEnsureFails) {
 
 // Records released at the front of a large array give their memory back
 // (Linux: its whole pages are no longer resident) and the others stay.
-TEST(GrowableArrayTest, ReleasedRecordsGiveTheirPagesBackAndTheRestStay) {
-    GrowableArray<std::uint64_t> array(4096);
-    constexpr std::size_t kCount = 4 << 20;  // 32 MiB
-    for (std::size_t i = 0; i < kCount; ++i) {
-        ASSERT_TRUE(array.Append(i));
-    }
-    constexpr std::size_t kReleased = 3 << 20;
-    array.Release(kReleased);
-    EXPECT_EQ(array.Count(), kCount);
-    for (std::size_t i = kReleased; i < kCount; ++i) {
-        ASSERT_EQ(array[i], i);
-    }
-#ifndef _WIN32
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const auto address = reinterpret_cast<std::uintptr_t>(array.Items().data());
-    const std::uintptr_t first = (address + page - 1) / page * page;
-    const std::uintptr_t last = (address + kReleased * sizeof(std::uint64_t)) / page * page;
-    std::vector<unsigned char> resident((last - first) / page);
-    ASSERT_EQ(::mincore(reinterpret_cast<void*>(first), last - first, resident.data()), 0);
-    EXPECT_EQ(std::count_if(resident.begin(), resident.end(),
-                            [](unsigned char state) { return (state & 1) != 0; }),
-              0);
-#endif
-    // Releasing more than the array holds, or from an empty one, is harmless.
-    array.Release(kCount * 2);
-    GrowableArray<std::uint64_t> empty(8);
-    empty.Release(10);
-    EXPECT_EQ(empty.Count(), 0u);
-}
-
 }  // namespace
 }  // namespace uledger

@@ -45,10 +45,4 @@ void PrefaultPages(std::byte* start, std::size_t bytes) {
 #endif
 }
 
-void ReleasePages(std::byte* start, std::size_t bytes) {
-    ForWholePages(start, bytes, [](void* pages, std::size_t length) {
-        static_cast<void>(::madvise(pages, length, MADV_DONTNEED));
-    });
-}
-
 }  // namespace uledger

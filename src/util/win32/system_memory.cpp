@@ -7,6 +7,4 @@ void MapLargeBlocksAlone() {}
 
 void PrefaultPages(std::byte*, std::size_t) {}
 
-void ReleasePages(std::byte*, std::size_t) {}
-
 }  // namespace uledger
