@@ -179,13 +179,9 @@ void ClassicEventLogReader::Gather(EventLogHandle log, ClassicRecordSink& sink) 
         // never points at a place other than the one found sound.
         sink.OnRecordsRead(NoteRecords(blockStart));
         if (gathered_.Count() > kDeliveryThreshold) {
-            Deliver(sink);
+            DeliverGathered(sink);
         }
     }
-}
-
-void ClassicEventLogReader::DeliverGathered(ClassicRecordSink& sink) {
-    Deliver(sink);
 }
 
 void ClassicEventLogReader::ReleaseBuffers() {
@@ -218,7 +214,7 @@ std::size_t ClassicEventLogReader::NoteRecords(std::size_t blockStart) {
     return count;
 }
 
-void ClassicEventLogReader::Deliver(ClassicRecordSink& sink) {
+void ClassicEventLogReader::DeliverGathered(ClassicRecordSink& sink) {
     const std::span<const std::uint8_t> gathered = gathered_.Items();
     const std::span<GatheredRecord> order = order_.Items();
     const auto earlier = [](const GatheredRecord& a, const GatheredRecord& b) {

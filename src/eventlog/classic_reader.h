@@ -72,7 +72,9 @@ class ClassicEventLogReader {
     // ReadAll in two steps, for a caller with work to start between them
     // (the next log to open): Gather reads the whole log, handing on only a
     // block larger than kDeliveryThreshold, and DeliverGathered hands on
-    // the rest. The log may be closed in between.
+    // the rest, sorted by the time each event was generated (those of the
+    // same time in the order read), and empties the buffer. The log may be
+    // closed in between.
     void Gather(EventLogHandle log, ClassicRecordSink& sink);
     void DeliverGathered(ClassicRecordSink& sink);
     void CloseLog(EventLogHandle log);
@@ -92,10 +94,6 @@ class ClassicEventLogReader {
     // Notes the sound records of the block just gathered from blockStart
     // on; the number of whole records in it, sound or not.
     std::size_t NoteRecords(std::size_t blockStart);
-    // Hands the gathered records to the sink sorted by the time each event
-    // was generated (those of the same time in the order read), and empties
-    // the buffer.
-    void Deliver(ClassicRecordSink& sink);
 
     AdvapiEventLogApi api_;
     std::int32_t nextIndex_ = 0;

@@ -47,29 +47,19 @@ ThreadCount ThreadsOfThisProcess() {
     return count;
 }
 
-// The decoding threads still listed once a read has returned. A joined
-// thread has ended, but the kernel drops it from the task list a moment
-// after it wakes the joiner: that moment is waited for (up to 2 s).
-std::size_t DecodingThreadsLeft() {
-    for (int waited = 0; waited < 2000; ++waited) {
-        if (ThreadsOfThisProcess().Decoding == 0) {
-            return 0;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return ThreadsOfThisProcess().Decoding;
-}
+enum class Awaited { None, Some };
 
-// The decoding threads listed once some are: a worker names itself when it
-// starts, a moment after its file opens (waited for up to 2 s).
-std::size_t DecodingThreadsWhenStarted() {
-    for (int waited = 0; waited < 2000; ++waited) {
-        if (const std::size_t decoding = ThreadsOfThisProcess().Decoding; decoding > 0) {
-            return decoding;
-        }
+// The decoding threads listed once there are none, or some, as awaited
+// (waited for up to 2 s). A worker names itself a moment after its file
+// opens; a joined thread has ended, but the kernel drops it from the task
+// list a moment after it wakes the joiner.
+std::size_t DecodingThreadsOnce(Awaited awaited) {
+    std::size_t decoding = ThreadsOfThisProcess().Decoding;
+    for (int waited = 0; waited < 2000 && (decoding > 0) != (awaited == Awaited::Some); ++waited) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        decoding = ThreadsOfThisProcess().Decoding;
     }
-    return 0;
+    return decoding;
 }
 
 std::vector<std::uint8_t> ScenarioLog(std::size_t recordsPerChunk, std::uint64_t seed) {
@@ -104,7 +94,7 @@ TEST(WorkerThreads, AreGoneWhenAReadEndsEarlyOrLate) {
             EXPECT_GT(decodingDuring, 0u);
         }
         EXPECT_LE(decodingDuring, 6u);
-        EXPECT_EQ(DecodingThreadsLeft(), 0u);
+        EXPECT_EQ(DecodingThreadsOnce(Awaited::None), 0u);
     }
 }
 
@@ -133,7 +123,7 @@ TEST(WorkerThreads, AreGoneWhenAClassicLoadIsCancelledWithTheNextLogOpen) {
         // The first log's records are being handed on: it is read and
         // closed, and the next one open.
         if (progress.LogsRead == 0 && progress.Events > 0 && !cancel) {
-            decodingWhileDelivering = DecodingThreadsWhenStarted();
+            decodingWhileDelivering = DecodingThreadsOnce(Awaited::Some);
             cancel = true;
         }
     });
@@ -141,7 +131,7 @@ TEST(WorkerThreads, AreGoneWhenAClassicLoadIsCancelledWithTheNextLogOpen) {
     SetDecodeThreadCount(0);
     EXPECT_TRUE(cancel);
     EXPECT_GT(decodingWhileDelivering, 0u);
-    EXPECT_EQ(DecodingThreadsLeft(), 0u);
+    EXPECT_EQ(DecodingThreadsOnce(Awaited::None), 0u);
 }
 
 }  // namespace
