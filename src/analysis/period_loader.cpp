@@ -1,6 +1,10 @@
 #include "analysis/period_loader.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include "analysis/crash_dump.h"
 #include "analysis/linux_logs.h"
@@ -36,6 +40,38 @@ using OpenClassicLog = std::unique_ptr<void, ClassicLogCloser>;
 OpenClassicLog OpenClassicLogFile(ClassicEventLogReader& reader, std::u16string_view path) {
     return OpenClassicLog(reader.OpenLogFile(path), ClassicLogCloser{&reader});
 }
+
+// A classic log file being opened on a thread of its own while the caller
+// works, when aside is true; on the caller's thread at once otherwise. The
+// reader must not be used until Take, or the end, has waited for it.
+class ClassicLogOpening {
+  public:
+    ClassicLogOpening(ClassicEventLogReader& reader, std::u16string path, bool aside)
+        : reader_(reader) {
+        if (aside) {
+            thread_ =
+                std::thread([this, path = std::move(path)] { log_ = reader_.OpenLogFile(path); });
+        } else {
+            log_ = reader.OpenLogFile(path);
+        }
+    }
+    ~ClassicLogOpening() { static_cast<void>(Take()); }
+    ClassicLogOpening(const ClassicLogOpening&) = delete;
+    ClassicLogOpening& operator=(const ClassicLogOpening&) = delete;
+
+    // The log opened (null when it did not open).
+    OpenClassicLog Take() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return OpenClassicLog(std::exchange(log_, nullptr), ClassicLogCloser{&reader_});
+    }
+
+  private:
+    ClassicEventLogReader& reader_;
+    EventLogHandle log_ = nullptr;
+    std::thread thread_;
+};
 
 std::u16string Bounded(std::u16string path) {
     if (path.size() > kMaxPathCharacters) {
@@ -341,6 +377,10 @@ void PeriodLoader::ReadLogFiles(std::span<const std::u16string> paths) {
     // The next file is opened before this one's records are handed on to
     // the builder, which takes a while: the engine's workers decode the
     // next file's first chunks meanwhile instead of waiting for its read.
+    // Our own engine, given more than one thread, opens it on another
+    // thread meanwhile: an .evt file is read whole as it opens, which takes
+    // about as long as a hand-over, and nothing else would use that core.
+    const bool openAside = DecodeThreadCount() > 1 && classic_.UsesBuiltinEngine();
     OpenClassicLog next;
     for (std::size_t i = 0; i < paths.size() && !Cancelled(); ++i) {
         OpenClassicLog log = i == 0 ? OpenClassicLogFile(classic_, paths[i]) : std::move(next);
@@ -349,10 +389,14 @@ void PeriodLoader::ReadLogFiles(std::span<const std::u16string> paths) {
             classic_.Gather(log.get(), *this);
             log.reset();
         }
+        std::optional<ClassicLogOpening> opening;
         if (i + 1 < paths.size() && !Cancelled()) {
-            next = OpenClassicLogFile(classic_, paths[i + 1]);
+            opening.emplace(classic_, paths[i + 1], openAside);
         }
         classic_.DeliverGathered(*this);
+        if (opening) {
+            next = opening->Take();
+        }
         LogDone();
     }
 }

@@ -32,7 +32,8 @@ struct OpenLog {
     bool Ended = false;
 };
 
-// The service is used from one thread, like the readers that call it.
+// The service is used by one thread at a time: a reader that opens its next
+// log on a thread of its own waits for that thread before its next call.
 HandleTable<OpenLog>& Logs() {
     static HandleTable<OpenLog> logs;
     return logs;

@@ -25,6 +25,10 @@ const AdvapiFunctions& AdvapiEventLogApi::Functions() {
     return functions_;
 }
 
+bool AdvapiEventLogApi::UsesBuiltinEngine() {
+    return Functions().OpenBackupEventLog == BuiltinAdvapiFunctions().OpenBackupEventLog;
+}
+
 EventLogHandle AdvapiEventLogApi::OpenEventLog(const char16_t* server, const char16_t* source) {
     const auto entry = Functions().OpenEventLog;
     return entry ? entry(server, source) : nullptr;

@@ -28,6 +28,8 @@ class AdvapiEventLogApi {
                      std::uint32_t* minBytesNeeded);
     int CloseEventLog(EventLogHandle log);
     int GetNumberOfEventLogRecords(EventLogHandle log, std::uint32_t* count);
+    // Whether the functions are the builtin engine's, not the system's.
+    bool UsesBuiltinEngine();
 
   private:
     const AdvapiFunctions& Functions();

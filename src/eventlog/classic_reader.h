@@ -78,6 +78,8 @@ class ClassicEventLogReader {
     void Gather(EventLogHandle log, ClassicRecordSink& sink);
     void DeliverGathered(ClassicRecordSink& sink);
     void CloseLog(EventLogHandle log);
+    // Whether the logs are read by our own engine, not the system's service.
+    bool UsesBuiltinEngine() { return api_.UsesBuiltinEngine(); }
     // Frees the buffers that reads keep for the next read.
     void ReleaseBuffers();
 

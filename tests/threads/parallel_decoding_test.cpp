@@ -350,7 +350,8 @@ std::vector<std::string> PeriodBytes(std::span<const PowerPeriod> periods) {
 
 // A folder of many logs: archives of different histories, a wrapped and a
 // damaged one, an empty file, one cut in the middle of a chunk, the log, and
-// the classic log for the classic interface.
+// the classic log, which the classic interface reads in its place (an .evt
+// file, read whole as it opens).
 void WriteManyLogs(const TempFolder& folder) {
     EvtxWriterOptions wrapped;
     wrapped.WrapChunks = 3;
@@ -364,6 +365,7 @@ void WriteManyLogs(const TempFolder& folder) {
     folder.WriteFile(u"Archive-System-2020-01-04.evtx", std::string_view());
     folder.WriteFile(u"Archive-System-2020-01-05.evtx", cut);
     folder.WriteFile(u"System.evtx", ScenarioLog(15, 3));
+    folder.WriteFile(u"SysEvent.Evt", testing::MakeEvt(testing::SampleEvtRecords(300)).Bytes);
 }
 
 struct LoadResult {
