@@ -201,9 +201,6 @@ bool RegularFileSize(const FileHandle& file, std::uint64_t& size) {
     return true;
 }
 
-// The large pages of x86-64 Linux.
-constexpr std::size_t kHugePageBytes = 2 << 20;
-
 MappedView MappedView::Map(const FileHandle& file, std::uint64_t size) {
     // The bytes are read, not mapped: a mapped file that another program cuts
     // short faults (SIGBUS) where the program reads past its new end, while a
@@ -219,15 +216,6 @@ MappedView MappedView::Map(const FileHandle& file, std::uint64_t size) {
     }
     view.address_ = address;
     view.sizeMapped_ = static_cast<std::size_t>(size);
-#if defined(MADV_HUGEPAGE)
-    // A whole log is read at once: in pages of 2 MiB where the kernel has
-    // them, that is a page fault and a page to free for every 2 MiB instead
-    // of every 4 KiB (a 15 MB .evt file reads in a third of the time). A
-    // kernel that offers none refuses the advice; nothing else changes.
-    if (view.sizeMapped_ >= kHugePageBytes) {
-        static_cast<void>(::madvise(address, view.sizeMapped_, MADV_HUGEPAGE));
-    }
-#endif
     std::size_t read = 0;
     if (!ReadAt(file, 0, std::span(static_cast<std::uint8_t*>(address), view.sizeMapped_), read) ||
         read == 0) {
