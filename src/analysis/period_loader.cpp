@@ -46,30 +46,33 @@ OpenClassicLog OpenClassicLogFile(ClassicEventLogReader& reader, std::u16string_
 // reader must not be used until Take, or the end, has waited for it.
 class ClassicLogOpening {
   public:
-    ClassicLogOpening(ClassicEventLogReader& reader, std::u16string path, bool aside)
-        : reader_(reader) {
+    ClassicLogOpening(ClassicEventLogReader& reader, std::u16string path, bool aside) {
         if (aside) {
-            thread_ =
-                std::thread([this, path = std::move(path)] { log_ = reader_.OpenLogFile(path); });
+            thread_ = std::thread([this, &reader, path = std::move(path)] {
+                log_ = OpenClassicLogFile(reader, path);
+            });
         } else {
-            log_ = reader.OpenLogFile(path);
+            log_ = OpenClassicLogFile(reader, path);
         }
     }
-    ~ClassicLogOpening() { static_cast<void>(Take()); }
+    ~ClassicLogOpening() { Wait(); }
     ClassicLogOpening(const ClassicLogOpening&) = delete;
     ClassicLogOpening& operator=(const ClassicLogOpening&) = delete;
 
     // The log opened (null when it did not open).
     OpenClassicLog Take() {
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        return OpenClassicLog(std::exchange(log_, nullptr), ClassicLogCloser{&reader_});
+        Wait();
+        return std::move(log_);
     }
 
   private:
-    ClassicEventLogReader& reader_;
-    EventLogHandle log_ = nullptr;
+    void Wait() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    OpenClassicLog log_;
     std::thread thread_;
 };
 
