@@ -144,13 +144,10 @@ void ClassicEventLogReader::ReadAll(EventLogHandle log, ClassicRecordSink& sink)
 }
 
 void ClassicEventLogReader::Gather(EventLogHandle log, ClassicRecordSink& sink) {
-    // Records are read in large blocks and gathered; a view points into the
-    // gathering buffer, so records are not copied again.
-    if (!readBuffer_) {
-        readBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBufferSize);
-    }
-    // Grown a read at a time in place, so a large log is not held twice
-    // while the buffer moves.
+    // Records are read in large blocks straight into the gathering buffer;
+    // a view points into it, so records are not copied again. Grown a read
+    // at a time in place, so a large log is not held twice while the
+    // buffer moves.
     gathered_.Empty();
     order_.Empty();
     nextIndex_ = 0;
@@ -160,11 +157,14 @@ void ClassicEventLogReader::Gather(EventLogHandle log, ClassicRecordSink& sink) 
             order_.Empty();
             return;
         }
+        const std::span<std::uint8_t> room = gathered_.Room(kReadBufferSize);
+        if (room.empty()) {
+            break;
+        }
         std::uint32_t bytesRead = 0;
         std::uint32_t bytesNeeded = 0;
-        const int read =
-            api_.ReadEventLog(log, kEventLogSequentialRead | kEventLogForwardsRead, 0,
-                              readBuffer_.get(), kReadBufferSize, &bytesRead, &bytesNeeded);
+        const int read = api_.ReadEventLog(log, kEventLogSequentialRead | kEventLogForwardsRead, 0,
+                                           room.data(), kReadBufferSize, &bytesRead, &bytesNeeded);
         if (!read) {
             break;
         }
@@ -172,9 +172,7 @@ void ClassicEventLogReader::Gather(EventLogHandle log, ClassicRecordSink& sink) 
             break;
         }
         const std::size_t blockStart = gathered_.Count();
-        if (!gathered_.Append(std::span<const std::uint8_t>(readBuffer_.get(), bytesRead))) {
-            break;
-        }
+        gathered_.Extend(bytesRead);
         // The records are checked where they are delivered from, so a view
         // never points at a place other than the one found sound.
         sink.OnRecordsRead(NoteRecords(blockStart));
@@ -185,7 +183,6 @@ void ClassicEventLogReader::Gather(EventLogHandle log, ClassicRecordSink& sink) 
 }
 
 void ClassicEventLogReader::ReleaseBuffers() {
-    readBuffer_.reset();
     gathered_.Clear();
     order_.Clear();
 }

@@ -99,9 +99,8 @@ class ClassicEventLogReader {
 
     AdvapiEventLogApi api_;
     std::int32_t nextIndex_ = 0;
-    // Kept from one read to the next, so a load of many logs touches fresh
+    // Kept from one log to the next, so a load of many logs touches fresh
     // memory only for the largest.
-    std::unique_ptr<std::uint8_t[]> readBuffer_;
     GrowableArray<std::uint8_t> gathered_{kReadBufferSize};
     GrowableArray<GatheredRecord> order_{kViewStep};
 };

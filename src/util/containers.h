@@ -125,21 +125,34 @@ class GrowableArray {
         if (records.empty()) {
             return true;
         }
-        if (records.size() > capacity_ - count_) {
-            if (records.size() > std::numeric_limits<std::size_t>::max() - count_) {
-                return false;
-            }
-            const std::size_t last = count_ + records.size() - 1;
-            const std::size_t grown = GrowLinear(capacity_, last, step_);
-            if (grown <= last || !block_.Resize(grown, sizeof(T))) {
-                return false;
-            }
-            capacity_ = grown;
+        const std::span<T> room = Room(records.size());
+        if (room.empty()) {
+            return false;
         }
-        std::memcpy(block_.Data() + count_ * sizeof(T), records.data(), records.size_bytes());
+        std::memcpy(room.data(), records.data(), records.size_bytes());
         count_ += records.size();
         return true;
     }
+    // Room for count more records after the last, not yet counted, for a
+    // caller that fills it in place (a read straight into the array); empty
+    // when the array cannot grow that far (or count is 0). Extend counts
+    // what was filled.
+    std::span<T> Room(std::size_t count) {
+        if (count > capacity_ - count_) {
+            if (count > std::numeric_limits<std::size_t>::max() - count_) {
+                return {};
+            }
+            const std::size_t last = count_ + count - 1;
+            const std::size_t grown = GrowLinear(capacity_, last, step_);
+            if (grown <= last || !block_.Resize(grown, sizeof(T))) {
+                return {};
+            }
+            capacity_ = grown;
+        }
+        return {reinterpret_cast<T*>(block_.Data()) + count_, count};
+    }
+    // Counts the first added records of the room given last.
+    void Extend(std::size_t added) { count_ += std::min(added, capacity_ - count_); }
     void Clear() {
         block_.Free();
         count_ = capacity_ = 0;

@@ -196,6 +196,34 @@ TEST(GrowableArrayTest, AppendsRunsInWholeSteps) {
     EXPECT_EQ(array[16], 1);
 }
 
+// A read straight into the array: only what was filled counts, the records
+// before stay, and room that cannot be had leaves the array as it was.
+TEST(GrowableArrayTest, CountsOnlyTheFilledPartOfItsRoom) {
+    GrowableArray<std::uint8_t> array(8);
+    ASSERT_TRUE(array.Append(std::uint8_t{7}));
+    std::span<std::uint8_t> room = array.Room(12);
+    ASSERT_EQ(room.size(), 12u);
+    EXPECT_EQ(array.Capacity(), 16u);
+    room[0] = 1;
+    room[1] = 2;
+    array.Extend(2);
+    ASSERT_EQ(array.Count(), 3u);
+    EXPECT_EQ(array[0], 7);
+    EXPECT_EQ(array[2], 2);
+
+    // Counting more than there is room for stops at the capacity.
+    room = array.Room(4);
+    ASSERT_EQ(room.size(), 4u);
+    array.Extend(1000);
+    EXPECT_EQ(array.Count(), array.Capacity());
+
+    const std::size_t count = array.Count();
+    EXPECT_TRUE(array.Room(0).empty());
+    EXPECT_TRUE(array.Room(SIZE_MAX).empty());
+    EXPECT_EQ(array.Count(), count);
+    EXPECT_EQ(array[0], 7);
+}
+
 TEST(TextBufferTest, ReservesInSteps) {
     TextBuffer buffer(256);
     EXPECT_STREQ(reinterpret_cast<const char*>(buffer.GetText()), "");

@@ -21,7 +21,6 @@ struct ClassicBlock {
 // What one worker thread uses for every chunk it converts.
 struct alignas(kCacheLineSize) BlockWorker {
     ClassicConversion Conversion;
-    std::vector<std::uint8_t> Record;
 };
 
 void ConvertChunk(BlockWorker& worker, std::span<const std::uint8_t> chunk, std::uint32_t slot,
@@ -31,8 +30,8 @@ void ConvertChunk(BlockWorker& worker, std::span<const std::uint8_t> chunk, std:
     ChunkRecordWalk walk(chunk, slot);
     RecordRef record;
     while (walk.Next(chunk, record)) {
-        if (ConvertToClassic(worker.Conversion, chunk, &file, record, worker.Record)) {
-            block.Bytes.insert(block.Bytes.end(), worker.Record.begin(), worker.Record.end());
+        // Laid out in the block itself, not copied there.
+        if (ConvertToClassic(worker.Conversion, chunk, &file, record, block.Bytes)) {
             block.Ends.push_back(block.Bytes.size());
         }
     }

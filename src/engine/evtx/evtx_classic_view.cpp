@@ -348,6 +348,7 @@ class EvtxClassicSource final : public ClassicRecordSource {
     std::span<const std::uint8_t> NextRecord() override {
         RecordRef record;
         while (cursor_.Next(record)) {
+            record_.clear();
             if (ConvertToClassic(conversion_, file_->ChunkSlot(record.Chunk), file_.get(), record,
                                  record_)) {
                 return record_;
@@ -506,12 +507,16 @@ bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields) {
     return true;
 }
 
-void BuildClassicRecord(const ClassicFields& fields, FileTime written,
-                        std::vector<std::uint8_t>& record) {
-    record.assign(sizeof(EventLogRecordHeader), 0);
-    AppendText(record, fields.SourceName);
-    AppendText(record, fields.ComputerName);
-    Pad4(record);
+void AppendClassicRecord(const ClassicFields& fields, FileTime written,
+                         std::vector<std::uint8_t>& records) {
+    // Offsets count from the record's own start; records before it fill
+    // whole 4-byte units, so its padding is the same as alone.
+    const std::size_t start = records.size();
+    const auto offset = [&] { return static_cast<std::uint32_t>(records.size() - start); };
+    records.resize(start + sizeof(EventLogRecordHeader), 0);
+    AppendText(records, fields.SourceName);
+    AppendText(records, fields.ComputerName);
+    Pad4(records);
 
     EventLogRecordHeader header{};
     header.Reserved = kEventLogRecordSignature;
@@ -524,28 +529,28 @@ void BuildClassicRecord(const ClassicFields& fields, FileTime written,
         static_cast<std::uint16_t>(std::min<std::size_t>(fields.Strings.size(), 0xFFFF));
     header.EventCategory = fields.Category;
 
-    header.UserSidOffset = static_cast<std::uint32_t>(record.size());
+    header.UserSidOffset = offset();
     if (!fields.Sid.empty()) {
         header.UserSidLength = static_cast<std::uint32_t>(fields.Sid.size());
-        record.insert(record.end(), fields.Sid.begin(), fields.Sid.end());
+        records.insert(records.end(), fields.Sid.begin(), fields.Sid.end());
     }
-    header.StringOffset = static_cast<std::uint32_t>(record.size());
+    header.StringOffset = offset();
     for (std::size_t n = 0; n < header.NumStrings; ++n) {
-        AppendText(record, fields.Strings[n]);
+        AppendText(records, fields.Strings[n]);
     }
-    header.DataOffset = static_cast<std::uint32_t>(record.size());
+    header.DataOffset = offset();
     header.DataLength = static_cast<std::uint32_t>(fields.Data.size());
-    record.insert(record.end(), fields.Data.begin(), fields.Data.end());
-    Pad4(record);
-    record.resize(record.size() + 4);
-    header.Length = static_cast<std::uint32_t>(record.size());
-    PutU32(record, record.size() - 4, header.Length);
-    std::memcpy(record.data(), &header, sizeof header);
+    records.insert(records.end(), fields.Data.begin(), fields.Data.end());
+    Pad4(records);
+    records.resize(records.size() + 4);
+    header.Length = offset();
+    PutU32(records, records.size() - 4, header.Length);
+    std::memcpy(records.data() + start, &header, sizeof header);
 }
 
 bool ConvertToClassic(ClassicConversion& conversion, std::span<const std::uint8_t> chunk,
                       const void* owner, const RecordRef& record,
-                      std::vector<std::uint8_t>& classic) {
+                      std::vector<std::uint8_t>& records) {
     // A record that does not render, or whose XML is not an event, is passed over.
     if (!conversion.Render.RenderRecordOf(chunk, owner, record) ||
         !ReadClassicFields(conversion.Render.Xml(), conversion.Fields)) {
@@ -554,7 +559,7 @@ bool ConvertToClassic(ClassicConversion& conversion, std::span<const std::uint8_
     if (!conversion.Fields.HasRecordNumber) {
         conversion.Fields.RecordNumber = static_cast<std::uint32_t>(record.Identifier);
     }
-    BuildClassicRecord(conversion.Fields, record.Written, classic);
+    AppendClassicRecord(conversion.Fields, record.Written, records);
     return true;
 }
 

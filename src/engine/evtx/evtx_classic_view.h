@@ -49,9 +49,10 @@ struct ClassicFields {
 bool ReadClassicFields(std::u16string_view xml, ClassicFields& fields);
 
 // Lays out one EVENTLOGRECORD (fixed part, source and computer names, SID,
-// strings, data, padding to 4 bytes, the length again) into record.
-void BuildClassicRecord(const ClassicFields& fields, FileTime written,
-                        std::vector<std::uint8_t>& record);
+// strings, data, padding to 4 bytes, the length again) at the end of
+// records, whose size is a multiple of 4.
+void AppendClassicRecord(const ClassicFields& fields, FileTime written,
+                         std::vector<std::uint8_t>& records);
 
 // What one thread keeps from one record to the next while it turns records
 // into classic form.
@@ -61,11 +62,12 @@ struct ClassicConversion {
 };
 
 // The record of chunk (the bytes of its place, owner the file) in classic
-// form, into record; false when it does not render or its XML is not an
-// event, and it is passed over.
+// form, appended to records (as AppendClassicRecord); false, with records
+// unchanged, when it does not render or its XML is not an event, and it is
+// passed over.
 bool ConvertToClassic(ClassicConversion& conversion, std::span<const std::uint8_t> chunk,
                       const void* owner, const RecordRef& record,
-                      std::vector<std::uint8_t>& classic);
+                      std::vector<std::uint8_t>& records);
 
 // The records of a file in classic form, oldest first; the file stays open
 // while the source lives. With more than one worker, the chunks are turned
