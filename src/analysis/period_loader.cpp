@@ -449,18 +449,20 @@ void PeriodLoader::ReadNewerLog(EvtHandle connection, std::u16string_view path,
                                 std::uint32_t flags) {
     const std::u16string terminated(path);
     const std::u16string_view name = (flags & kEvtQueryFilePath) != 0 ? FileNamePart(path) : path;
-    BeginLog(name, Api().RecordCount(connection, terminated.c_str(), flags));
     // A file our own engine reads is decoded on worker threads (the
-    // classic interface's likewise, inside the engine); one that does not
-    // open is left to the reader, which fails on it as it would.
+    // classic interface's likewise, inside the engine), and counted as it
+    // opens; one that does not open is left to the reader, which fails on
+    // it as it would.
     const std::size_t threads = DecodeThreadCount();
     const bool ownFile = connection == nullptr && (flags & kEvtQueryFilePath) != 0 && threads > 1 &&
                          Api().UsesBuiltinEngine();
-    if (ownFile && ReadEvtxFileInParallel(path, threads, [this](const RenderedEvent& event) {
-            return OnEvent(event);
-        })) {
+    ParallelEvtxFile file;
+    if (ownFile && file.Open(path)) {
+        BeginLog(name, file.RecordCount());
+        file.Read(threads, [this](const RenderedEvent& event) { return OnEvent(event); });
         return;
     }
+    BeginLog(name, Api().RecordCount(connection, terminated.c_str(), flags));
     ReadLog(connection, path, flags);
 }
 

@@ -41,14 +41,42 @@ void DecodeChunk(ChunkWorker& worker, std::span<const std::uint8_t> chunk, std::
 
 }  // namespace
 
-bool ReadEvtxFileInParallel(std::u16string_view path, std::size_t threads,
-                            const RenderedEventHandler& onEvent) {
-    const std::u16string terminated(path);
+struct ParallelEvtxFile::Opened {
+    std::u16string Path;
+    std::shared_ptr<const evtx::EvtxFile> File;
+    evtx::ChunkScan Chunks;
+};
+
+ParallelEvtxFile::ParallelEvtxFile() = default;
+ParallelEvtxFile::~ParallelEvtxFile() = default;
+ParallelEvtxFile::ParallelEvtxFile(ParallelEvtxFile&&) noexcept = default;
+ParallelEvtxFile& ParallelEvtxFile::operator=(ParallelEvtxFile&&) noexcept = default;
+
+bool ParallelEvtxFile::Open(std::u16string_view path) {
+    auto opened = std::make_unique<Opened>();
+    opened->Path = path;
     std::uint32_t error = 0;
-    const std::shared_ptr<const evtx::EvtxFile> file = evtx::EvtxFile::Open(terminated, error);
-    if (!file) {
+    opened->File = evtx::EvtxFile::Open(opened->Path, error);
+    if (!opened->File) {
+        opened_.reset();
         return false;
     }
+    opened->Chunks = evtx::ScanChunks(*opened->File);
+    opened_ = std::move(opened);
+    return true;
+}
+
+std::uint64_t ParallelEvtxFile::RecordCount() const {
+    return opened_ ? opened_->Chunks.Records : 0;
+}
+
+void ParallelEvtxFile::Read(std::size_t threads, const RenderedEventHandler& onEvent) {
+    if (!opened_) {
+        return;
+    }
+    // Read once: the file goes with its order.
+    const std::unique_ptr<Opened> opened = std::move(opened_);
+    const evtx::EvtxFile& file = *opened->File;
     threads = std::max<std::size_t>(threads, 1);
     std::vector<std::unique_ptr<ChunkWorker>> states;
     for (std::size_t i = 0; i < threads; ++i) {
@@ -58,12 +86,12 @@ bool ReadEvtxFileInParallel(std::u16string_view path, std::size_t threads,
         evtx::ChunkPipeline::WindowSizeFor(threads));
     // The event handed on; its storage is reused for every event.
     auto event = std::make_unique<RenderedEvent>();
-    CopyBounded(event->LogFilePath, terminated);
+    CopyBounded(event->LogFilePath, opened->Path);
 
-    evtx::ChunkPipeline pipeline(*file, evtx::ChunksOldestFirst(*file), threads,
+    evtx::ChunkPipeline pipeline(file, std::move(opened->Chunks.Order), threads,
                                  [&](std::size_t worker, std::span<const std::uint8_t> chunk,
                                      std::uint32_t slot, std::size_t place) {
-                                     DecodeChunk(*states[worker], chunk, slot, *file,
+                                     DecodeChunk(*states[worker], chunk, slot, file,
                                                  batches[place].Item);
                                  });
     for (std::size_t position = 0; position < pipeline.ChunkCount(); ++position) {
@@ -71,11 +99,20 @@ bool ReadEvtxFileInParallel(std::u16string_view path, std::size_t threads,
         for (std::size_t i = 0; i < batch.Size(); ++i) {
             batch.Restore(i, *event);
             if (!onEvent(*event)) {
-                return true;
+                return;
             }
         }
         pipeline.GiveBack(position);
     }
+}
+
+bool ReadEvtxFileInParallel(std::u16string_view path, std::size_t threads,
+                            const RenderedEventHandler& onEvent) {
+    ParallelEvtxFile file;
+    if (!file.Open(path)) {
+        return false;
+    }
+    file.Read(threads, onEvent);
     return true;
 }
 

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "eventlog/rendered_event.h"
@@ -17,9 +19,30 @@ namespace uledger {
 // Called on the caller's thread with each event in turn; nonzero to go on.
 using RenderedEventHandler = std::function<int(const RenderedEvent& event)>;
 
-// Reads the file at path with threads decoding threads (at least 1; the
-// caller's is one of them); false when it does not open as an .evtx file
-// (nothing was read).
+// An .evtx file opened for such a read: the file's header and its chunks'
+// order (and so its count of records) are read as it opens.
+class ParallelEvtxFile {
+  public:
+    ParallelEvtxFile();
+    ~ParallelEvtxFile();
+    ParallelEvtxFile(ParallelEvtxFile&&) noexcept;
+    ParallelEvtxFile& operator=(ParallelEvtxFile&&) noexcept;
+
+    // False when the file at path does not open as an .evtx file.
+    bool Open(std::u16string_view path);
+    // The records its chunks say they hold, as the service counts a log's.
+    std::uint64_t RecordCount() const;
+    // Reads the file opened with threads decoding threads (at least 1; the
+    // caller's is one of them), once.
+    void Read(std::size_t threads, const RenderedEventHandler& onEvent);
+
+  private:
+    struct Opened;
+    std::unique_ptr<Opened> opened_;
+};
+
+// Opens the file at path and reads it so; false when it does not open as an
+// .evtx file (nothing was read).
 bool ReadEvtxFileInParallel(std::u16string_view path, std::size_t threads,
                             const RenderedEventHandler& onEvent);
 

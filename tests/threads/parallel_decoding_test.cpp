@@ -239,12 +239,22 @@ std::vector<FileCase> EveryKindOfFile() {
     return cases;
 }
 
+// The records a file holds as the one-thread reading counts them.
+std::uint64_t OneThreadRecordCount(std::span<const std::uint8_t> bytes) {
+    const auto source = evtx::OpenClassicView(evtx::EvtxFile::Borrow(bytes), 1);
+    return source ? source->RecordCount() : 0;
+}
+
 TEST(ParallelEvtxReader, GivesTheOneThreadReadersEventsForEveryKindOfFile) {
     TempFolder folder;
     for (const FileCase& c : EveryKindOfFile()) {
         SCOPED_TRACE(c.What);
         const std::u16string path = folder.WriteFile(u"System.evtx", c.Bytes);
         const std::vector<std::string> expected = ReadOnOneThread(path);
+        // Counted as it opens, for the progress, as one thread counts.
+        ParallelEvtxFile file;
+        ASSERT_TRUE(file.Open(path));
+        EXPECT_EQ(file.RecordCount(), OneThreadRecordCount(c.Bytes));
         for (const std::size_t workers : kThreadCounts) {
             SCOPED_TRACE(workers);
             bool opened = false;
@@ -280,6 +290,9 @@ TEST(ParallelClassicView, GivesTheOneThreadViewsRecordsForEveryKindOfFile) {
         for (const std::size_t workers : {2, 7}) {
             EXPECT_EQ(ClassicRecords(c.Bytes, workers), expected) << workers << " workers";
         }
+        const auto parallel = evtx::OpenClassicView(evtx::EvtxFile::Borrow(c.Bytes), 2);
+        ASSERT_TRUE(parallel);
+        EXPECT_EQ(parallel->RecordCount(), OneThreadRecordCount(c.Bytes));
     }
     for (const std::u16string_view name : {u"system.evtx", u"CAPI2-wrapped.evtx"}) {
         const std::u16string path = testing::SharedTestDataPath(name);

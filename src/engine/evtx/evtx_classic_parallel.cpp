@@ -44,8 +44,11 @@ class ParallelClassicSource final : public ClassicRecordSource {
         for (std::size_t i = 0; i < workers; ++i) {
             workers_.push_back(std::make_unique<BlockWorker>());
         }
+        // The count the reader asks for first comes from the same pass.
+        ChunkScan scan = ScanChunks(*file_);
+        records_ = scan.Records;
         pipeline_ = std::make_unique<ChunkPipeline>(
-            *file_, ChunksOldestFirst(*file_), workers,
+            *file_, std::move(scan.Order), workers,
             [this](std::size_t worker, std::span<const std::uint8_t> chunk, std::uint32_t slot,
                    std::size_t place) {
                 ConvertChunk(*workers_[worker], chunk, slot, *file_, blocks_[place].Item);
@@ -56,7 +59,7 @@ class ParallelClassicSource final : public ClassicRecordSource {
         pipeline_.reset();
     }
 
-    std::uint64_t RecordCount() const override { return CountRecords(*file_); }
+    std::uint64_t RecordCount() const override { return records_; }
 
     std::span<const std::uint8_t> NextRecord() override {
         while (current_ == nullptr || next_ >= current_->Ends.size()) {
@@ -77,6 +80,7 @@ class ParallelClassicSource final : public ClassicRecordSource {
 
   private:
     std::shared_ptr<const EvtxFile> file_;
+    std::uint64_t records_ = 0;
     std::vector<std::unique_ptr<BlockWorker>> workers_;
     std::vector<OwnLines<ClassicBlock>> blocks_;
     std::unique_ptr<ChunkPipeline> pipeline_;

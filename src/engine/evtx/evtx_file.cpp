@@ -209,10 +209,8 @@ std::vector<std::uint32_t> HeaderWalk(const EvtxFile& file, std::span<const Chun
     return order;
 }
 
-}  // namespace
-
-std::vector<std::uint32_t> ChunksOldestFirst(const EvtxFile& file) {
-    std::vector<ChunkPlace> places = SignedChunks(file);
+// The chunks' order from their places (see ChunksOldestFirst).
+std::vector<std::uint32_t> OrderOfPlaces(const EvtxFile& file, std::vector<ChunkPlace> places) {
     std::vector<std::uint32_t> order = HeaderWalk(file, places);
     if (!order.empty() || places.empty()) {
         return order;
@@ -227,18 +225,37 @@ std::vector<std::uint32_t> ChunksOldestFirst(const EvtxFile& file) {
     return order;
 }
 
-std::uint64_t CountRecords(const EvtxFile& file) {
+// The records the places claim (see CountRecords).
+std::uint64_t RecordsOfPlaces(std::span<const ChunkPlace> places) {
     // No record is smaller than its header and size copy, so a chunk holds
     // fewer than this; larger claims are damage.
     constexpr std::uint64_t kMostRecordsInAChunk = kChunkSize / kMinRecordSize;
     std::uint64_t count = 0;
-    for (const ChunkPlace& place : SignedChunks(file)) {
+    for (const ChunkPlace& place : places) {
         if (place.LastRecordNumber >= place.FirstRecordNumber &&
             place.LastRecordNumber - place.FirstRecordNumber < kMostRecordsInAChunk) {
             count += place.LastRecordNumber - place.FirstRecordNumber + 1;
         }
     }
     return count;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> ChunksOldestFirst(const EvtxFile& file) {
+    return OrderOfPlaces(file, SignedChunks(file));
+}
+
+std::uint64_t CountRecords(const EvtxFile& file) {
+    return RecordsOfPlaces(SignedChunks(file));
+}
+
+ChunkScan ScanChunks(const EvtxFile& file) {
+    std::vector<ChunkPlace> places = SignedChunks(file);
+    ChunkScan scan;
+    scan.Records = RecordsOfPlaces(places);
+    scan.Order = OrderOfPlaces(file, std::move(places));
+    return scan;
 }
 
 namespace {

@@ -151,6 +151,14 @@ std::vector<std::uint32_t> ChunksOldestFirst(const EvtxFile& file);
 // records. An estimate for a damaged file.
 std::uint64_t CountRecords(const EvtxFile& file);
 
+// Both of the above from one pass over the chunks' headers, for a reader
+// that wants the count before it reads.
+struct ChunkScan {
+    std::vector<std::uint32_t> Order;
+    std::uint64_t Records = 0;
+};
+ChunkScan ScanChunks(const EvtxFile& file);
+
 // Walks the records of one chunk in the order they are stored. A record
 // whose framing is damaged is passed over: the walk goes on at the next place
 // in the chunk where a record's framing checks out (signature, size, the
