@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "util/containers.h"
 #include "util/filetime.h"
@@ -31,19 +32,27 @@ constexpr bool IsCLocaleSpace(char16_t c) {
 }  // namespace
 
 void AppendDigits(std::u16string& text, std::uint64_t value, std::size_t width, unsigned base) {
-    base = base == 16 ? 16 : 10;
+    // Written from the last digit back, then appended at once. Each base has
+    // a loop of its own, so that its division is by a constant (a multiply
+    // or a shift, not a divide): the cells of every exported row take these.
     char16_t digits[20];  // a 64-bit value has at most 20 decimal digits
-    std::size_t count = 0;
-    do {
-        digits[count++] = kLowerHexDigits[value % base];
-        value /= base;
-    } while (value != 0);
+    char16_t* first = std::end(digits);
+    if (base == 16) {
+        do {
+            *--first = kLowerHexDigits[value % 16];
+            value /= 16;
+        } while (value != 0);
+    } else {
+        do {
+            *--first = kLowerHexDigits[value % 10];
+            value /= 10;
+        } while (value != 0);
+    }
+    const auto count = static_cast<std::size_t>(std::end(digits) - first);
     if (width > count) {
         text.append(width - count, u'0');
     }
-    while (count > 0) {
-        text += digits[--count];
-    }
+    text.append(first, count);
 }
 
 int HexDigitValue(char16_t c) {
