@@ -229,7 +229,7 @@ bool ReportExporter::WritePlainTextItem(FileHandle& file, const ReportItem& item
 
 bool ReportExporter::WriteTabLine(FileHandle& file, const ReportItem* item) {
     for (const int column : list_.VisibleColumns) {
-        if (IsColumn(column) && !Put(file, TabField(Field(item, column)))) {
+        if (IsColumn(column) && !PutTabField(file, Field(item, column))) {
             return false;
         }
     }
@@ -405,8 +405,12 @@ bool ReportExporter::WriteXmlFooter(FileHandle& file) {
     return Put(file, FormatExportLine(u"</%s>\r\n", MakeXmlName(list_.GetReportBuiltInTitle())));
 }
 
+bool ReportExporter::WritesUtf16() const {
+    return list_.UnicodeOutput && !localeText_;
+}
+
 bool ReportExporter::Put(FileHandle& file, std::u16string_view piece) {
-    AppendExportText(gathered_, piece, list_.UnicodeOutput && !localeText_);
+    AppendExportText(gathered_, piece, WritesUtf16());
     return WriteGathered(file);
 }
 
@@ -449,12 +453,21 @@ std::u16string_view ReportExporter::Field(const ReportItem* item, int column) {
     return item ? Cell(*item, column) : std::u16string_view(list_.Columns[column].Title);
 }
 
-std::u16string_view ReportExporter::TabField(std::u16string_view field) {
-    tabField_.assign(field.substr(0, kExportLineLimit));
-    if (tabField_.size() < kExportLineLimit) {
+bool ReportExporter::PutTabField(FileHandle& file, std::u16string_view field) {
+    field = field.substr(0, kExportLineLimit);
+    const bool tab = field.size() < kExportLineLimit;
+    if (WritesUtf16()) {
+        // UTF-16 pieces are not cut further: the field and its tab go as
+        // two, without a copy.
+        return Put(file, field) && (!tab || Put(file, u"\t"));
+    }
+    // Text in the ANSI code page is cut piece by piece: one piece, as the
+    // line "%s\t" would be.
+    tabField_.assign(field);
+    if (tab) {
         tabField_.push_back(u'\t');
     }
-    return tabField_;
+    return Put(file, tabField_);
 }
 
 std::u16string ReportExporter::CellMarkup(const ReportItem& item, int column,

@@ -86,6 +86,9 @@ class ReportExporter {
     // (a row is a dozen pieces, and a write a call to the system); a piece
     // written alone is written at once.
     bool Put(FileHandle& file, std::u16string_view piece);
+    // Whether the pieces are written as UTF-16LE (else in the ANSI code page
+    // or the locale's character set).
+    bool WritesUtf16() const;
     bool PutByteOrderMark(FileHandle& file);
     // Writes what is gathered unless more may come.
     bool WriteGathered(FileHandle& file);
@@ -95,9 +98,9 @@ class ReportExporter {
     bool IsColumn(int column) const;
     std::u16string_view Cell(const ReportItem& item, int column);
     std::u16string_view Field(const ReportItem* item, int column);
-    // A field and its tab, as the line "%s\t" gives them (cut at
+    // Puts a field and its tab, as the line "%s\t" gives them (cut at
     // kExportLineLimit characters), without formatting a line for each.
-    std::u16string_view TabField(std::u16string_view field);
+    bool PutTabField(FileHandle& file, std::u16string_view field);
     // The escaped, decorated text of an HTML cell at a display position.
     std::u16string CellMarkup(const ReportItem& item, int column, const CellDecoration& decoration);
     CellDecoration DecorationOf(ExportFormat format, int position, const ReportItem& item) const;
@@ -113,7 +116,7 @@ class ReportExporter {
     // Bytes not yet written, and whether a whole export is running.
     std::vector<std::uint8_t> gathered_;
     bool exporting_ = false;
-    // TabField's text, its room kept from field to field.
+    // PutTabField's piece, its room kept from field to field.
     std::u16string tabField_;
     // Text for a terminal or pipe: the locale's character set, no byte order mark.
     bool localeText_ = false;

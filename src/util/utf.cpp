@@ -1,5 +1,6 @@
 #include "util/utf.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace uledger {
@@ -172,6 +173,13 @@ std::string ToFileName(std::u16string_view name) {
 }
 
 void AppendUtf16Le(std::vector<std::uint8_t>& bytes, std::u16string_view text) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // The text's own bytes are its UTF-16LE form: copied as they are,
+        // not cleared first and written a byte at a time.
+        const auto* units = reinterpret_cast<const std::uint8_t*>(text.data());
+        bytes.insert(bytes.end(), units, units + text.size() * sizeof(char16_t));
+        return;
+    }
     const std::size_t start = bytes.size();
     bytes.resize(start + 2 * text.size());
     std::uint8_t* out = bytes.data() + start;
