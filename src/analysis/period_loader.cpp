@@ -447,7 +447,6 @@ void PeriodLoader::OnRecordsRead(std::size_t count) {
 
 void PeriodLoader::ReadNewerLog(EvtHandle connection, std::u16string_view path,
                                 std::uint32_t flags) {
-    const std::u16string terminated(path);
     const std::u16string_view name = (flags & kEvtQueryFilePath) != 0 ? FileNamePart(path) : path;
     // A file our own engine reads is decoded on worker threads (the
     // classic interface's likewise, inside the engine), and counted as it
@@ -462,6 +461,7 @@ void PeriodLoader::ReadNewerLog(EvtHandle connection, std::u16string_view path,
         file.Read(threads, [this](const RenderedEvent& event) { return OnEvent(event); });
         return;
     }
+    const std::u16string terminated(path);
     BeginLog(name, Api().RecordCount(connection, terminated.c_str(), flags));
     ReadLog(connection, path, flags);
 }

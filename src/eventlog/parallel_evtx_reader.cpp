@@ -49,8 +49,6 @@ struct ParallelEvtxFile::Opened {
 
 ParallelEvtxFile::ParallelEvtxFile() = default;
 ParallelEvtxFile::~ParallelEvtxFile() = default;
-ParallelEvtxFile::ParallelEvtxFile(ParallelEvtxFile&&) noexcept = default;
-ParallelEvtxFile& ParallelEvtxFile::operator=(ParallelEvtxFile&&) noexcept = default;
 
 bool ParallelEvtxFile::Open(std::u16string_view path) {
     auto opened = std::make_unique<Opened>();

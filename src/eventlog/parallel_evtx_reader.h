@@ -25,8 +25,8 @@ class ParallelEvtxFile {
   public:
     ParallelEvtxFile();
     ~ParallelEvtxFile();
-    ParallelEvtxFile(ParallelEvtxFile&&) noexcept;
-    ParallelEvtxFile& operator=(ParallelEvtxFile&&) noexcept;
+    ParallelEvtxFile(const ParallelEvtxFile&) = delete;
+    ParallelEvtxFile& operator=(const ParallelEvtxFile&) = delete;
 
     // False when the file at path does not open as an .evtx file.
     bool Open(std::u16string_view path);

@@ -29,26 +29,26 @@ constexpr bool IsCLocaleSpace(char16_t c) {
     return c == u' ' || (c >= u'\t' && c <= u'\r');
 }
 
+// Writes the digits of value in Base backward, ending just before end; the
+// first digit. Base is a constant, so its division is a multiply or a shift,
+// not a divide: the cells of every exported row take these.
+template <unsigned Base>
+char16_t* WriteDigitsBackward(std::uint64_t value, char16_t* end) {
+    do {
+        *--end = kLowerHexDigits[value % Base];
+        value /= Base;
+    } while (value != 0);
+    return end;
+}
+
 }  // namespace
 
 void AppendDigits(std::u16string& text, std::uint64_t value, std::size_t width, unsigned base) {
-    // Written from the last digit back, then appended at once. Each base has
-    // a loop of its own, so that its division is by a constant (a multiply
-    // or a shift, not a divide): the cells of every exported row take these.
     char16_t digits[20];  // a 64-bit value has at most 20 decimal digits
-    char16_t* first = std::end(digits);
-    if (base == 16) {
-        do {
-            *--first = kLowerHexDigits[value % 16];
-            value /= 16;
-        } while (value != 0);
-    } else {
-        do {
-            *--first = kLowerHexDigits[value % 10];
-            value /= 10;
-        } while (value != 0);
-    }
-    const auto count = static_cast<std::size_t>(std::end(digits) - first);
+    char16_t* const end = std::end(digits);
+    const char16_t* const first =
+        base == 16 ? WriteDigitsBackward<16>(value, end) : WriteDigitsBackward<10>(value, end);
+    const auto count = static_cast<std::size_t>(end - first);
     if (width > count) {
         text.append(width - count, u'0');
     }

@@ -178,14 +178,14 @@ void AppendUtf16Le(std::vector<std::uint8_t>& bytes, std::u16string_view text) {
         // not cleared first and written a byte at a time.
         const auto* units = reinterpret_cast<const std::uint8_t*>(text.data());
         bytes.insert(bytes.end(), units, units + text.size() * sizeof(char16_t));
-        return;
-    }
-    const std::size_t start = bytes.size();
-    bytes.resize(start + 2 * text.size());
-    std::uint8_t* out = bytes.data() + start;
-    for (const char16_t unit : text) {
-        *out++ = static_cast<std::uint8_t>(unit & 0xFF);
-        *out++ = static_cast<std::uint8_t>(unit >> 8);
+    } else {
+        const std::size_t start = bytes.size();
+        bytes.resize(start + 2 * text.size());
+        std::uint8_t* out = bytes.data() + start;
+        for (const char16_t unit : text) {
+            *out++ = static_cast<std::uint8_t>(unit & 0xFF);
+            *out++ = static_cast<std::uint8_t>(unit >> 8);
+        }
     }
 }
 
